@@ -1,0 +1,47 @@
+#include "app/AmountEdit.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string StripLeadingZeros(const std::string& s) {
+    auto first = s.find_first_not_of('0');
+    return first == std::string::npos ? std::string() : s.substr(first);
+}
+
+}  // namespace
+
+void CAmountEdit::SetAmount(long cents) {
+    if (m_host != nullptr) m_host->SetWindowText(std::to_string(cents));
+}
+
+std::string CAmountEdit::FormatAmount(const std::string& text) {
+    std::string s = text;
+    s.erase(std::remove(s.begin(), s.end(), '.'), s.end());
+    s = StripLeadingZeros(s);
+    switch (s.size()) {
+        case 0: s = "0.00"; break;
+        case 1: s = "0.0" + s; break;
+        case 2: s = "0." + s; break;
+        default: s.insert(s.size() - 2, 1, '.'); break;
+    }
+    m_amountText = s;
+    return m_amountText;
+}
+
+void CAmountEdit::OnUpdate() {
+    if (m_host == nullptr) return;
+    const std::string text = m_host->GetWindowText();
+    if (text == m_amountText) return;  // ends the re-entry caused by setting the text below
+    const std::string digits = StripLeadingZeros(text);
+    FormatAmount(digits);
+    if (digits.size() > kMaxLength) {
+        // Re-entering with the shown text makes the amount text the previous amount again.
+        m_host->SetWindowText(m_shownText);
+        m_host->MessageBeep();
+    } else {
+        m_host->SetWindowText(m_amountText);
+    }
+    m_shownText = m_amountText;
+    m_host->MoveCaretToEnd();
+}

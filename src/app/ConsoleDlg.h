@@ -1,0 +1,61 @@
+#pragma once
+
+// The main window "EMV Tillbridge Client": its opening sequence, settings.dat, the closing
+// paths, the About item and the dispatch of button clicks. It reads and writes its controls
+// only through the window port, so it runs the same on Qt widgets and in tests.
+
+#include <string>
+
+#include "app/AmountEdit.h"
+#include "app/WindowPort.h"
+
+class CConsoleDlg {
+public:
+    explicit CConsoleDlg(IWindowPort& window);
+    ~CConsoleDlg();
+    CConsoleDlg(const CConsoleDlg&) = delete;
+    CConsoleDlg& operator=(const CConsoleDlg&) = delete;
+
+    // Binds the amount fields to their controls.
+    void DoDataExchange();
+    // Sets up fields and lists, loads settings.dat, puts in the per-run defaults and creates
+    // the log directory. True when the status monitor started.
+    bool OnInitDialog();
+
+    // Enter: saves and stays open. Exit or Escape: saves and closes. Close box: saves, then
+    // runs the cancel command, which saves again and closes.
+    void OnOK();
+    void OnCancel();
+    void OnClose();
+    void OnSysCommand(unsigned commandId, long param);
+    // A click on a button or check box of the window.
+    void OnCommand(int id);
+
+    void SaveSettings();
+
+    // The amount logic bound to an amount field, or nullptr for another ID.
+    CAmountEdit* AmountField(int id);
+    IWindowPort& Window() { return m_window; }
+
+private:
+    void LoadSettings();
+
+    IWindowPort& m_window;
+    CAmountEdit m_paymentFeeAmount;
+    CAmountEdit m_tipAmount;
+    CAmountEdit m_discountAmount;
+    CAmountEdit m_cashBackAmount;
+    CAmountEdit m_surchargeAmount;
+    CAmountEdit m_foodstampAmount;
+    CAmountEdit m_fsaAmount;
+    CAmountEdit m_taxAmount;
+    CAmountEdit m_placeholderAmount;
+    CAmountEdit m_purchaseLimitMax;
+    CAmountEdit m_amount;
+};
+
+// Names of the files and texts the opening sequence uses, relative to the working directory.
+inline constexpr const char* kSettingsFile = "settings.dat";
+inline constexpr const char* kLogDirectory = "HALVORN_LOGS";
+inline constexpr const char* kLogDirectoryFailed =
+    "Unable to create Log Directory - logging disabled!";

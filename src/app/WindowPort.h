@@ -1,0 +1,66 @@
+#pragma once
+
+// The logic's view of a window: controls addressed by their template ID, the way a dialog
+// framework addresses them. The Qt view implements it on widgets; tests use an in-memory
+// window that behaves the same. Every call runs on the user-interface thread.
+
+#include <string>
+#include <vector>
+
+class CAmountEdit;
+
+struct ListColumn {
+    std::string heading;
+    int widthPx;
+};
+
+class IWindowPort {
+public:
+    virtual ~IWindowPort() = default;
+
+    // Text of an edit, static or button; for a drop-down list the selected item's text
+    // ("" without a selection). Setting the text of an amount field runs its update handling.
+    virtual std::string GetDlgItemText(int id) const = 0;
+    virtual void SetDlgItemText(int id, const std::string& text) = 0;
+
+    // Check boxes. Checking from code runs no click handler.
+    virtual bool IsDlgButtonChecked(int id) const = 0;
+    virtual void CheckDlgButton(int id, bool checked) = 0;
+
+    // Enabling never changes a control's contents.
+    virtual bool IsDlgItemEnabled(int id) const = 0;
+    virtual void EnableDlgItem(int id, bool enable) = 0;
+    virtual bool IsDlgItemVisible(int id) const = 0;
+
+    // Drop-down lists: -1 means no selection; an index outside the list clears it.
+    virtual int GetCurSel(int id) const = 0;
+    virtual void SetCurSel(int id, int index) = 0;
+    virtual int GetItemCount(int id) const = 0;
+    virtual std::string GetItemText(int id, int index) const = 0;
+
+    // Report lists: grid lines and full-row selection, then the given columns.
+    virtual void SetupReportList(int id, const std::vector<ListColumn>& columns) = 0;
+    virtual std::vector<ListColumn> GetListColumns(int id) const = 0;
+    virtual void DeleteAllRows(int id) = 0;
+    virtual void AppendRow(int id, const std::vector<std::string>& cells) = 0;
+    virtual int GetRowCount(int id) const = 0;
+    virtual std::string GetRowText(int id, int row, int column) const = 0;
+
+    // Gives a field the fixed-pitch system font.
+    virtual void SetFixedPitchFont(int id) = 0;
+
+    // Binds an amount field's logic to its control; from then on every change of the
+    // control's text, typed or set, runs the logic's update handling.
+    virtual void SubclassAmountEdit(int id, CAmountEdit& edit) = 0;
+
+    // Modal steps: a message box with a single OK button, the About box, a beep.
+    virtual void MessageBox(const std::string& text) = 0;
+    virtual void ShowAboutBox() = 0;
+    virtual void MessageBeep() = 0;
+
+    // Ends the modal window with a result; the window closes when the handler returns.
+    virtual void EndDialog(int result) = 0;
+
+    // The number naming this window to other processes.
+    virtual unsigned long WindowHandle() const = 0;
+};

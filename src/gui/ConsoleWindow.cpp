@@ -1,0 +1,436 @@
+#include "gui/ConsoleWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <limits>
+
+#include "app/ConsoleDlg.h"
+#include "app/ControlIds.h"
+#include "app/ControlTable.h"
+#include "gui/AboutDialog.h"
+#include "gui/AmountLineEdit.h"
+#include "gui/AppIcon.h"
+#include "gui/DialogUnits.h"
+#include "platform/Platform.h"
+
+QString FromLocal(const std::string& text) {
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToLocal(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+namespace {
+
+QString FromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Object names end with the widget's class and carry the control ID, so tests and
+// accessibility tools find every control by its number.
+QString ObjectName(int id, const char* kind) {
+    return QStringLiteral("control%1%2").arg(id).arg(QLatin1String(kind));
+}
+
+QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, const DialogBaseUnits& units) {
+    QWidget* widget = nullptr;
+    switch (spec.kind) {
+        case ControlKind::PushButton: {
+            auto* button = new QPushButton(FromView(spec.text), parent);
+            button->setObjectName(ObjectName(spec.id, "PushButton"));
+            widget = button;
+            break;
+        }
+        case ControlKind::CheckBox: {
+            auto* box = new QCheckBox(FromView(spec.text), parent);
+            box->setObjectName(ObjectName(spec.id, "CheckBox"));
+            widget = box;
+            break;
+        }
+        case ControlKind::DropDownList: {
+            auto* combo = new QComboBox(parent);
+            combo->setObjectName(ObjectName(spec.id, "ComboBox"));
+            for (std::string_view item : ComboItems(spec.id)) combo->addItem(FromView(item));
+            combo->setCurrentIndex(-1);
+            combo->setMaxVisibleItems(10);
+            widget = combo;
+            break;
+        }
+        case ControlKind::Edit:
+        case ControlKind::DigitsEdit: {
+            auto* edit = new QLineEdit(parent);
+            edit->setObjectName(ObjectName(spec.id, "LineEdit"));
+            edit->setMaxLength(std::numeric_limits<int>::max());  // fields have no length limit
+            if (spec.kind == ControlKind::DigitsEdit) {
+                edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                edit->setValidator(new QRegularExpressionValidator(
+                    QRegularExpression(QStringLiteral("[0-9]*")), edit));
+            }
+            widget = edit;
+            break;
+        }
+        case ControlKind::MultiLineEdit: {
+            auto* edit = new QPlainTextEdit(parent);
+            edit->setObjectName(ObjectName(spec.id, "PlainTextEdit"));
+            edit->setTabChangesFocus(true);
+            edit->setFixedHeight(DluToPixelsY(units, 40));
+            widget = edit;
+            break;
+        }
+        case ControlKind::AmountEdit: {
+            auto* edit = new AmountLineEdit(parent);
+            edit->setObjectName(ObjectName(spec.id, "AmountLineEdit"));
+            widget = edit;
+            break;
+        }
+        case ControlKind::Static:
+        case ControlKind::SunkenStatic: {
+            auto* label = new QLabel(FromView(spec.text), parent);
+            label->setObjectName(ObjectName(spec.id, "Label"));
+            label->setTextFormat(Qt::PlainText);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            if (spec.kind == ControlKind::SunkenStatic) {
+                label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+                label->setWordWrap(true);
+                label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                label->setFixedSize(DluToPixelsX(units, kTextResponseWidthDlu),
+                                    DluToPixelsY(units, kTextResponseHeightDlu));
+            }
+            widget = label;
+            break;
+        }
+        case ControlKind::ReportList: {
+            auto* table = new QTableWidget(parent);
+            table->setObjectName(ObjectName(spec.id, "TableWidget"));
+            table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            table->verticalHeader()->hide();
+            table->horizontalHeader()->setStretchLastSection(true);
+            table->setWordWrap(false);
+            widget = table;
+            break;
+        }
+    }
+    widget->setProperty("controlId", spec.id);
+    if (!spec.accessibleName.empty()) widget->setAccessibleName(FromView(spec.accessibleName));
+    widget->setEnabled((spec.flags & kDisabled) == 0);
+    if (spec.flags & kHidden) widget->setVisible(false);
+    return widget;
+}
+
+}  // namespace
+
+ConsoleWindow::ConsoleWindow(QWidget* parent)
+    : QDialog(parent), m_handle(platform::NewWindowHandle()) {
+    setObjectName(QStringLiteral("consoleDialog"));
+    setWindowTitle(FromView(kConsoleCaption));
+    setWindowIcon(ConsoleIcon());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    BuildControls();
+
+    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(about, &QShortcut::activated, this, [this] {
+        if (m_dlg != nullptr) m_dlg->OnSysCommand(IDM_ABOUTBOX, 0);
+    });
+}
+
+void ConsoleWindow::BuildControls() {
+    const DialogBaseUnits units = BaseUnitsFor(font());
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("consoleContentWidget"));
+    m_content->setFixedSize(DluToPixelsX(units, kConsoleWidthDlu),
+                            DluToPixelsY(units, kConsoleHeightDlu));
+
+    auto* columns = new QHBoxLayout(m_content);
+    QVBoxLayout* column[2] = {new QVBoxLayout, new QVBoxLayout};
+    columns->addLayout(column[0], 3);
+    columns->addLayout(column[1], 2);
+
+    QHash<int, QGridLayout*> grids;
+    for (const FrameSpec& frame : ConsoleFrames()) {
+        QWidget* box = frame.boxed ? new QGroupBox(FromView(frame.title), m_content)
+                                   : new QWidget(m_content);
+        box->setObjectName(QStringLiteral("frame%1%2")
+                               .arg(static_cast<int>(frame.frame))
+                               .arg(frame.boxed ? QStringLiteral("GroupBox")
+                                                : QStringLiteral("Widget")));
+        auto* grid = new QGridLayout(box);
+        if (!frame.boxed) grid->setContentsMargins(0, 0, 0, 0);
+        grids.insert(static_cast<int>(frame.frame), grid);
+        const bool stretch = frame.frame == Frame::Progress;
+        column[frame.column]->addWidget(box, stretch ? 1 : 0);
+    }
+    column[0]->addStretch(1);
+
+    for (const ControlSpec& spec : ConsoleControls()) {
+        QGridLayout* grid = grids.value(static_cast<int>(spec.frame));
+        QWidget* parent = grid->parentWidget();
+        QWidget* control = MakeControl(spec, parent, units);
+        grid->addWidget(control, spec.cell.row, spec.cell.col, 1, spec.cell.colSpan);
+        m_controls.insert(spec.id, control);
+        if (!spec.label.empty()) {
+            auto* label = new QLabel(FromView(spec.label), parent);
+            label->setObjectName(QStringLiteral("label%1Label").arg(spec.id));
+            label->setBuddy(control);
+            grid->addWidget(label, spec.labelCell.row, spec.labelCell.col, 1,
+                            spec.labelCell.colSpan);
+            m_labels.insert(spec.id, label);
+            if (spec.kind == ControlKind::SunkenStatic || spec.kind == ControlKind::ReportList) {
+                control->setAccessibleName(label->text());
+            }
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            const int id = spec.id;
+            connect(button, &QAbstractButton::clicked, this, [this, id] { SendCommand(id); });
+        }
+        if (auto* text = qobject_cast<QPlainTextEdit*>(control)) text->installEventFilter(this);
+    }
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("consoleScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(m_content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    resize(m_content->size());
+}
+
+void ConsoleWindow::SendCommand(int id) {
+    if (m_dlg != nullptr) m_dlg->OnCommand(id);
+}
+
+std::string ConsoleWindow::GetDlgItemText(int id) const {
+    QWidget* w = Control(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return ToLocal(edit->text());
+    if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+        // A multi-line edit separates its lines with CR LF.
+        return ToLocal(text->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    }
+    if (auto* label = qobject_cast<QLabel*>(w)) return ToLocal(label->text());
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return ToLocal(combo->currentText());
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return ToLocal(button->text());
+    return {};
+}
+
+void ConsoleWindow::SetDlgItemText(int id, const std::string& text) {
+    QWidget* w = Control(id);
+    const QString value = FromLocal(text);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setText(value);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+        plain->setPlainText(QString(value).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    } else if (auto* label = qobject_cast<QLabel*>(w)) {
+        label->setText(value);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        button->setText(value);
+    }
+}
+
+bool ConsoleWindow::IsDlgButtonChecked(int id) const {
+    auto* box = qobject_cast<QCheckBox*>(Control(id));
+    return box != nullptr && box->isChecked();
+}
+
+void ConsoleWindow::CheckDlgButton(int id, bool checked) {
+    if (auto* box = qobject_cast<QCheckBox*>(Control(id))) box->setChecked(checked);
+}
+
+bool ConsoleWindow::IsDlgItemEnabled(int id) const {
+    QWidget* w = Control(id);
+    return w != nullptr && w->isEnabled();
+}
+
+void ConsoleWindow::EnableDlgItem(int id, bool enable) {
+    if (QWidget* w = Control(id)) w->setEnabled(enable);
+}
+
+bool ConsoleWindow::IsDlgItemVisible(int id) const {
+    QWidget* w = Control(id);
+    return w != nullptr && !w->isHidden();
+}
+
+int ConsoleWindow::GetCurSel(int id) const {
+    auto* combo = qobject_cast<QComboBox*>(Control(id));
+    return combo != nullptr ? combo->currentIndex() : -1;
+}
+
+void ConsoleWindow::SetCurSel(int id, int index) {
+    auto* combo = qobject_cast<QComboBox*>(Control(id));
+    if (combo == nullptr) return;
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+int ConsoleWindow::GetItemCount(int id) const {
+    auto* combo = qobject_cast<QComboBox*>(Control(id));
+    return combo != nullptr ? combo->count() : 0;
+}
+
+std::string ConsoleWindow::GetItemText(int id, int index) const {
+    auto* combo = qobject_cast<QComboBox*>(Control(id));
+    return combo != nullptr ? ToLocal(combo->itemText(index)) : std::string();
+}
+
+void ConsoleWindow::SetupReportList(int id, const std::vector<ListColumn>& columns) {
+    auto* table = qobject_cast<QTableWidget*>(Control(id));
+    if (table == nullptr) return;
+    table->setShowGrid(true);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    const int first = table->columnCount();
+    table->setColumnCount(first + static_cast<int>(columns.size()));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int column = first + static_cast<int>(i);
+        auto* header = new QTableWidgetItem(FromLocal(columns[i].heading));
+        header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        table->setHorizontalHeaderItem(column, header);
+        table->setColumnWidth(column, columns[i].widthPx);
+    }
+}
+
+std::vector<ListColumn> ConsoleWindow::GetListColumns(int id) const {
+    std::vector<ListColumn> columns;
+    if (auto* table = qobject_cast<QTableWidget*>(Control(id))) {
+        for (int c = 0; c < table->columnCount(); ++c) {
+            QTableWidgetItem* header = table->horizontalHeaderItem(c);
+            columns.push_back({header ? ToLocal(header->text()) : std::string(),
+                               table->columnWidth(c)});
+        }
+    }
+    return columns;
+}
+
+void ConsoleWindow::DeleteAllRows(int id) {
+    auto* table = qobject_cast<QTableWidget*>(Control(id));
+    if (table == nullptr) return;
+    table->setUpdatesEnabled(false);
+    table->setRowCount(0);
+    table->setUpdatesEnabled(true);
+}
+
+void ConsoleWindow::AppendRow(int id, const std::vector<std::string>& cells) {
+    auto* table = qobject_cast<QTableWidget*>(Control(id));
+    if (table == nullptr) return;
+    const int row = table->rowCount();
+    table->insertRow(row);
+    for (int c = 0; c < table->columnCount() && c < static_cast<int>(cells.size()); ++c) {
+        table->setItem(row, c, new QTableWidgetItem(FromLocal(cells[static_cast<size_t>(c)])));
+    }
+}
+
+int ConsoleWindow::GetRowCount(int id) const {
+    auto* table = qobject_cast<QTableWidget*>(Control(id));
+    return table != nullptr ? table->rowCount() : 0;
+}
+
+std::string ConsoleWindow::GetRowText(int id, int row, int column) const {
+    auto* table = qobject_cast<QTableWidget*>(Control(id));
+    QTableWidgetItem* item = table != nullptr ? table->item(row, column) : nullptr;
+    return item != nullptr ? ToLocal(item->text()) : std::string();
+}
+
+void ConsoleWindow::SetFixedPitchFont(int id) {
+    if (QWidget* w = Control(id)) w->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+}
+
+void ConsoleWindow::SubclassAmountEdit(int id, CAmountEdit& edit) {
+    if (auto* amount = qobject_cast<AmountLineEdit*>(Control(id))) amount->Bind(&edit);
+}
+
+void ConsoleWindow::MessageBox(const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), FromLocal(text),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("integrationMessageBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void ConsoleWindow::ShowAboutBox() {
+    AboutDialog about(this);
+    about.exec();
+}
+
+void ConsoleWindow::MessageBeep() { QApplication::beep(); }
+
+void ConsoleWindow::EndDialog(int result) { QDialog::done(result); }
+
+void ConsoleWindow::reject() {
+    // Escape, like the Exit button, is the window's cancel command.
+    SendCommand(IDCANCEL);
+}
+
+void ConsoleWindow::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        // A focused push button takes Enter as its click; anywhere else Enter is OK.
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if (button != nullptr && button->isDefault()) {
+            QDialog::keyPressEvent(event);
+        } else {
+            SendCommand(IDOK);
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool ConsoleWindow::eventFilter(QObject* watched, QEvent* event) {
+    // In the multi-line field Enter is the window's OK command and Ctrl+Enter a new line.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & Qt::ControlModifier)) {
+            if (auto* text = qobject_cast<QPlainTextEdit*>(watched)) text->insertPlainText("\n");
+            return true;
+        }
+        if (enter) {
+            SendCommand(IDOK);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ConsoleWindow::closeEvent(QCloseEvent* event) {
+    // The window closes only through the logic's closing path, which ends the dialog.
+    event->ignore();
+    if (m_dlg != nullptr) {
+        m_dlg->OnClose();
+    } else {
+        QDialog::done(IDCANCEL);
+    }
+}
+
+void ConsoleWindow::contextMenuEvent(QContextMenuEvent* event) {
+    // Stands in for the window menu: Close, a separator and the About item.
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("windowMenu"));
+    QAction* close = menu.addAction(tr("&Close"));
+    close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    menu.addSeparator();
+    QAction* about = menu.addAction(FromView(kAboutMenuItem));
+    QAction* chosen = menu.exec(event->globalPos());
+    if (chosen == close) {
+        if (m_dlg != nullptr) m_dlg->OnClose();
+    } else if (chosen == about) {
+        if (m_dlg != nullptr) m_dlg->OnSysCommand(IDM_ABOUTBOX, 0);
+    }
+}

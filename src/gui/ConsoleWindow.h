@@ -1,0 +1,77 @@
+#pragma once
+
+// The main window on Qt widgets, built from the control table. It implements the window port
+// for CConsoleDlg and hands every click, key and close request to it.
+
+#include <QDialog>
+#include <QHash>
+#include <QString>
+
+#include "app/WindowPort.h"
+
+class CConsoleDlg;
+class QLabel;
+
+class ConsoleWindow : public QDialog, public IWindowPort {
+    Q_OBJECT
+public:
+    explicit ConsoleWindow(QWidget* parent = nullptr);
+
+    // The logic that receives this window's events; none until attached.
+    void Attach(CConsoleDlg* dlg) { m_dlg = dlg; }
+
+    // The widget of a control of the template, or nullptr.
+    QWidget* Control(int id) const { return m_controls.value(id, nullptr); }
+    QLabel* LabelOf(int id) const { return m_labels.value(id, nullptr); }
+    // The scrolled area holding the controls, sized to the template.
+    QWidget* Content() const { return m_content; }
+
+    // IWindowPort
+    std::string GetDlgItemText(int id) const override;
+    void SetDlgItemText(int id, const std::string& text) override;
+    bool IsDlgButtonChecked(int id) const override;
+    void CheckDlgButton(int id, bool checked) override;
+    bool IsDlgItemEnabled(int id) const override;
+    void EnableDlgItem(int id, bool enable) override;
+    bool IsDlgItemVisible(int id) const override;
+    int GetCurSel(int id) const override;
+    void SetCurSel(int id, int index) override;
+    int GetItemCount(int id) const override;
+    std::string GetItemText(int id, int index) const override;
+    void SetupReportList(int id, const std::vector<ListColumn>& columns) override;
+    std::vector<ListColumn> GetListColumns(int id) const override;
+    void DeleteAllRows(int id) override;
+    void AppendRow(int id, const std::vector<std::string>& cells) override;
+    int GetRowCount(int id) const override;
+    std::string GetRowText(int id, int row, int column) const override;
+    void SetFixedPitchFont(int id) override;
+    void SubclassAmountEdit(int id, CAmountEdit& edit) override;
+    void MessageBox(const std::string& text) override;
+    void ShowAboutBox() override;
+    void MessageBeep() override;
+    void EndDialog(int result) override;
+    unsigned long WindowHandle() const override { return m_handle; }
+
+public slots:
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void SendCommand(int id);
+
+    CConsoleDlg* m_dlg = nullptr;
+    QWidget* m_content = nullptr;
+    QHash<int, QWidget*> m_controls;
+    QHash<int, QLabel*> m_labels;
+    unsigned long m_handle;
+};
+
+// Converts between the logic's 8-bit texts and Qt's strings.
+QString FromLocal(const std::string& text);
+std::string ToLocal(const QString& text);

@@ -1,0 +1,18 @@
+#pragma once
+
+// Dialog units to pixels: a horizontal unit is a quarter of the font's average character
+// width and a vertical unit an eighth of its height, so a window keeps its proportions in
+// whatever font the desktop uses.
+
+#include <QFont>
+#include <QSize>
+
+struct DialogBaseUnits {
+    int charWidth;   // average width of the 52 letters, rounded
+    int charHeight;  // line height of the font
+};
+
+DialogBaseUnits BaseUnitsFor(const QFont& font);
+int DluToPixelsX(const DialogBaseUnits& units, int dlu);
+int DluToPixelsY(const DialogBaseUnits& units, int dlu);
+QSize DluToPixels(const QFont& font, int widthDlu, int heightDlu);

@@ -1,0 +1,30 @@
+#include "gui/QtMainWindowHost.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/ConsoleDlg.h"
+#include "gui/ConsoleWindow.h"
+
+QtMainWindowHost::QtMainWindowHost() = default;
+QtMainWindowHost::~QtMainWindowHost() = default;
+
+IWindowPort& QtMainWindowHost::CreateMainWindow() {
+    m_window = std::make_unique<ConsoleWindow>();
+    return *m_window;
+}
+
+int QtMainWindowHost::RunModal(CConsoleDlg& dlg) {
+    m_window->Attach(&dlg);
+    dlg.OnInitDialog();
+    // A screen smaller than the window gets scroll bars instead of a cut-off window.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize available = screen->availableSize();
+        m_window->resize(m_window->size().boundedTo(available));
+    }
+    const int result = m_window->exec();
+    m_window->Attach(nullptr);
+    return result;
+}
+
+void QtMainWindowHost::DestroyMainWindow() { m_window.reset(); }

@@ -1,0 +1,16 @@
+#include <QApplication>
+
+#include "app/ConsoleApp.h"
+#include "gui/AppIcon.h"
+#include "gui/QtMainWindowHost.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("EMVTillbridgeClient"));
+    QApplication::setApplicationVersion(QStringLiteral("1.10"));
+    QApplication::setWindowIcon(ConsoleIcon());
+
+    QtMainWindowHost host;
+    CConsoleApp app;
+    return app.InitInstance(host) ? 1 : 0;
+}

@@ -1,0 +1,46 @@
+#include "platform/Platform.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+namespace platform {
+
+std::string UserName(std::size_t bufferSize) {
+    long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (found == nullptr || found->pw_name == nullptr) return {};
+    std::string name = found->pw_name;
+    if (name.size() + 1 > bufferSize) return {};
+    return name;
+}
+
+MakeDirectoryResult MakeDirectory(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) == 0) return MakeDirectoryResult::Created;
+    return errno == EEXIST ? MakeDirectoryResult::AlreadyExists : MakeDirectoryResult::Failed;
+}
+
+std::uint32_t TickCount() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+              static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<std::uint32_t>(ms);
+}
+
+unsigned long NewWindowHandle() {
+    static std::atomic<unsigned long> serial{0};
+    return static_cast<unsigned long>(::getpid()) * 1000ul + (++serial % 1000ul);
+}
+
+}  // namespace platform

@@ -1,0 +1,149 @@
+#include "MemoryWindow.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "app/ControlTable.h"
+#include "platform/Platform.h"
+
+class MemoryWindow::AmountHost : public IAmountEditHost {
+public:
+    AmountHost(MemoryWindow& window, int id) : m_window(window), m_id(id) {}
+    std::string GetWindowText() const override { return m_window.GetDlgItemText(m_id); }
+    void SetWindowText(const std::string& text) override { m_window.SetDlgItemText(m_id, text); }
+    void MessageBeep() override { m_window.MessageBeep(); }
+    void MoveCaretToEnd() override {}
+
+private:
+    MemoryWindow& m_window;
+    int m_id;
+};
+
+struct MemoryWindow::Control {
+    ControlKind kind;
+    std::string text;
+    bool checked = false;
+    bool enabled = true;
+    bool visible = true;
+    bool fixedPitch = false;
+    std::vector<std::string> items;
+    int selection = -1;
+    std::vector<ListColumn> columns;
+    std::vector<std::vector<std::string>> rows;
+    CAmountEdit* amount = nullptr;
+    std::unique_ptr<AmountHost> host;
+};
+
+MemoryWindow::MemoryWindow() : m_handle(platform::NewWindowHandle()) {
+    for (const ControlSpec& spec : ConsoleControls()) {
+        auto control = std::make_unique<Control>();
+        control->kind = spec.kind;
+        if (spec.kind == ControlKind::PushButton || spec.kind == ControlKind::CheckBox ||
+            spec.kind == ControlKind::Static) {
+            control->text = std::string(spec.text);
+        }
+        control->enabled = (spec.flags & kDisabled) == 0;
+        control->visible = (spec.flags & kHidden) == 0;
+        for (std::string_view item : ComboItems(spec.id)) control->items.emplace_back(item);
+        m_index[spec.id] = control.get();
+        m_storage.push_back(std::move(control));
+    }
+}
+
+MemoryWindow::~MemoryWindow() = default;
+
+MemoryWindow::Control& MemoryWindow::At(int id) {
+    auto it = m_index.find(id);
+    if (it == m_index.end()) throw std::out_of_range("no control " + std::to_string(id));
+    return *it->second;
+}
+
+const MemoryWindow::Control& MemoryWindow::At(int id) const {
+    return const_cast<MemoryWindow*>(this)->At(id);
+}
+
+void MemoryWindow::Type(int id, const std::string& text) {
+    for (char c : text) SetDlgItemText(id, At(id).text + c);
+}
+
+void MemoryWindow::Backspace(int id) {
+    std::string text = At(id).text;
+    if (!text.empty()) text.pop_back();
+    SetDlgItemText(id, text);
+}
+
+std::string MemoryWindow::GetDlgItemText(int id) const {
+    const Control& c = At(id);
+    if (c.kind == ControlKind::DropDownList) {
+        return c.selection >= 0 ? c.items[static_cast<std::size_t>(c.selection)] : std::string();
+    }
+    return c.text;
+}
+
+void MemoryWindow::SetDlgItemText(int id, const std::string& text) {
+    Control& c = At(id);
+    if (c.text == text) return;  // like the real control: no change, no update notification
+    c.text = text;
+    if (c.amount != nullptr) c.amount->OnUpdate();
+}
+
+bool MemoryWindow::IsDlgButtonChecked(int id) const { return At(id).checked; }
+void MemoryWindow::CheckDlgButton(int id, bool checked) { At(id).checked = checked; }
+bool MemoryWindow::IsDlgItemEnabled(int id) const { return At(id).enabled; }
+void MemoryWindow::EnableDlgItem(int id, bool enable) { At(id).enabled = enable; }
+bool MemoryWindow::IsDlgItemVisible(int id) const { return At(id).visible; }
+int MemoryWindow::GetCurSel(int id) const { return At(id).selection; }
+
+void MemoryWindow::SetCurSel(int id, int index) {
+    Control& c = At(id);
+    c.selection = index >= 0 && index < static_cast<int>(c.items.size()) ? index : -1;
+}
+
+int MemoryWindow::GetItemCount(int id) const { return static_cast<int>(At(id).items.size()); }
+
+std::string MemoryWindow::GetItemText(int id, int index) const {
+    const Control& c = At(id);
+    return index >= 0 && index < static_cast<int>(c.items.size())
+               ? c.items[static_cast<std::size_t>(index)]
+               : std::string();
+}
+
+void MemoryWindow::SetupReportList(int id, const std::vector<ListColumn>& columns) {
+    Control& c = At(id);
+    c.columns.insert(c.columns.end(), columns.begin(), columns.end());
+}
+
+std::vector<ListColumn> MemoryWindow::GetListColumns(int id) const { return At(id).columns; }
+void MemoryWindow::DeleteAllRows(int id) { At(id).rows.clear(); }
+
+void MemoryWindow::AppendRow(int id, const std::vector<std::string>& cells) {
+    At(id).rows.push_back(cells);
+}
+
+int MemoryWindow::GetRowCount(int id) const { return static_cast<int>(At(id).rows.size()); }
+
+std::string MemoryWindow::GetRowText(int id, int row, int column) const {
+    const auto& rows = At(id).rows;
+    if (row < 0 || row >= static_cast<int>(rows.size())) return {};
+    const auto& cells = rows[static_cast<std::size_t>(row)];
+    return column >= 0 && column < static_cast<int>(cells.size())
+               ? cells[static_cast<std::size_t>(column)]
+               : std::string();
+}
+
+void MemoryWindow::SetFixedPitchFont(int id) { At(id).fixedPitch = true; }
+bool MemoryWindow::HasFixedPitchFont(int id) const { return At(id).fixedPitch; }
+
+void MemoryWindow::SubclassAmountEdit(int id, CAmountEdit& edit) {
+    Control& c = At(id);
+    c.amount = &edit;
+    c.host = std::make_unique<AmountHost>(*this, id);
+    edit.Attach(c.host.get());
+}
+
+void MemoryWindow::MessageBox(const std::string& text) { messageBoxes.push_back(text); }
+
+void MemoryWindow::EndDialog(int result) {
+    ended = true;
+    endResult = result;
+}

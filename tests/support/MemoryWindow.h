@@ -1,0 +1,70 @@
+#pragma once
+
+// An in-memory window that behaves like the Qt view: built from the same control table, an
+// amount field runs its update handling when its text changes, a combo box knows its items,
+// a disabled field keeps its text, checking from code runs no handler. Modal steps are
+// recorded instead of shown.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AmountEdit.h"
+#include "app/WindowPort.h"
+
+class MemoryWindow : public IWindowPort {
+public:
+    MemoryWindow();
+    ~MemoryWindow() override;
+
+    // What the window recorded of its modal steps.
+    std::vector<std::string> messageBoxes;
+    int aboutBoxes = 0;
+    int beeps = 0;
+    bool ended = false;
+    int endResult = 0;
+
+    bool HasControl(int id) const { return m_index.count(id) != 0; }
+    // Types text into a field as an operator would: an amount field sees each character.
+    void Type(int id, const std::string& text);
+    void Backspace(int id);
+
+    // IWindowPort
+    std::string GetDlgItemText(int id) const override;
+    void SetDlgItemText(int id, const std::string& text) override;
+    bool IsDlgButtonChecked(int id) const override;
+    void CheckDlgButton(int id, bool checked) override;
+    bool IsDlgItemEnabled(int id) const override;
+    void EnableDlgItem(int id, bool enable) override;
+    bool IsDlgItemVisible(int id) const override;
+    int GetCurSel(int id) const override;
+    void SetCurSel(int id, int index) override;
+    int GetItemCount(int id) const override;
+    std::string GetItemText(int id, int index) const override;
+    void SetupReportList(int id, const std::vector<ListColumn>& columns) override;
+    std::vector<ListColumn> GetListColumns(int id) const override;
+    void DeleteAllRows(int id) override;
+    void AppendRow(int id, const std::vector<std::string>& cells) override;
+    int GetRowCount(int id) const override;
+    std::string GetRowText(int id, int row, int column) const override;
+    void SetFixedPitchFont(int id) override;
+    void SubclassAmountEdit(int id, CAmountEdit& edit) override;
+    void MessageBox(const std::string& text) override;
+    void ShowAboutBox() override { ++aboutBoxes; }
+    void MessageBeep() override { ++beeps; }
+    void EndDialog(int result) override;
+    unsigned long WindowHandle() const override { return m_handle; }
+
+    bool HasFixedPitchFont(int id) const;
+
+private:
+    struct Control;
+    class AmountHost;
+    Control& At(int id);
+    const Control& At(int id) const;
+
+    std::map<int, Control*> m_index;
+    std::vector<std::unique_ptr<Control>> m_storage;
+    unsigned long m_handle;
+};
