@@ -12,18 +12,18 @@ using F = Frame;
 constexpr GridCell kNone{};
 
 constexpr std::array kFrames{
-    FrameSpec{F::Top, "", true, 0},
-    FrameSpec{F::LineItem, "", true, 0},
-    FrameSpec{F::CardData, "", true, 0},
-    FrameSpec{F::Authorisation, "", true, 0},
-    FrameSpec{F::StoreAndForward, "Store and Forward", true, 0},
-    FrameSpec{F::UpperRight, "", false, 1},
-    FrameSpec{F::Directive, "", true, 1},
-    FrameSpec{F::Cancel, "", true, 1},
-    FrameSpec{F::Progress, "", false, 1},
-    FrameSpec{F::End, "", true, 1},
-    FrameSpec{F::Admin, "Admin and Pass Through", true, 1},
-    FrameSpec{F::Outside, "", false, 1},
+    FrameSpec{F::Top, "", true, 0, true},
+    FrameSpec{F::LineItem, "", true, 0, false},
+    FrameSpec{F::CardData, "", true, 0, true},
+    FrameSpec{F::Authorisation, "", true, 0, true},
+    FrameSpec{F::StoreAndForward, "Store and Forward", true, 0, true},
+    FrameSpec{F::UpperRight, "", false, 1, false},
+    FrameSpec{F::Directive, "", true, 1, false},
+    FrameSpec{F::Cancel, "", true, 1, false},
+    FrameSpec{F::Progress, "", false, 1, false},
+    FrameSpec{F::End, "", true, 1, false},
+    FrameSpec{F::Admin, "Admin and Pass Through", true, 1, false},
+    FrameSpec{F::Outside, "", false, 1, false},
 };
 
 // clang-format off

@@ -65,6 +65,7 @@ struct FrameSpec {
     std::string_view title;  // empty for an untitled frame
     bool boxed;              // drawn as a frame
     int column;              // 0 = left column of the window, 1 = right column
+    bool labelledFields;     // label and field pairs: the field columns (odd) take the room
 };
 
 // Window caption and size of template 102, in dialog units.

@@ -80,6 +80,7 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, const DialogBaseU
             auto* edit = new QLineEdit(parent);
             edit->setObjectName(ObjectName(spec.id, "LineEdit"));
             edit->setMaxLength(std::numeric_limits<int>::max());  // fields have no length limit
+            edit->setMinimumWidth(DluToPixelsX(units, 40));
             if (spec.kind == ControlKind::DigitsEdit) {
                 edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 edit->setValidator(new QRegularExpressionValidator(
@@ -99,6 +100,7 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, const DialogBaseU
         case ControlKind::AmountEdit: {
             auto* edit = new AmountLineEdit(parent);
             edit->setObjectName(ObjectName(spec.id, "AmountLineEdit"));
+            edit->setMinimumWidth(DluToPixelsX(units, 44));
             widget = edit;
             break;
         }
@@ -203,6 +205,14 @@ void ConsoleWindow::BuildControls() {
             connect(button, &QAbstractButton::clicked, this, [this, id] { SendCommand(id); });
         }
         if (auto* text = qobject_cast<QPlainTextEdit*>(control)) text->installEventFilter(this);
+    }
+
+    for (const FrameSpec& frame : ConsoleFrames()) {
+        QGridLayout* grid = grids.value(static_cast<int>(frame.frame));
+        const int step = frame.labelledFields ? 2 : 1;
+        for (int c = frame.labelledFields ? 1 : 0; c < grid->columnCount(); c += step) {
+            grid->setColumnStretch(c, 1);
+        }
     }
 
     auto* scroll = new QScrollArea(this);
