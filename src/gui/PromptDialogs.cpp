@@ -30,6 +30,8 @@ void PromptDialog::AddLabel(const QString& text, int x, int y, int width, int he
     auto* label = new QLabel(text, this);
     label->setObjectName(objectName);
     Place(label, x, y, width, height);
+    // A font wider than the template's may need more room; a label never cuts its text.
+    label->resize(label->size().expandedTo(label->sizeHint()));
 }
 
 QPushButton* PromptDialog::AddButton(int id, const QString& text, int x, int y,
