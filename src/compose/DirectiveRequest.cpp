@@ -59,8 +59,7 @@ std::string CConsoleDlg::ComposeDirectiveRequest(const std::string& code,
                    : g_sampleLineItems[static_cast<std::size_t>(g_sampleLineIndex)];
         out += "</LineItem>";  // no line end: the server has always received it this way
     } else if (code == "CardDataCollection") {
-        AppendElement(out, "Directive",
-                      checked(IDC_PROMPT_MANUAL_ENTRY) ? code + "Manual" : code);
+        AppendElement(out, "Directive", checked(IDC_PROMPT_MANUAL_ENTRY) ? code + "Manual" : code);
         const std::string paymentType = text(IDC_PAYMENT_TYPE);
         if (paymentType != "Cardholder Selects") AppendElement(out, "PaymentType", paymentType);
         const std::string lastCardId = text(IDC_USE_LAST_CARD_ID);
@@ -70,8 +69,8 @@ std::string CConsoleDlg::ComposeDirectiveRequest(const std::string& code,
         if (checked(IDC_SEND_TICKET_TYPE_CDC)) {
             AppendElement(out, "TranCode", text(IDC_TICKET_TYPE));
         }
-        AppendElement(out, "PlaceHolderAmount", AmountField(IDC_PLACEHOLDER_AMOUNT)->GetAmountText(),
-                      3);
+        AppendElement(out, "PlaceHolderAmount",
+                      AmountField(IDC_PLACEHOLDER_AMOUNT)->GetAmountText(), 3);
     } else if (code == "Authorization") {
         AppendAuthorizationBody(out);
     } else if (code == "AcceptTerms" || code == "GetAnswer") {
@@ -126,7 +125,8 @@ void CConsoleDlg::AppendAuthorizationBody(std::string& out) {
     }
     out += "\t\t</Amount>\r\n";
 
-    if (checked(IDC_SEND_PAYMENT_FEE)) optional("PaymentFeeDescription", IDC_PAYMENT_FEE_DESCRIPTION);
+    if (checked(IDC_SEND_PAYMENT_FEE))
+        optional("PaymentFeeDescription", IDC_PAYMENT_FEE_DESCRIPTION);
     if (checked(IDC_SEND_SUGGESTIVE_TIP)) {
         AppendElement(out, "GratuitySuggestions", text(IDC_SUGGESTED_TIPS), 3);
     }
@@ -144,9 +144,10 @@ void CConsoleDlg::AppendAuthorizationBody(std::string& out) {
         AppendElement(out, "DonationQuestion", text(IDC_DONATION_QUESTION));
     }
     if (checked(IDC_SEND_EWIC_ITEMS)) {
-        out += "\t\t<PLUItem1>942225</PLUItem1>\r\n"
-               "\t\t<ItemPrice1>1.00</ItemPrice1>\r\n"
-               "\t\t<ItemQty1>22.12</ItemQty1>\r\n";
+        out +=
+            "\t\t<PLUItem1>942225</PLUItem1>\r\n"
+            "\t\t<ItemPrice1>1.00</ItemPrice1>\r\n"
+            "\t\t<ItemQty1>22.12</ItemQty1>\r\n";
     }
     optional("AuthCode", IDC_AUTH_CODE);
     optional("VoucherNo", IDC_VOUCHER);

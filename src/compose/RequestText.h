@@ -20,8 +20,7 @@ void AppendEnvelopeStart(std::string& out, std::string_view section);
 // The closing section line and "</TStream>".
 void AppendEnvelopeEnd(std::string& out, std::string_view section);
 // One element line: `tabs` tabs, <name>value</name>, CR LF.
-void AppendElement(std::string& out, std::string_view name, std::string_view value,
-                   int tabs = 2);
+void AppendElement(std::string& out, std::string_view name, std::string_view value, int tabs = 2);
 
 // True when the text, read as a decimal integer from its leading digits (after blanks and an
 // optional sign), is above zero. No digits reads as 0; any length is read without overflow.

@@ -102,7 +102,7 @@ private slots:
             QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
             QTest::keyClicks(edit, QStringLiteral("<Second> & "));
             edit->insertPlainText(QStringLiteral("\u00e9"));  // as an input method enters it
-            QTest::keyClick(edit, Qt::Key_Return);  // presses OK
+            QTest::keyClick(edit, Qt::Key_Return);            // presses OK
         });
         const std::optional<std::string> extra = AcceptTermsPrompt(owner);
 
@@ -144,8 +144,8 @@ private slots:
             title = d->windowTitle();
             size = d->size();
             expectedSize = DluToPixels(d->font(), 170, 126);
-            for (int id : {IDC_ANSWER_SETUP_QUESTION, IDC_ANSWER_SETUP_ANSWER1,
-                           IDC_ANSWER_SETUP_ANSWER2}) {
+            for (int id :
+                 {IDC_ANSWER_SETUP_QUESTION, IDC_ANSWER_SETUP_ANSWER1, IDC_ANSWER_SETUP_ANSWER2}) {
                 shown << qobject_cast<QLineEdit*>(d->Control(id))->text();
             }
             TimeoutSpinBox* spin = Spin(d, IDC_ANSWER_SETUP_TIMEOUT);

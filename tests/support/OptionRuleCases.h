@@ -18,6 +18,7 @@ struct OptionRuleCase {
     const char* suggestedTipsAfter = "";
 };
 
+// clang-format off
 // Every check box of the main window.
 inline const std::vector<int>& OptionBoxes() {
     static const std::vector<int> boxes = {
@@ -107,3 +108,4 @@ inline const std::vector<OptionRuleCase>& OptionRuleCases() {
     };
     return cases;
 }
+// clang-format on

@@ -58,6 +58,7 @@ TEST_F(ComposeTest, AuthorizationWithNothingOptionalIsNineLines) {
 TEST_F(ComposeTest, ServerVersionWithNothingOptionalIsTenLines) {
     const std::string user = platform::UserName();
     ASSERT_FALSE(user.empty());
+    // clang-format off
     EXPECT_EQ(dlg.ComposeTransactionRequest("ServerVersion", "Admin", ""),
               "<?xml version=\"1.0\"?>\r\n"
               "<TStream>\r\n"
@@ -69,6 +70,7 @@ TEST_F(ComposeTest, ServerVersionWithNothingOptionalIsTenLines) {
               "\t\t<SequenceNo>0010010010</SequenceNo>\r\n"
               "\t</Admin>\r\n"
               "</TStream>\r\n");
+    // clang-format on
 }
 
 TEST(UserTraceTest, NameThatDoesNotFitItsBufferWithTheNulIsEmpty) {
@@ -112,6 +114,7 @@ const std::string kAmountClose = "\t\t</Amount>\r\n";
 const std::string kPurchase = Line("Purchase", "1.00", 3);
 const std::string kMinimal = kAuth + kAmountOpen + kPurchase + kAmountClose;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, AuthorizationTest,
     testing::Values(
@@ -168,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "\t\t<ItemQty1>22.12</ItemQty1>\r\n" +
                         Line("AuthCode", "ac") + Line("VoucherNo", "vo") +
                         Line("AcqRefData", "acq") + Line("ProcessData", "pd") +
-                        Line("SecondsForCardRead", "007") + "\t\t<ForceOffline>Y</ForceOffline>\r\n" +
+                        Line("SecondsForCardRead", "007") +
+                        "\t\t<ForceOffline>Y</ForceOffline>\r\n" +
                         Line("MaxTransactions", "5") +
                         Line("OfflineTransactionPurchaseLimit", "25.00")},
         RequestCase{"NothingOptional", [](MemoryWindow&) {}, "", "", kMinimal},
@@ -186,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
                         w.SetCurSel(IDC_TICKET_TYPE, -1);
                         Check(w, {IDC_SEND_TICKET_TYPE_AUTH});
                     },
-                    "", "", kAuth + Line("TranCode", "") + kAmountOpen + kPurchase + kAmountClose},
+                    "", "",
+                    kAuth + Line("TranCode", "") + kAmountOpen + kPurchase + kAmountClose},
         RequestCase{"PaymentFeeWithoutDescription",
                     [](MemoryWindow& w) { Check(w, {IDC_SEND_PAYMENT_FEE}); }, "", "",
                     kAuth + kAmountOpen + kPurchase + Line("PaymentFee", "0.00", 3) +
@@ -225,6 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "", "", kMinimal + Line("SecondsForCardRead", "99999999999999999999")}),
     CaseName);
+// clang-format on
 
 // Directive requests other than Authorization, on the window as it opens.
 class DirectiveTest : public ComposeTest, public testing::WithParamInterface<RequestCase> {};
@@ -249,6 +255,7 @@ RequestCase Plain(const char* code) {
     return {code, kNoSetup, code, "ignored\r\n", Line("Directive", code)};
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, DirectiveTest,
     testing::Values(
@@ -302,6 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Line("Directive", "LineItemDisplay") + "\t\t<LineItem>A&#xA;B</LineItem>" +
                         kMsgPump}),
     CaseName);
+// clang-format on
 
 // Transaction and admin requests: merchant block, tran-code part, common tail.
 class TransactionTest : public ComposeTest, public testing::WithParamInterface<RequestCase> {};
@@ -327,6 +335,7 @@ RequestCase Admin(const char* code) {
     return {code, kNoSetup, code, "", "@MERCHANT@" + kAdmin + Line("TranCode", code) + kSeq};
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, TransactionTest,
     testing::Values(
@@ -388,6 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](MemoryWindow& w) { Check(w, {IDC_FORCE_OFFLINE}); }, "Unknown", "",
                     "@MERCHANT@\t\t<ForceOffline>Y</ForceOffline>\r\n"}),
     CaseName);
+// clang-format on
 
 std::string LineItemSent(const std::string& request) {
     const std::string open = "<LineItem>";
@@ -396,11 +406,10 @@ std::string LineItemSent(const std::string& request) {
 }
 
 TEST_F(ComposeTest, RandomItemsRotateZeroOneTwoThreeZero) {
-    const char* expected[] = {"2% Milk - Gal  ............  $3.96",
-                              "Grape Nuts - 20.5oz  ....... $4.29",
-                              "Whl Wheat Bread 24oz  ...... $3.39",
-                              "Lg White Eggs dozen  ....... $2.70",
-                              "2% Milk - Gal  ............  $3.96"};
+    const char* expected[] = {
+        "2% Milk - Gal  ............  $3.96", "Grape Nuts - 20.5oz  ....... $4.29",
+        "Whl Wheat Bread 24oz  ...... $3.39", "Lg White Eggs dozen  ....... $2.70",
+        "2% Milk - Gal  ............  $3.96"};
     for (const char* item : expected) EXPECT_EQ(LineItemSent(Directive("LineItemDisplay")), item);
     EXPECT_EQ(g_sampleLineIndex, 0);
 }
@@ -442,8 +451,8 @@ TEST_F(ComposeTest, AnyFieldTextGoesInVerbatim) {
     window.SetDlgItemText(IDC_GREETING, text);
 
     EXPECT_EQ(Directive("Authorization"),
-              Request("Transaction", kAuth + Line("OperatorID", text) + kAmountOpen + kPurchase +
-                                         kAmountClose));
+              Request("Transaction",
+                      kAuth + Line("OperatorID", text) + kAmountOpen + kPurchase + kAmountClose));
     EXPECT_EQ(Directive("LineItemDisplay"),
               Request("Transaction", Line("Directive", "LineItemDisplay") + "\t\t<LineItem>" +
                                          text + "</LineItem>"));

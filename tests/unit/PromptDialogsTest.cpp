@@ -54,12 +54,15 @@ TEST_F(PromptTest, EachPromptLineOnlyWhenItsValueIsNonEmpty) {
         Texts typed;
         std::string extra;
     } cases[] = {
-        {"TimeoutEmptied", {{IDC_ACCEPT_TERMS_TEXT, "T"}, {IDC_ACCEPT_TERMS_TIMEOUT, ""}},
+        {"TimeoutEmptied",
+         {{IDC_ACCEPT_TERMS_TEXT, "T"}, {IDC_ACCEPT_TERMS_TIMEOUT, ""}},
          "\t\t<Terms>T</Terms>\r\n"},
         {"BothEmptied", {{IDC_ACCEPT_TERMS_TEXT, ""}, {IDC_ACCEPT_TERMS_TIMEOUT, ""}}, ""},
-        {"BelowTheArrowRange", {{IDC_ACCEPT_TERMS_TIMEOUT, "5"}},
+        {"BelowTheArrowRange",
+         {{IDC_ACCEPT_TERMS_TIMEOUT, "5"}},
          "\t\t<TermsTimeOut>5</TermsTimeOut>\r\n"},
-        {"AboveTheArrowRange", {{IDC_ACCEPT_TERMS_TIMEOUT, "999"}},
+        {"AboveTheArrowRange",
+         {{IDC_ACCEPT_TERMS_TIMEOUT, "999"}},
          "\t\t<TermsTimeOut>999</TermsTimeOut>\r\n"},
     };
     for (const Case& c : cases) {
