@@ -39,7 +39,7 @@ std::string CConsoleDlg::ComposeDirectiveRequest(const std::string& code,
     auto text = [&w](int id) { return w.GetDlgItemText(id); };
 
     std::string out;
-    out.reserve(1024 + extraElements.size());
+    out.reserve(2048 + extraElements.size());  // the largest request is about 1.6 KB
     AppendEnvelopeStart(out, section);
 
     if (code == "BeginTicket") {
