@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/ControlIds.h"
+#include "app/OptionRules.h"
 #include "app/Settings.h"
 #include "platform/Platform.h"
 
@@ -118,6 +119,6 @@ void CConsoleDlg::OnCommand(int id) {
     switch (id) {
         case IDOK: OnOK(); break;
         case IDCANCEL: OnCancel(); break;
-        default: break;
+        default: OnOptionCommand(m_window, id); break;
     }
 }

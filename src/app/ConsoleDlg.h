@@ -33,12 +33,24 @@ public:
 
     void SaveSettings();
 
+    // Request composition (compose/): the complete TStream text for a directive or a tran
+    // code, read from the window at the moment of the call. Never fails, shows nothing.
+    // Directives: extraElements go in after the Directive line of AcceptTerms and GetAnswer.
+    // BeginTicket empties the progress list; LineItemDisplay and ClearLineItemDisplay move
+    // the sample line items.
+    std::string ComposeDirectiveRequest(const std::string& code, const std::string& section,
+                                        const std::string& extraElements);
+    // Tran codes: extraElements go in at the start of the common tail.
+    std::string ComposeTransactionRequest(const std::string& code, const std::string& section,
+                                          const std::string& extraElements);
+
     // The amount logic bound to an amount field, or nullptr for another ID.
     CAmountEdit* AmountField(int id);
     IWindowPort& Window() { return m_window; }
 
 private:
     void LoadSettings();
+    void AppendAuthorizationBody(std::string& out);
 
     IWindowPort& m_window;
     CAmountEdit m_paymentFeeAmount;

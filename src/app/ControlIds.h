@@ -8,6 +8,8 @@ constexpr int IDD_ABOUTBOX = 100;
 constexpr int IDS_ABOUTBOX = 101;
 constexpr int IDD_CONSOLE_DIALOG = 102;
 constexpr int IDR_MAINFRAME = 128;
+constexpr int IDD_ANSWER_SETUP = 145;
+constexpr int IDD_ACCEPT_TERMS = 146;
 
 // Command identifier of the "About" item in the window menu.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
@@ -116,6 +118,18 @@ constexpr int IDC_VOID_SALE_BY_REC = 1069;
 constexpr int IDC_VOID_RETURN_BY_REC = 1070;
 constexpr int IDC_SERVER_VERSION = 1038;
 constexpr int IDC_VERIFY_CARD_REMOVED = 1040;
+
+// Answer Setup dialog (template 145).
+constexpr int IDC_ANSWER_SETUP_TIMEOUT = 1206;
+constexpr int IDC_ANSWER_SETUP_SPIN = 1207;
+constexpr int IDC_ANSWER_SETUP_QUESTION = 1208;
+constexpr int IDC_ANSWER_SETUP_ANSWER1 = 1209;
+constexpr int IDC_ANSWER_SETUP_ANSWER2 = 1210;
+
+// Accept Terms dialog (template 146).
+constexpr int IDC_ACCEPT_TERMS_TEXT = 1201;
+constexpr int IDC_ACCEPT_TERMS_TIMEOUT = 1202;
+constexpr int IDC_ACCEPT_TERMS_SPIN = 1212;
 
 // Standard command identifiers.
 constexpr int IDOK = 1;

@@ -4,7 +4,9 @@
 // framework addresses them. The Qt view implements it on widgets; tests use an in-memory
 // window that behaves the same. Every call runs on the user-interface thread.
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CAmountEdit;
@@ -12,6 +14,14 @@ class CAmountEdit;
 struct ListColumn {
     std::string heading;
     int widthPx;
+};
+
+// What a modal prompt dialog (IDD_ACCEPT_TERMS, IDD_ANSWER_SETUP) shows and gives back, by
+// control ID: the edits' texts go in on opening and come back after OK.
+struct PromptDialogData {
+    int templateId = 0;
+    std::map<int, std::string> texts;
+    std::map<int, std::pair<int, int>> spinRanges;  // up-down control ID -> minimum, maximum
 };
 
 class IWindowPort {
@@ -57,6 +67,10 @@ public:
     virtual void MessageBox(const std::string& text) = 0;
     virtual void ShowAboutBox() = 0;
     virtual void MessageBeep() = 0;
+
+    // Runs a prompt dialog modally. OK copies the edits' texts into data.texts and returns
+    // IDOK; Cancel, Escape or the close box returns IDCANCEL and leaves data.texts as it was.
+    virtual int DoModalPrompt(PromptDialogData& data) = 0;
 
     // Ends the modal window with a result; the window closes when the handler returns.
     virtual void EndDialog(int result) = 0;

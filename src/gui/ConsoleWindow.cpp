@@ -31,6 +31,7 @@
 #include "gui/AmountLineEdit.h"
 #include "gui/AppIcon.h"
 #include "gui/DialogUnits.h"
+#include "gui/PromptDialogs.h"
 #include "platform/Platform.h"
 
 QString FromLocal(const std::string& text) {
@@ -379,6 +380,8 @@ void ConsoleWindow::ShowAboutBox() {
 }
 
 void ConsoleWindow::MessageBeep() { QApplication::beep(); }
+
+int ConsoleWindow::DoModalPrompt(PromptDialogData& data) { return RunPromptDialog(this, data); }
 
 void ConsoleWindow::EndDialog(int result) { QDialog::done(result); }
 

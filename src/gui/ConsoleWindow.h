@@ -49,6 +49,7 @@ public:
     void MessageBox(const std::string& text) override;
     void ShowAboutBox() override;
     void MessageBeep() override;
+    int DoModalPrompt(PromptDialogData& data) override;
     void EndDialog(int result) override;
     unsigned long WindowHandle() const override { return m_handle; }
 

@@ -3,6 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/ConsoleDlg.h"
+#include "app/ControlIds.h"
 #include "app/ControlTable.h"
 #include "platform/Platform.h"
 
@@ -70,6 +72,13 @@ void MemoryWindow::Backspace(int id) {
     std::string text = At(id).text;
     if (!text.empty()) text.pop_back();
     SetDlgItemText(id, text);
+}
+
+void MemoryWindow::Click(CConsoleDlg& dlg, int id) {
+    Control& c = At(id);
+    if (!c.enabled) return;
+    if (c.kind == ControlKind::CheckBox) c.checked = !c.checked;
+    dlg.OnCommand(id);
 }
 
 std::string MemoryWindow::GetDlgItemText(int id) const {
@@ -142,6 +151,22 @@ void MemoryWindow::SubclassAmountEdit(int id, CAmountEdit& edit) {
 }
 
 void MemoryWindow::MessageBox(const std::string& text) { messageBoxes.push_back(text); }
+
+int MemoryWindow::DoModalPrompt(PromptDialogData& data) {
+    prompts.push_back(data);
+    if (promptAnswers.empty()) {
+        throw std::logic_error("prompt " + std::to_string(data.templateId) + " not expected");
+    }
+    PromptAnswer answer = std::move(promptAnswers.front());
+    promptAnswers.pop_front();
+    if (answer.result != IDOK) return answer.result;
+    for (const auto& [id, text] : answer.typed) {
+        auto field = data.texts.find(id);
+        if (field == data.texts.end()) throw std::out_of_range("no edit " + std::to_string(id));
+        field->second = text;
+    }
+    return IDOK;
+}
 
 void MemoryWindow::EndDialog(int result) {
     ended = true;

@@ -5,6 +5,7 @@
 // a disabled field keeps its text, checking from code runs no handler. Modal steps are
 // recorded instead of shown.
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include "app/AmountEdit.h"
 #include "app/WindowPort.h"
+
+class CConsoleDlg;
 
 class MemoryWindow : public IWindowPort {
 public:
@@ -25,10 +28,23 @@ public:
     bool ended = false;
     int endResult = 0;
 
+    // Scripted answers to prompt dialogs, taken in order: the button that ends the prompt
+    // and, for IDOK, what the operator typed into its edits (by control ID) before.
+    struct PromptAnswer {
+        int result;
+        std::map<int, std::string> typed;
+    };
+    std::deque<PromptAnswer> promptAnswers;
+    // Every prompt as it opened. A prompt without a scripted answer throws.
+    std::vector<PromptDialogData> prompts;
+
     bool HasControl(int id) const { return m_index.count(id) != 0; }
     // Types text into a field as an operator would: an amount field sees each character.
     void Type(int id, const std::string& text);
     void Backspace(int id);
+    // Clicks a control as the operator would: a check box toggles, then the window's click
+    // handler runs. A disabled control takes no click.
+    void Click(CConsoleDlg& dlg, int id);
 
     // IWindowPort
     std::string GetDlgItemText(int id) const override;
@@ -53,6 +69,7 @@ public:
     void MessageBox(const std::string& text) override;
     void ShowAboutBox() override { ++aboutBoxes; }
     void MessageBeep() override { ++beeps; }
+    int DoModalPrompt(PromptDialogData& data) override;
     void EndDialog(int result) override;
     unsigned long WindowHandle() const override { return m_handle; }
 

@@ -1,0 +1,176 @@
+#include "gui/PromptDialogs.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <limits>
+#include <memory>
+
+#include "app/ControlIds.h"
+#include "gui/ConsoleWindow.h"
+#include "gui/TimeoutSpinBox.h"
+
+PromptDialog::PromptDialog(QWidget* parent, const QString& title, int widthDlu, int heightDlu)
+    : QDialog(parent), m_units(BaseUnitsFor(font())) {
+    setWindowTitle(title);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(DluToPixelsX(m_units, widthDlu), DluToPixelsY(m_units, heightDlu));
+}
+
+void PromptDialog::Place(QWidget* widget, int x, int y, int width, int height) const {
+    widget->setGeometry(DluToPixelsX(m_units, x), DluToPixelsY(m_units, y),
+                        DluToPixelsX(m_units, width), DluToPixelsY(m_units, height));
+}
+
+void PromptDialog::AddLabel(const QString& text, int x, int y, int width, int height,
+                            const QString& objectName) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(objectName);
+    Place(label, x, y, width, height);
+    // A font wider than the template's may need more room; a label never cuts its text.
+    label->resize(label->size().expandedTo(label->sizeHint()));
+}
+
+QPushButton* PromptDialog::AddButton(int id, const QString& text, int x, int y,
+                                     const QString& objectName) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(objectName);
+    Place(button, x, y, 50, 14);
+    Register(id, button);
+    if (id == IDOK) {
+        button->setDefault(true);
+        connect(button, &QPushButton::clicked, this, &QDialog::accept);
+        m_ok = button;
+    } else {
+        connect(button, &QPushButton::clicked, this, &QDialog::reject);
+    }
+    return button;
+}
+
+std::string PromptDialog::Text(int id) const {
+    QWidget* w = Control(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return ToLocal(edit->text());
+    if (auto* spin = qobject_cast<TimeoutSpinBox*>(w)) return ToLocal(spin->text());
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+        return ToLocal(plain->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    }
+    return {};
+}
+
+void PromptDialog::SetText(int id, const std::string& text) {
+    QWidget* w = Control(id);
+    const QString value = FromLocal(text);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setText(value);
+    } else if (auto* spin = qobject_cast<TimeoutSpinBox*>(w)) {
+        spin->SetText(value);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+        plain->setPlainText(QString(value).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
+}
+
+void PromptDialog::SetSpinRange(int id, int minimum, int maximum) {
+    if (auto* spin = qobject_cast<TimeoutSpinBox*>(Control(id))) spin->SetRange(minimum, maximum);
+}
+
+namespace {
+
+// An edit of unlimited length: values go into the request as typed.
+QLineEdit* MakeLineEdit(QWidget* parent, const QString& objectName) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    return edit;
+}
+
+}  // namespace
+
+AcceptTermsDialog::AcceptTermsDialog(QWidget* parent)
+    : PromptDialog(parent, QStringLiteral("Accept Terms"), 312, 176) {
+    setObjectName(QStringLiteral("acceptTermsDialog"));
+
+    auto* terms = new QPlainTextEdit(this);
+    terms->setObjectName(QStringLiteral("termsPlainTextEdit"));
+    terms->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    terms->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    terms->setTabChangesFocus(true);
+    terms->installEventFilter(this);
+    Place(terms, 29, 21, 253, 58);
+    Register(IDC_ACCEPT_TERMS_TEXT, terms);
+
+    AddLabel(QStringLiteral("Timeout (sec)"), 69, 92, 46, 8, QStringLiteral("timeoutLabel"));
+    // The up-down sits at the right edge of its edit, inside the edit's rectangle.
+    auto* timeout = new TimeoutSpinBox(this);
+    timeout->setObjectName(QStringLiteral("timeoutSpinBox"));
+    Place(timeout, 122, 90, 40, 14);
+    Register(IDC_ACCEPT_TERMS_TIMEOUT, timeout);
+    Register(IDC_ACCEPT_TERMS_SPIN, timeout);
+
+    AddButton(IDOK, QStringLiteral("OK"), 75, 137, QStringLiteral("okPushButton"));
+    AddButton(IDCANCEL, QStringLiteral("Cancel"), 195, 137, QStringLiteral("cancelPushButton"));
+}
+
+bool AcceptTermsDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The terms edit does not take Enter: Enter presses OK, Ctrl+Enter starts a new line.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (key->modifiers() & Qt::ControlModifier) {
+                if (auto* text = qobject_cast<QPlainTextEdit*>(watched)) {
+                    text->insertPlainText(QStringLiteral("\n"));
+                }
+            } else {
+                m_ok->click();
+            }
+            return true;
+        }
+    }
+    return PromptDialog::eventFilter(watched, event);
+}
+
+AnswerSetupDialog::AnswerSetupDialog(QWidget* parent)
+    : PromptDialog(parent, QStringLiteral("Answer Setup"), 170, 126) {
+    setObjectName(QStringLiteral("answerSetupDialog"));
+
+    // Created in template order, which is also the tab order.
+    AddLabel(QStringLiteral("Question"), 13, 11, 73, 8, QStringLiteral("questionLabel"));
+    QLineEdit* question = MakeLineEdit(this, QStringLiteral("questionLineEdit"));
+    Place(question, 91, 7, 66, 17);
+    Register(IDC_ANSWER_SETUP_QUESTION, question);
+    AddLabel(QStringLiteral("Answer1"), 13, 34, 73, 8, QStringLiteral("answer1Label"));
+    QLineEdit* answer1 = MakeLineEdit(this, QStringLiteral("answer1LineEdit"));
+    Place(answer1, 91, 28, 66, 17);
+    Register(IDC_ANSWER_SETUP_ANSWER1, answer1);
+    AddLabel(QStringLiteral("Answer2"), 13, 54, 73, 8, QStringLiteral("answer2Label"));
+    QLineEdit* answer2 = MakeLineEdit(this, QStringLiteral("answer2LineEdit"));
+    Place(answer2, 91, 49, 66, 17);
+    Register(IDC_ANSWER_SETUP_ANSWER2, answer2);
+    AddButton(IDOK, QStringLiteral("OK"), 60, 98, QStringLiteral("okPushButton"));
+    AddLabel(QStringLiteral("Timeout"), 13, 72, 64, 8, QStringLiteral("timeoutLabel"));
+    auto* timeout = new TimeoutSpinBox(this);
+    timeout->setObjectName(QStringLiteral("timeoutSpinBox"));
+    Place(timeout, 91, 69, 40, 14);
+    Register(IDC_ANSWER_SETUP_TIMEOUT, timeout);
+    Register(IDC_ANSWER_SETUP_SPIN, timeout);
+}
+
+int RunPromptDialog(QWidget* owner, PromptDialogData& data) {
+    std::unique_ptr<PromptDialog> dialog;
+    if (data.templateId == IDD_ACCEPT_TERMS) {
+        dialog = std::make_unique<AcceptTermsDialog>(owner);
+    } else if (data.templateId == IDD_ANSWER_SETUP) {
+        dialog = std::make_unique<AnswerSetupDialog>(owner);
+    } else {
+        return IDCANCEL;
+    }
+    for (const auto& [id, text] : data.texts) dialog->SetText(id, text);
+    for (const auto& [id, range] : data.spinRanges) {
+        dialog->SetSpinRange(id, range.first, range.second);
+    }
+    if (dialog->exec() != QDialog::Accepted) return IDCANCEL;
+    for (auto& [id, text] : data.texts) text = dialog->Text(id);
+    return IDOK;
+}
