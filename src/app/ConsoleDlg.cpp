@@ -4,6 +4,7 @@
 
 #include "app/ControlIds.h"
 #include "app/Settings.h"
+#include "log/TraceLog.h"
 #include "platform/Platform.h"
 
 CConsoleDlg::CConsoleDlg(IWindowPort& window) : m_window(window) {}
@@ -79,6 +80,7 @@ bool CConsoleDlg::OnInitDialog() {
     if (platform::MakeDirectory(kLogDirectory) == platform::MakeDirectoryResult::Failed) {
         m_window.MessageBox(kLogDirectoryFailed);
     }
+    GetTraceLog()->Log("Startup %s", "EMVTillbridgeClient 1.00");
     return true;
 }
 
