@@ -1,10 +1,11 @@
 #include "log/TraceLog.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <system_error>
+#include <utility>
 
 std::string g_altLogName = "Receipt";
 
@@ -18,6 +19,8 @@ constexpr std::string_view kAltRecordEnd = "\r\n";
 constexpr std::chrono::milliseconds kExitWait{10000};
 // Records are handed to the file in blocks of about this size, a record never split across two.
 constexpr std::size_t kBlockSize = 64 * 1024;
+// A line list keeps buffers up to this size for the next pass; larger ones left by a burst go.
+constexpr std::size_t kKeptListBytes = 1024 * 1024;
 
 class CStdioTraceFile final : public ITraceFile {
 public:
@@ -34,6 +37,14 @@ private:
     std::FILE* m_file;
 };
 
+// What the administrative filter keeps of a line: the text before the first marker and the
+// text after the 24 characters that start there.
+std::pair<std::string_view, std::string_view> AdministrativeFilterParts(std::string_view line) {
+    const std::size_t at = line.find(kAdministrativeMarker);
+    if (at == std::string_view::npos) return {line, {}};
+    return {line.substr(0, at), line.substr(std::min(line.size(), at + kAdministrativeCut))};
+}
+
 // Appends `text` as a text-mode file stores it: every "\n" becomes CR LF.
 void AppendTextMode(std::string& out, std::string_view text) {
     for (std::size_t start = 0;;) {
@@ -48,43 +59,56 @@ void AppendTextMode(std::string& out, std::string_view text) {
     }
 }
 
-void AppendFormatted(std::string& out, const char* format, va_list args) {
-    char buffer[512];
-    va_list attempt;
-    va_copy(attempt, args);
-    const int length = std::vsnprintf(buffer, sizeof buffer, format, attempt);
-    va_end(attempt);
-    if (length <= 0) return;
-    const auto size = static_cast<std::size_t>(length);
-    if (size < sizeof buffer) {
-        out.append(buffer, size);
-        return;
+// A line being formatted: on the stack while it fits, so that a usual line allocates nothing.
+class CLineBuilder {
+public:
+    CLineBuilder() = default;
+    CLineBuilder(const CLineBuilder&) = delete;
+    CLineBuilder& operator=(const CLineBuilder&) = delete;
+
+    void AppendFormatted(const char* format, va_list args) {
+        va_list attempt;
+        va_copy(attempt, args);
+        const int length = std::vsnprintf(Data() + m_size, Capacity() - m_size, format, attempt);
+        va_end(attempt);
+        if (length <= 0) return;
+        const std::size_t end = m_size + static_cast<std::size_t>(length);
+        if (end >= Capacity()) {
+            Grow(end + 1);
+            std::vsnprintf(Data() + m_size, Capacity() - m_size, format, args);
+        }
+        m_size = end;
     }
-    const std::size_t start = out.size();
-    out.resize(start + size + 1);
-    std::vsnprintf(out.data() + start, size + 1, format, args);
-    out.resize(start + size);
+    std::string_view View() const { return {Data(), m_size}; }
+
+private:
+    char* Data() { return m_heap.empty() ? m_stack : m_heap.data(); }
+    const char* Data() const { return m_heap.empty() ? m_stack : m_heap.data(); }
+    std::size_t Capacity() const { return m_heap.empty() ? sizeof m_stack : m_heap.size(); }
+    void Grow(std::size_t capacity) {
+        if (m_heap.empty()) m_heap.assign(m_stack, m_size);
+        m_heap.resize(capacity);
+    }
+
+    char m_stack[1024];
+    std::string m_heap;
+    std::size_t m_size = 0;
+};
+
+__attribute__((format(printf, 2, 3))) void LineAppend(CLineBuilder& line, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    line.AppendFormatted(format, args);
+    va_end(args);
 }
 
-// Writes the lines as records, in order, in blocks of whole records. The first failed write
-// drops the rest of the lines.
-void WriteRecords(ITraceFile& file, const std::vector<std::string>& lines, bool dayRecords) {
-    std::string block;
-    block.reserve(kBlockSize + 1024);
-    for (const std::string& line : lines) {
-        if (dayRecords) {
-            AppendTextMode(block, ApplyAdministrativeFilter(line));
-            block.append(kDayRecordEnd);
-        } else {
-            AppendTextMode(block, line);
-            block.append(kAltRecordEnd);
-        }
-        if (block.size() >= kBlockSize) {
-            if (!file.Write(block)) return;
-            block.clear();
-        }
-    }
-    if (!block.empty()) file.Write(block);
+// Takes a lock that is only ever held for a few instructions: a short spin first, so that a
+// caller meeting the writer at the lock does not sleep and wait for a kernel wake-up.
+std::unique_lock<std::mutex> LockBriefly(std::mutex& lock) {
+    std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
+    for (int spin = 0; spin < 200 && !hold.owns_lock(); ++spin) hold.try_lock();
+    if (!hold.owns_lock()) hold.lock();
+    return hold;
 }
 
 std::string LogPath(const std::string& name) {
@@ -110,42 +134,59 @@ std::unique_ptr<ITraceFile> OpenTraceFile(const std::string& path) {
 }
 
 std::string ApplyAdministrativeFilter(std::string_view line) {
-    std::string filtered(line);
-    const std::size_t at = filtered.find(kAdministrativeMarker);
-    if (at != std::string::npos) filtered.erase(at, kAdministrativeCut);
+    const auto [before, after] = AdministrativeFilterParts(line);
+    std::string filtered(before);
+    filtered.append(after);
     return filtered;
 }
 
-// ---- CLineQueue
+// ---- CLineList, CLineQueue
+
+void CLineList::Append(std::string_view line) {
+    m_bytes.append(line);
+    m_ends.push_back(m_bytes.size());
+}
+
+void CLineList::TakeFrom(CLineList& other) {
+    if (Empty()) {
+        // Swapping keeps the lock for O(1) and hands this list's spare buffers to `other`.
+        m_bytes.swap(other.m_bytes);
+        m_ends.swap(other.m_ends);
+    } else {
+        const std::size_t base = m_bytes.size();
+        m_bytes.append(other.m_bytes);
+        for (std::size_t end : other.m_ends) m_ends.push_back(base + end);
+    }
+    other.Clear();
+}
+
+void CLineList::Clear() {
+    if (m_bytes.capacity() > kKeptListBytes) {
+        std::string().swap(m_bytes);
+        std::vector<std::size_t>().swap(m_ends);
+    }
+    m_bytes.clear();
+    m_ends.clear();
+}
 
 CLineQueue::CLineQueue() = default;
 
 CLineQueue::~CLineQueue() = default;
 
-void CLineQueue::QueueMain(std::string line) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_mainPending.push_back(std::move(line));
+void CLineQueue::QueueMain(std::string_view line) {
+    const auto hold = LockBriefly(m_lock);
+    m_mainPending.Append(line);
 }
 
-void CLineQueue::QueueAlt(std::string line) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_altPending.push_back(std::move(line));
+void CLineQueue::QueueAlt(std::string_view line) {
+    const auto hold = LockBriefly(m_lock);
+    m_altPending.Append(line);
 }
 
 void CLineQueue::TakePending() {
-    // Swapping into an empty working list keeps the lock for O(1) and reuses its capacity.
-    auto take = [](std::vector<std::string>& pending, std::vector<std::string>& working) {
-        if (working.empty()) {
-            working.swap(pending);
-        } else {
-            working.insert(working.end(), std::make_move_iterator(pending.begin()),
-                           std::make_move_iterator(pending.end()));
-        }
-        pending.clear();
-    };
     std::lock_guard<std::mutex> hold(m_lock);
-    take(m_mainPending, m_mainWorking);
-    take(m_altPending, m_altWorking);
+    m_mainWorking.TakeFrom(m_mainPending);
+    m_altWorking.TakeFrom(m_altPending);
 }
 
 // ---- CTraceLog
@@ -169,27 +210,25 @@ CTraceLog::~CTraceLog() {
 bool CTraceLog::Log(const char* format, ...) {
     if (IsClosed()) return false;
     const LocalTime now = m_clock();
-    char stamp[48];
-    const int stampLength =
-        std::snprintf(stamp, sizeof stamp, "[%02d:%02d:%02d]", now.hour, now.minute, now.second);
-    std::string line(stamp, static_cast<std::size_t>(stampLength));
+    CLineBuilder line;
+    LineAppend(line, "[%02d:%02d:%02d]", now.hour, now.minute, now.second);
     va_list args;
     va_start(args, format);
-    AppendFormatted(line, format, args);
+    line.AppendFormatted(format, args);
     va_end(args);
-    QueueMain(std::move(line));
+    QueueMain(line.View());
     SetDataEvent();
     return true;
 }
 
 bool CTraceLog::LogAlt(const char* format, ...) {
     if (IsClosed()) return false;
-    std::string line;
+    CLineBuilder line;
     va_list args;
     va_start(args, format);
-    AppendFormatted(line, format, args);
+    line.AppendFormatted(format, args);
     va_end(args);
-    QueueAlt(std::move(line));
+    QueueAlt(line.View());
     SetDataEvent();
     return true;
 }
@@ -218,7 +257,7 @@ bool CTraceLog::WaitUntilClosed(std::chrono::milliseconds timeout) {
 
 void CTraceLog::SetDataEvent() {
     {
-        std::lock_guard<std::mutex> hold(m_eventLock);
+        const auto hold = LockBriefly(m_eventLock);
         if (m_dataEvent) return;  // already set: the writer's next pass takes this line too
         m_dataEvent = true;
     }
@@ -248,16 +287,16 @@ void CTraceLog::WriterThreadProc() {
     for (;;) {
         const bool quit = WaitForDataOrQuit();
         TakePending();
-        if (!m_mainWorking.empty() && !WriteDayFile()) {
+        if (!m_mainWorking.Empty() && !WriteDayFile()) {
             // Without its day file the log is of no use for this run: close it for good.
             SetQuitEvent();
-            m_mainWorking.clear();
-            m_altWorking.clear();
+            m_mainWorking.Clear();
+            m_altWorking.Clear();
             break;
         }
-        if (!m_altWorking.empty()) WriteAltFile();
-        m_mainWorking.clear();
-        m_altWorking.clear();
+        if (!m_altWorking.Empty()) WriteAltFile();
+        m_mainWorking.Clear();
+        m_altWorking.Clear();
         if (quit) break;
     }
     {
@@ -277,6 +316,29 @@ bool CTraceLog::WriteDayFile() {
     if (!file) return false;
     WriteRecords(*file, m_mainWorking, true);
     return true;
+}
+
+// Writes the lines as records, in order, in blocks of whole records. The first failed write
+// drops the rest of the lines.
+void CTraceLog::WriteRecords(ITraceFile& file, const CLineList& lines, bool dayRecords) {
+    m_block.clear();
+    for (std::size_t i = 0; i < lines.Size(); ++i) {
+        if (dayRecords) {
+            const auto [before, after] = AdministrativeFilterParts(lines[i]);
+            AppendTextMode(m_block, before);
+            AppendTextMode(m_block, after);
+            m_block.append(kDayRecordEnd);
+        } else {
+            AppendTextMode(m_block, lines[i]);
+            m_block.append(kAltRecordEnd);
+        }
+        if (m_block.size() >= kBlockSize) {
+            if (!file.Write(m_block)) return;
+            m_block.clear();
+        }
+    }
+    if (!m_block.empty()) file.Write(m_block);
+    if (m_block.capacity() > kKeptListBytes) std::string().swap(m_block);
 }
 
 void CTraceLog::WriteAltFile() {

@@ -59,6 +59,28 @@ std::string ApplyAdministrativeFilter(std::string_view line);
 // written only while holding the logger's lock (CTraceLog::SetAltLogName).
 extern std::string g_altLogName;
 
+// An ordered list of lines packed in one byte buffer. Once its buffers have grown, appending
+// allocates nothing, so callers and the writer never free each other's memory line by line.
+class CLineList {
+public:
+    void Append(std::string_view line);
+    // Appends every line of `other`, in order, and empties it.
+    void TakeFrom(CLineList& other);
+    // Empties the list; buffers grown past a burst are released, the usual ones kept.
+    void Clear();
+
+    bool Empty() const { return m_ends.empty(); }
+    std::size_t Size() const { return m_ends.size(); }
+    std::string_view operator[](std::size_t index) const {
+        const std::size_t start = index == 0 ? 0 : m_ends[index - 1];
+        return std::string_view(m_bytes).substr(start, m_ends[index] - start);
+    }
+
+private:
+    std::string m_bytes;
+    std::vector<std::size_t> m_ends;  // end offset of each line in m_bytes
+};
+
 // The day-log and alternate lines between the callers and the writer. Callers append to the
 // pending lists; the writer moves them to its working lists, which only it touches.
 class CLineQueue {
@@ -68,8 +90,8 @@ public:
     CLineQueue& operator=(const CLineQueue&) = delete;
 
     // Append one line to the main (day-log) or the alternate pending list, under the lock.
-    virtual void QueueMain(std::string line);
-    virtual void QueueAlt(std::string line);
+    virtual void QueueMain(std::string_view line);
+    virtual void QueueAlt(std::string_view line);
     virtual ~CLineQueue();
 
     // Moves every pending line, in order, to the end of its working list, under the lock.
@@ -77,10 +99,10 @@ public:
 
 protected:
     std::mutex m_lock;
-    std::vector<std::string> m_mainPending;
-    std::vector<std::string> m_mainWorking;
-    std::vector<std::string> m_altPending;
-    std::vector<std::string> m_altWorking;
+    CLineList m_mainPending;
+    CLineList m_mainWorking;
+    CLineList m_altPending;
+    CLineList m_altWorking;
 };
 
 class CTraceLog final : public CLineQueue {
@@ -113,6 +135,7 @@ private:
     void WriterThreadProc();
     bool WriteDayFile();
     void WriteAltFile();
+    void WriteRecords(ITraceFile& file, const CLineList& lines, bool dayRecords);
     bool IsClosed() const { return m_quitEvent.load(std::memory_order_acquire); }
     void SetDataEvent();
     void SetQuitEvent();
@@ -123,6 +146,7 @@ private:
     const Clock m_clock;
     const FileOpener m_openFile;
     const std::string m_filePrefix = "USA";
+    std::string m_block;  // the writer's buffer of whole records
 
     // The data event is auto-reset (a wait that returns it clears it); the quit event is
     // manual-reset (once set it stays set). Both are changed under m_eventLock.
