@@ -175,10 +175,7 @@ void BM_WriterVersusBufferedLoop(benchmark::State& state) {
     state.counters["loop_records_per_s"] = total / loopSeconds;
     state.counters["writer_to_loop"] = loopSeconds / writerSeconds;
 }
-BENCHMARK(BM_WriterVersusBufferedLoop)
-    ->Arg(200000)
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriterVersusBufferedLoop)->Arg(200000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

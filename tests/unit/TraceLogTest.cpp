@@ -32,15 +32,15 @@ TEST_P(AdministrativeFilterTest, RemovesTheMarkerAndOneCharacterOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, AdministrativeFilterTest,
-    testing::Values(
-        FilterCase{"MarkerThenComma", "[10:00:00]TranType=Administrative,Code=BatchClose",
-                   "[10:00:00]Code=BatchClose"},
-        FilterCase{"MarkerAtTheEnd", "[10:00:00]TranType=Administrative", "[10:00:00]"},
-        FilterCase{"ExactlyOneCharacterAfter", "TranType=Administrative;", ""},
-        FilterCase{"MarkerTwice", "TranType=Administrative,TranType=Administrative,x",
-                   "TranType=Administrative,x"},
-        FilterCase{"NoMarker", "TranType=Administrativ tranType=administrative",
-                   "TranType=Administrativ tranType=administrative"}),
+    testing::Values(FilterCase{"MarkerThenComma",
+                               "[10:00:00]TranType=Administrative,Code=BatchClose",
+                               "[10:00:00]Code=BatchClose"},
+                    FilterCase{"MarkerAtTheEnd", "[10:00:00]TranType=Administrative", "[10:00:00]"},
+                    FilterCase{"ExactlyOneCharacterAfter", "TranType=Administrative;", ""},
+                    FilterCase{"MarkerTwice", "TranType=Administrative,TranType=Administrative,x",
+                               "TranType=Administrative,x"},
+                    FilterCase{"NoMarker", "TranType=Administrativ tranType=administrative",
+                               "TranType=Administrativ tranType=administrative"}),
     [](const auto& info) { return info.param.name; });
 
 // The local time the logger sees; a test moves it, e.g. across midnight.
@@ -231,10 +231,10 @@ TEST_P(AltFileFailureTest, DayFileGetsEachLineOnce) {
     EXPECT_FALSE(std::filesystem::exists("HALVORN_LOGS/Receipt.log"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AltFileFailureTest,
-    testing::Values(AltFailure{"FallBack", {"Case 7.log"}, "ALTCase 7.log"},
-                    AltFailure{"BothFail", {"Case 7.log", "ALTCase 7.log"}, nullptr}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, AltFileFailureTest,
+                         testing::Values(AltFailure{"FallBack", {"Case 7.log"}, "ALTCase 7.log"},
+                                         AltFailure{
+                                             "BothFail", {"Case 7.log", "ALTCase 7.log"}, nullptr}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
