@@ -5,6 +5,7 @@
 #include "app/ControlIds.h"
 #include "app/OptionRules.h"
 #include "app/Settings.h"
+#include "log/TraceLog.h"
 #include "platform/Platform.h"
 
 CConsoleDlg::CConsoleDlg(IWindowPort& window) : m_window(window) {}
@@ -80,6 +81,7 @@ bool CConsoleDlg::OnInitDialog() {
     if (platform::MakeDirectory(kLogDirectory) == platform::MakeDirectoryResult::Failed) {
         m_window.MessageBox(kLogDirectoryFailed);
     }
+    GetTraceLog()->Log("Startup %s", "EMVTillbridgeClient 1.00");
     return true;
 }
 

@@ -1,0 +1,165 @@
+#pragma once
+
+// The trace log. Callers only format and queue a line; one writer thread appends the queued
+// lines to the day file HALVORN_LOGS/USA<MM><DD><YYYY>.log and to the alternate file
+// HALVORN_LOGS/<g_altLogName>.log, relative to the working directory, which it never creates.
+//
+// How the writer stops:
+// - Shutdown (and the destructor) close the logger: every later Log/LogAlt returns false. The
+//   writer then makes one last pass that writes every line queued before the close.
+// - Shutdown waits at most its time-out for that pass; the destructor waits without limit.
+//   At process exit GetTraceLog's logger waits 10 s; a writer still busy then is left to the
+//   ending process and the lines it has not written are lost.
+// - The writer closes the logger itself when the day file cannot be opened; the lines it holds
+//   and those still queued are lost, and logging stays off for the rest of the run.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+inline constexpr const char* kTraceLogDirectory = "HALVORN_LOGS";
+
+// A local calendar date and time of day: month 1-12, four-digit year.
+struct LocalTime {
+    int year;
+    int month;
+    int day;
+    int hour;
+    int minute;
+    int second;
+};
+
+// The machine's local time now.
+LocalTime SystemLocalTime();
+
+// One log file open for appending. Write hands the bytes to the file in one call (continuing
+// only after a short write) and returns false when they could not all be written.
+class ITraceFile {
+public:
+    virtual ~ITraceFile() = default;
+    virtual bool Write(std::string_view bytes) = 0;
+};
+
+// Opens `path` for appending, creating it if missing and never truncating it; nullptr when it
+// cannot be opened. Parent directories are never created.
+std::unique_ptr<ITraceFile> OpenTraceFile(const std::string& path);
+
+// The day file's copy of a line: the first "TranType=Administrative" is removed together with
+// the one character after it (24 characters, or up to the end when fewer remain).
+std::string ApplyAdministrativeFilter(std::string_view line);
+
+// Name of the alternate file without directory and ".log"; initially "Receipt". Read and
+// written only while holding the logger's lock (CTraceLog::SetAltLogName).
+extern std::string g_altLogName;
+
+// An ordered list of lines packed in one byte buffer. Once its buffers have grown, appending
+// allocates nothing, so callers and the writer never free each other's memory line by line.
+class CLineList {
+public:
+    void Append(std::string_view line);
+    // Appends every line of `other`, in order, and empties it.
+    void TakeFrom(CLineList& other);
+    // Empties the list; buffers grown past a burst are released, the usual ones kept.
+    void Clear();
+
+    bool Empty() const { return m_ends.empty(); }
+    std::size_t Size() const { return m_ends.size(); }
+    std::string_view operator[](std::size_t index) const {
+        const std::size_t start = index == 0 ? 0 : m_ends[index - 1];
+        return std::string_view(m_bytes).substr(start, m_ends[index] - start);
+    }
+
+private:
+    std::string m_bytes;
+    std::vector<std::size_t> m_ends;  // end offset of each line in m_bytes
+};
+
+// The day-log and alternate lines between the callers and the writer. Callers append to the
+// pending lists; the writer moves them to its working lists, which only it touches.
+class CLineQueue {
+public:
+    CLineQueue();
+    CLineQueue(const CLineQueue&) = delete;
+    CLineQueue& operator=(const CLineQueue&) = delete;
+
+    // Append one line to the main (day-log) or the alternate pending list, under the lock.
+    virtual void QueueMain(std::string_view line);
+    virtual void QueueAlt(std::string_view line);
+    virtual ~CLineQueue();
+
+    // Moves every pending line, in order, to the end of its working list, under the lock.
+    void TakePending();
+
+protected:
+    std::mutex m_lock;
+    CLineList m_mainPending;
+    CLineList m_mainWorking;
+    CLineList m_altPending;
+    CLineList m_altWorking;
+};
+
+class CTraceLog final : public CLineQueue {
+public:
+    using Clock = std::function<LocalTime()>;
+    using FileOpener = std::function<std::unique_ptr<ITraceFile>(const std::string& path)>;
+
+    // Starts the writer thread; if it cannot be started the logger is closed from the start.
+    // The clock and the opener are called from both the callers' threads and the writer.
+    explicit CTraceLog(Clock clock = SystemLocalTime, FileOpener openFile = OpenTraceFile);
+    ~CTraceLog() override;
+
+    // Queues "[HH:MM:SS]" of the local time now followed by the formatted text, as one day-log
+    // record whatever it holds. False when the logger is closed and nothing was queued. Text of
+    // arbitrary content goes behind "%s", never as the format.
+    bool Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Queues the formatted text alone for the alternate file.
+    bool LogAlt(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Names the alternate file of the passes that follow.
+    void SetAltLogName(const std::string& name);
+
+    // Closes the logger and waits up to `timeout` for the writer's last pass. True when the
+    // writer has ended; false leaves it running and the logger must then outlive it.
+    bool Shutdown(std::chrono::milliseconds timeout);
+    // Waits up to `timeout` for the logger to be closed, by Shutdown or by the writer after
+    // failing to open the day file. True when it is closed.
+    bool WaitUntilClosed(std::chrono::milliseconds timeout);
+
+private:
+    void WriterThreadProc();
+    bool WriteDayFile();
+    void WriteAltFile();
+    void WriteRecords(ITraceFile& file, const CLineList& lines, bool dayRecords);
+    bool IsClosed() const { return m_quitEvent.load(std::memory_order_acquire); }
+    void SetDataEvent();
+    void SetQuitEvent();
+    // Blocks until the data or the quit event is set; data is served first and cleared.
+    // True when it returned for quit.
+    bool WaitForDataOrQuit();
+
+    const Clock m_clock;
+    const FileOpener m_openFile;
+    const std::string m_filePrefix = "USA";
+    std::string m_block;  // the writer's buffer of whole records
+
+    // The data event is auto-reset (a wait that returns it clears it); the quit event is
+    // manual-reset (once set it stays set). Both are changed under m_eventLock.
+    std::mutex m_eventLock;
+    std::condition_variable m_writerWake;
+    std::condition_variable m_stateChanged;  // quit set or writer ended
+    bool m_dataEvent = false;
+    std::atomic<bool> m_quitEvent{false};
+    bool m_writerEnded = false;
+
+    std::thread m_writer;
+};
+
+// The process's one logger, created by the first call (safe from any thread) and shut down at
+// process exit.
+CTraceLog* GetTraceLog();
