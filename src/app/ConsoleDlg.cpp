@@ -78,7 +78,7 @@ bool CConsoleDlg::OnInitDialog() {
     std::snprintf(handle, sizeof handle, "[%lu]", m_window.WindowHandle());
     m_window.SetDlgItemText(IDC_MY_HWND, handle);
 
-    if (platform::MakeDirectory(kLogDirectory) == platform::MakeDirectoryResult::Failed) {
+    if (platform::MakeDirectory(kTraceLogDirectory) == platform::MakeDirectoryResult::Failed) {
         m_window.MessageBox(kLogDirectoryFailed);
     }
     GetTraceLog()->Log("Startup %s", "EMVTillbridgeClient 1.00");

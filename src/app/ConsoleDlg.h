@@ -66,8 +66,7 @@ private:
     CAmountEdit m_amount;
 };
 
-// Names of the files and texts the opening sequence uses, relative to the working directory.
+// settings.dat lives in the working directory; the log directory is the trace log's.
 inline constexpr const char* kSettingsFile = "settings.dat";
-inline constexpr const char* kLogDirectory = "HALVORN_LOGS";
 inline constexpr const char* kLogDirectoryFailed =
     "Unable to create Log Directory - logging disabled!";

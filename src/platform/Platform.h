@@ -27,3 +27,12 @@ std::uint32_t TickCount();
 unsigned long NewWindowHandle();
 
 }  // namespace platform
+
+namespace platform {
+
+// Makes SIGINT, SIGTERM and SIGHUP ask the program to end instead of killing it: the first
+// such signal makes the returned descriptor readable, a second one ends the process at once.
+// Returns -1 when the handler cannot be installed.
+int InstallTerminationRequest();
+
+}  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/Platform.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +43,34 @@ std::uint32_t TickCount() {
 unsigned long NewWindowHandle() {
     static std::atomic<unsigned long> serial{0};
     return static_cast<unsigned long>(::getpid()) * 1000ul + (++serial % 1000ul);
+}
+
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+int g_terminationPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int signal) {
+    // Only async-signal-safe calls here: restore the default so a second signal ends the
+    // process, and wake the reader.
+    ::signal(signal, SIG_DFL);
+    const char byte = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(g_terminationPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+int InstallTerminationRequest() {
+    if (g_terminationPipe[0] >= 0) return g_terminationPipe[0];
+    if (::pipe2(g_terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    return g_terminationPipe[0];
 }
 
 }  // namespace platform

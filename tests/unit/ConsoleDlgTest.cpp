@@ -14,6 +14,7 @@
 #include "app/ControlIds.h"
 #include "app/ControlTable.h"
 #include "app/Settings.h"
+#include "log/TraceLog.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST_F(ConsoleDlgTest, FirstStartShowsTheDefaultsAndExitWritesFourBytes) {
     EXPECT_EQ(Text(IDC_LINE_ITEM_TEXT), "Use Random Item");
     EXPECT_EQ(Text(IDC_MY_HWND), "[" + std::to_string(window.WindowHandle()) + "]");
     EXPECT_TRUE(window.messageBoxes.empty());
-    EXPECT_TRUE(std::filesystem::is_directory(kLogDirectory));
+    EXPECT_TRUE(std::filesystem::is_directory(kTraceLogDirectory));
 
     const std::vector<ListColumn> columns = window.GetListColumns(IDC_PROGRESS_LIST);
     ASSERT_EQ(columns.size(), 4u);
@@ -132,7 +133,7 @@ TEST_F(ConsoleDlgTest, LogDirectoryThatCannotBeCreatedIsReportedOnce) {
 }
 
 TEST_F(ConsoleDlgTest, ExistingLogDirectoryShowsNoMessage) {
-    std::filesystem::create_directory(kLogDirectory);
+    std::filesystem::create_directory(kTraceLogDirectory);
     Open();
     EXPECT_TRUE(window.messageBoxes.empty());
 }
