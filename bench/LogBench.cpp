@@ -96,8 +96,8 @@ void ReportPercentiles(benchmark::State& state, std::vector<double>& samples) {
     state.counters["max_ns"] = samples.back();
 }
 
-// Calls back to back: the writer is mostly busy, so most calls find the data event already set.
-void BM_LogCallerBurst(benchmark::State& state) {
+// Times each Log call of the benchmark loop, with `pause` of idle time before each call.
+void TimeLogCalls(benchmark::State& state, std::chrono::microseconds pause) {
     ShmDir dir;
     const std::string text = RequestText();
     std::vector<double> samples;
@@ -105,6 +105,11 @@ void BM_LogCallerBurst(benchmark::State& state) {
     {
         CTraceLog log;
         for (auto _ : state) {
+            if (pause.count() > 0) {
+                state.PauseTiming();
+                std::this_thread::sleep_for(pause);
+                state.ResumeTiming();
+            }
             const auto start = Clock::now();
             log.Log("%s", text.c_str());
             const auto end = Clock::now();
@@ -113,27 +118,14 @@ void BM_LogCallerBurst(benchmark::State& state) {
     }
     ReportPercentiles(state, samples);
 }
+
+// Calls back to back: the writer is mostly busy, so most calls find the data event already set.
+void BM_LogCallerBurst(benchmark::State& state) { TimeLogCalls(state, {}); }
 BENCHMARK(BM_LogCallerBurst)->Iterations(1000000)->Unit(benchmark::kNanosecond);
 
 // One call every 200 us, as a console logs: the writer is idle, so every call wakes it.
 void BM_LogCallerPaced(benchmark::State& state) {
-    ShmDir dir;
-    const std::string text = RequestText();
-    std::vector<double> samples;
-    samples.reserve(static_cast<std::size_t>(state.max_iterations));
-    {
-        CTraceLog log;
-        for (auto _ : state) {
-            state.PauseTiming();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            state.ResumeTiming();
-            const auto start = Clock::now();
-            log.Log("%s", text.c_str());
-            const auto end = Clock::now();
-            samples.push_back(std::chrono::duration<double, std::nano>(end - start).count());
-        }
-    }
-    ReportPercentiles(state, samples);
+    TimeLogCalls(state, std::chrono::microseconds(200));
 }
 BENCHMARK(BM_LogCallerPaced)->Iterations(20000)->Unit(benchmark::kNanosecond);
 

@@ -31,14 +31,9 @@
 #include "gui/AmountLineEdit.h"
 #include "gui/AppIcon.h"
 #include "gui/DialogUnits.h"
+#include "gui/WidgetText.h"
 #include "gui/PromptDialogs.h"
 #include "platform/Platform.h"
-
-QString FromLocal(const std::string& text) {
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToLocal(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 namespace {
 
@@ -205,7 +200,9 @@ void ConsoleWindow::BuildControls() {
             const int id = spec.id;
             connect(button, &QAbstractButton::clicked, this, [this, id] { SendCommand(id); });
         }
-        if (auto* text = qobject_cast<QPlainTextEdit*>(control)) text->installEventFilter(this);
+        if (auto* text = qobject_cast<QPlainTextEdit*>(control)) {
+            new EnterIsOkFilter(text, [this] { SendCommand(IDOK); });
+        }
     }
 
     for (const FrameSpec& frame : ConsoleFrames()) {
@@ -233,10 +230,7 @@ void ConsoleWindow::SendCommand(int id) {
 std::string ConsoleWindow::GetDlgItemText(int id) const {
     QWidget* w = Control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) return ToLocal(edit->text());
-    if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
-        // A multi-line edit separates its lines with CR LF.
-        return ToLocal(text->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
-    }
+    if (auto* text = qobject_cast<QPlainTextEdit*>(w)) return MultiLineText(text);
     if (auto* label = qobject_cast<QLabel*>(w)) return ToLocal(label->text());
     if (auto* combo = qobject_cast<QComboBox*>(w)) return ToLocal(combo->currentText());
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return ToLocal(button->text());
@@ -249,7 +243,7 @@ void ConsoleWindow::SetDlgItemText(int id, const std::string& text) {
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(value);
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
-        plain->setPlainText(QString(value).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        SetMultiLineText(plain, text);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(value);
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
@@ -403,23 +397,6 @@ void ConsoleWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-bool ConsoleWindow::eventFilter(QObject* watched, QEvent* event) {
-    // In the multi-line field Enter is the window's OK command and Ctrl+Enter a new line.
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (enter && (key->modifiers() & Qt::ControlModifier)) {
-            if (auto* text = qobject_cast<QPlainTextEdit*>(watched)) text->insertPlainText("\n");
-            return true;
-        }
-        if (enter) {
-            SendCommand(IDOK);
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void ConsoleWindow::closeEvent(QCloseEvent* event) {

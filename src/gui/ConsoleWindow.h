@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QString>
 
+#include "gui/WidgetText.h"
+
 #include "app/WindowPort.h"
 
 class CConsoleDlg;
@@ -60,7 +62,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -72,7 +73,3 @@ private:
     QHash<int, QLabel*> m_labels;
     unsigned long m_handle;
 };
-
-// Converts between the logic's 8-bit texts and Qt's strings.
-QString FromLocal(const std::string& text);
-std::string ToLocal(const QString& text);

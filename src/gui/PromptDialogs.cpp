@@ -1,6 +1,5 @@
 #include "gui/PromptDialogs.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,7 +8,7 @@
 #include <memory>
 
 #include "app/ControlIds.h"
-#include "gui/ConsoleWindow.h"
+#include "gui/WidgetText.h"
 #include "gui/TimeoutSpinBox.h"
 
 PromptDialog::PromptDialog(QWidget* parent, const QString& title, int widthDlu, int heightDlu)
@@ -55,7 +54,7 @@ std::string PromptDialog::Text(int id) const {
     if (auto* edit = qobject_cast<QLineEdit*>(w)) return ToLocal(edit->text());
     if (auto* spin = qobject_cast<TimeoutSpinBox*>(w)) return ToLocal(spin->text());
     if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
-        return ToLocal(plain->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+        return MultiLineText(plain);
     }
     return {};
 }
@@ -68,7 +67,7 @@ void PromptDialog::SetText(int id, const std::string& text) {
     } else if (auto* spin = qobject_cast<TimeoutSpinBox*>(w)) {
         spin->SetText(value);
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
-        plain->setPlainText(QString(value).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        SetMultiLineText(plain, text);
     }
 }
 
@@ -97,7 +96,7 @@ AcceptTermsDialog::AcceptTermsDialog(QWidget* parent)
     terms->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     terms->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     terms->setTabChangesFocus(true);
-    terms->installEventFilter(this);
+    new EnterIsOkFilter(terms, [this] { m_ok->click(); });
     Place(terms, 29, 21, 253, 58);
     Register(IDC_ACCEPT_TERMS_TEXT, terms);
 
@@ -111,24 +110,6 @@ AcceptTermsDialog::AcceptTermsDialog(QWidget* parent)
 
     AddButton(IDOK, QStringLiteral("OK"), 75, 137, QStringLiteral("okPushButton"));
     AddButton(IDCANCEL, QStringLiteral("Cancel"), 195, 137, QStringLiteral("cancelPushButton"));
-}
-
-bool AcceptTermsDialog::eventFilter(QObject* watched, QEvent* event) {
-    // The terms edit does not take Enter: Enter presses OK, Ctrl+Enter starts a new line.
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (key->modifiers() & Qt::ControlModifier) {
-                if (auto* text = qobject_cast<QPlainTextEdit*>(watched)) {
-                    text->insertPlainText(QStringLiteral("\n"));
-                }
-            } else {
-                m_ok->click();
-            }
-            return true;
-        }
-    }
-    return PromptDialog::eventFilter(watched, event);
 }
 
 AnswerSetupDialog::AnswerSetupDialog(QWidget* parent)

@@ -47,9 +47,6 @@ class AcceptTermsDialog : public PromptDialog {
     Q_OBJECT
 public:
     explicit AcceptTermsDialog(QWidget* parent = nullptr);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // "Answer Setup": question, two answers and the time-out with its up-down; OK only, Escape
