@@ -377,7 +377,10 @@ void ConsoleWindow::MessageBeep() { QApplication::beep(); }
 
 int ConsoleWindow::DoModalPrompt(PromptDialogData& data) { return RunPromptDialog(this, data); }
 
-void ConsoleWindow::EndDialog(int result) { QDialog::done(result); }
+void ConsoleWindow::EndDialog(int result) {
+    m_ended = true;
+    QDialog::done(result);
+}
 
 void ConsoleWindow::reject() {
     // Escape, like the Exit button, is the window's cancel command.

@@ -27,6 +27,8 @@ public:
     QLabel* LabelOf(int id) const { return m_labels.value(id, nullptr); }
     // The scrolled area holding the controls, sized to the template.
     QWidget* Content() const { return m_content; }
+    // True once a closing path has ended the window, also before its modal loop ran.
+    bool Ended() const { return m_ended; }
 
     // IWindowPort
     std::string GetDlgItemText(int id) const override;
@@ -72,4 +74,5 @@ private:
     QHash<int, QWidget*> m_controls;
     QHash<int, QLabel*> m_labels;
     unsigned long m_handle;
+    bool m_ended = false;
 };

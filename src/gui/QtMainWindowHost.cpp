@@ -22,7 +22,9 @@ int QtMainWindowHost::RunModal(CConsoleDlg& dlg) {
         const QSize available = screen->availableSize();
         m_window->resize(m_window->size().boundedTo(available));
     }
-    const int result = m_window->exec();
+    // A closing path taken during the opening (a termination request while its message box
+    // was up) has already ended the window: it is not shown again.
+    const int result = m_window->Ended() ? m_window->result() : m_window->exec();
     m_window->Attach(nullptr);
     return result;
 }

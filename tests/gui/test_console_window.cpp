@@ -277,6 +277,27 @@ private slots:
         QCOMPARE(m_dir->Read(kSettingsFile), std::string("\n0\n\n", 4));
         init();
     }
+
+    void closedDuringTheOpeningMessageStaysClosed() {
+        cleanup();
+        m_dir = std::make_unique<TempDir>();
+        // A removed working directory makes the log directory fail, so the opening shows its
+        // message box; the window is closed while that box is up, as a SIGTERM would.
+        QDir().mkdir(QStringLiteral("gone"));
+        QDir::setCurrent(QStringLiteral("gone"));
+        QDir(QString::fromStdString(m_dir->Path().string())).rmdir(QStringLiteral("gone"));
+        QtMainWindowHost host;
+        QString message;
+        AnswerNextModal([&host, &message](QWidget* modal) {
+            message = modal->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+            host.Window()->close();
+        });
+        CConsoleApp app;
+        QVERIFY(!app.InitInstance(host));  // returns instead of showing the window again
+        QCOMPARE(message, QStringLiteral("Unable to create Log Directory - logging disabled!"));
+        m_dir.reset();
+        init();
+    }
 };
 
 QTEST_MAIN(ConsoleWindowTest)
