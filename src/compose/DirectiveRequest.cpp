@@ -91,10 +91,8 @@ void CConsoleDlg::AppendAuthorizationBody(std::string& out) {
     auto checked = [&w](int id) { return w.IsDlgButtonChecked(id); };
     auto text = [&w](int id) { return w.GetDlgItemText(id); };
     auto amount = [this](int id) { return AmountField(id)->GetAmountText(); };
-    // An element with a field's text, sent only when the field is not empty.
-    auto optional = [&out, &text](std::string_view name, int id) {
-        const std::string value = text(id);
-        if (!value.empty()) AppendElement(out, name, value);
+    auto optional = [&out, &w](std::string_view name, int id) {
+        AppendFieldElement(out, w, name, id);
     };
 
     AppendElement(out, "Directive", "Authorization");

@@ -1,5 +1,6 @@
 #include "compose/RequestText.h"
 
+#include "app/WindowPort.h"
 #include "platform/Platform.h"
 
 const std::string g_sequenceNo = "0010010010";
@@ -37,4 +38,10 @@ bool LeadingNumberIsPositive(std::string_view text) {
     bool nonZero = false;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) nonZero |= text[i] != '0';
     return nonZero && !negative;
+}
+
+void AppendFieldElement(std::string& out, const IWindowPort& window, std::string_view name,
+                        int id) {
+    const std::string value = window.GetDlgItemText(id);
+    if (!value.empty()) AppendElement(out, name, value);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+class IWindowPort;
+
 // Sent as the SequenceNo of every transaction and admin request; never changes.
 extern const std::string g_sequenceNo;
 // Sent as the POSPackageID of every transaction and admin request.
@@ -21,6 +23,10 @@ void AppendEnvelopeStart(std::string& out, std::string_view section);
 void AppendEnvelopeEnd(std::string& out, std::string_view section);
 // One element line: `tabs` tabs, <name>value</name>, CR LF.
 void AppendElement(std::string& out, std::string_view name, std::string_view value, int tabs = 2);
+
+// An element with the text of field `id`, sent only when that text is not empty.
+void AppendFieldElement(std::string& out, const IWindowPort& window, std::string_view name,
+                        int id);
 
 // True when the text, read as a decimal integer from its leading digits (after blanks and an
 // optional sign), is above zero. No digits reads as 0; any length is read without overflow.

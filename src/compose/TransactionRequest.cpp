@@ -23,10 +23,8 @@ std::string CConsoleDlg::ComposeTransactionRequest(const std::string& code,
     auto text = [&w](int id) { return w.GetDlgItemText(id); };
     std::string out;
     out.reserve(2048 + extraElements.size());  // the largest request is about 1.6 KB
-    // An element with a field's text, sent only when the field is not empty.
-    auto optional = [&out, &text](std::string_view name, int id) {
-        const std::string value = text(id);
-        if (!value.empty()) AppendElement(out, name, value);
+    auto optional = [&out, &w](std::string_view name, int id) {
+        AppendFieldElement(out, w, name, id);
     };
 
     AppendEnvelopeStart(out, section);

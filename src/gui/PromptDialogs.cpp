@@ -87,6 +87,15 @@ QLineEdit* MakeLineEdit(QWidget* parent, const QString& objectName) {
 
 }  // namespace
 
+void PromptDialog::AddTimeout(int editId, int spinId, int x, int y) {
+    // The up-down sits at the right edge of its edit, inside the edit's rectangle.
+    auto* timeout = new TimeoutSpinBox(this);
+    timeout->setObjectName(QStringLiteral("timeoutSpinBox"));
+    Place(timeout, x, y, 40, 14);
+    Register(editId, timeout);
+    Register(spinId, timeout);
+}
+
 AcceptTermsDialog::AcceptTermsDialog(QWidget* parent)
     : PromptDialog(parent, QStringLiteral("Accept Terms"), 312, 176) {
     setObjectName(QStringLiteral("acceptTermsDialog"));
@@ -101,12 +110,7 @@ AcceptTermsDialog::AcceptTermsDialog(QWidget* parent)
     Register(IDC_ACCEPT_TERMS_TEXT, terms);
 
     AddLabel(QStringLiteral("Timeout (sec)"), 69, 92, 46, 8, QStringLiteral("timeoutLabel"));
-    // The up-down sits at the right edge of its edit, inside the edit's rectangle.
-    auto* timeout = new TimeoutSpinBox(this);
-    timeout->setObjectName(QStringLiteral("timeoutSpinBox"));
-    Place(timeout, 122, 90, 40, 14);
-    Register(IDC_ACCEPT_TERMS_TIMEOUT, timeout);
-    Register(IDC_ACCEPT_TERMS_SPIN, timeout);
+    AddTimeout(IDC_ACCEPT_TERMS_TIMEOUT, IDC_ACCEPT_TERMS_SPIN, 122, 90);
 
     AddButton(IDOK, QStringLiteral("OK"), 75, 137, QStringLiteral("okPushButton"));
     AddButton(IDCANCEL, QStringLiteral("Cancel"), 195, 137, QStringLiteral("cancelPushButton"));
@@ -131,11 +135,7 @@ AnswerSetupDialog::AnswerSetupDialog(QWidget* parent)
     Register(IDC_ANSWER_SETUP_ANSWER2, answer2);
     AddButton(IDOK, QStringLiteral("OK"), 60, 98, QStringLiteral("okPushButton"));
     AddLabel(QStringLiteral("Timeout"), 13, 72, 64, 8, QStringLiteral("timeoutLabel"));
-    auto* timeout = new TimeoutSpinBox(this);
-    timeout->setObjectName(QStringLiteral("timeoutSpinBox"));
-    Place(timeout, 91, 69, 40, 14);
-    Register(IDC_ANSWER_SETUP_TIMEOUT, timeout);
-    Register(IDC_ANSWER_SETUP_SPIN, timeout);
+    AddTimeout(IDC_ANSWER_SETUP_TIMEOUT, IDC_ANSWER_SETUP_SPIN, 91, 69);
 }
 
 int RunPromptDialog(QWidget* owner, PromptDialogData& data) {

@@ -33,6 +33,8 @@ protected:
                   const QString& objectName);
     QPushButton* AddButton(int id, const QString& text, int x, int y, const QString& objectName);
     void Register(int id, QWidget* widget) { m_controls.insert(id, widget); }
+    // The digits-only time-out edit and its up-down, reached by `editId` and `spinId`.
+    void AddTimeout(int editId, int spinId, int x, int y);
 
     DialogBaseUnits m_units;
     QPushButton* m_ok = nullptr;
