@@ -12,7 +12,7 @@
 
 #include "MemoryWindow.h"
 #include "app/ConsoleDlg.h"
-#include "app/ControlIds.h"
+#include "window/ControlIds.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "app/ConsoleApp.h"
-#include "app/ControlTable.h"
+#include "window/ControlTable.h"
 #include "gui/DialogUnits.h"
 #include "gui/QtMainWindowHost.h"
 

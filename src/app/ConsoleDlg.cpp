@@ -2,11 +2,14 @@
 
 #include <cstdio>
 
-#include "app/ControlIds.h"
+#include "window/ControlIds.h"
 #include "app/OptionRules.h"
+#include "bridge/CancelEvent.h"
+#include "compose/Composers.h"
+#include "compose/SampleLineItems.h"
 #include "app/Settings.h"
 #include "log/TraceLog.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
 
 CConsoleDlg::CConsoleDlg(IWindowPort& window) : m_window(window) {}
 
@@ -73,6 +76,7 @@ bool CConsoleDlg::OnInitDialog() {
     m_window.SetDlgItemText(IDC_REFERENCE_NO, "1");
     m_window.SetDlgItemText(IDC_INVOICE_NO, "2");
     m_window.SetDlgItemText(IDC_LINE_ITEM_TEXT, "Use Random Item");
+    CancelEvent('R');
 
     char handle[32];
     std::snprintf(handle, sizeof handle, "[%lu]", m_window.WindowHandle());
@@ -121,6 +125,32 @@ void CConsoleDlg::OnCommand(int id) {
     switch (id) {
         case IDOK: OnOK(); break;
         case IDCANCEL: OnCancel(); break;
-        default: OnOptionCommand(m_window, id); break;
+        case IDC_SET_CANCEL_EVENT: CancelEvent('S'); break;
+        default:
+            if (!OnRequestButton(id)) OnOptionCommand(m_window, id);
+            break;
     }
 }
+
+std::string CConsoleDlg::ComposeDirectiveRequest(const std::string& code,
+                                                 const std::string& section,
+                                                 const std::string& extraElements) {
+    if (code == "BeginTicket") {
+        m_window.DeleteAllRows(IDC_PROGRESS_LIST);  // a new ticket starts with an empty list
+    } else if (code == "LineItemDisplay") {
+        AdvanceSampleLineItem();  // on every request, whichever text is sent
+    } else if (code == "ClearLineItemDisplay") {
+        g_sampleLineItems.clear();  // the index stays
+    }
+    return ::ComposeDirectiveRequest(m_window, code, section, extraElements);
+}
+
+std::string CConsoleDlg::ComposeTransactionRequest(const std::string& code,
+                                                   const std::string& section,
+                                                   const std::string& extraElements) {
+    return ::ComposeTransactionRequest(m_window, code, section, extraElements);
+}
+
+void CConsoleDlg::CancelEvent(char action) { ::CancelEvent(m_window, action); }
+
+bool CConsoleDlg::InterpretReply(const std::string& /*reply*/) { return false; }

@@ -6,8 +6,10 @@
 
 #include <string>
 
-#include "app/AmountEdit.h"
-#include "app/WindowPort.h"
+#include "window/AmountEdit.h"
+#include "window/WindowPort.h"
+
+class CPleaseWaitDlg;
 
 class CConsoleDlg {
 public:
@@ -33,16 +35,31 @@ public:
 
     void SaveSettings();
 
-    // Request composition (compose/): the complete TStream text for a directive or a tran
-    // code, read from the window at the moment of the call. Never fails, shows nothing.
-    // Directives: extraElements go in after the Directive line of AcceptTerms and GetAnswer.
-    // BeginTicket empties the progress list; LineItemDisplay and ClearLineItemDisplay move
-    // the sample line items.
+    // Request composition: the complete TStream text for a directive or a tran code, read
+    // from the window at the moment of the call (compose/). Around the directive composer the
+    // window changes a request brings: BeginTicket empties the progress list, LineItemDisplay
+    // moves the sample rotation and ClearLineItemDisplay empties the samples.
     std::string ComposeDirectiveRequest(const std::string& code, const std::string& section,
                                         const std::string& extraElements);
-    // Tran codes: extraElements go in at the start of the common tail.
     std::string ComposeTransactionRequest(const std::string& code, const std::string& section,
                                           const std::string& extraElements);
+
+    // A request button: its precondition or prompt, then the command sequence. False for an ID
+    // that is not a request button.
+    bool OnRequestButton(int id);
+    // The command sequence every request button runs (app/CommandRunner).
+    enum class Composer { Directive, Transaction };
+    void RunCommand(const std::string& label, bool cancelAllowed, Composer composer,
+                    const std::string& code, const std::string& section,
+                    const std::string& extraElements);
+    // A request or reply in a message box, unless "Suppress Integration Dialogs" is checked.
+    void ShowIntegrationText(const std::string& text);
+    // The request through the payment control on a worker thread (bridge/).
+    std::string RunControl(const std::string& request, CPleaseWaitDlg* pleaseWait);
+    // 'S' sets, 'R' resets the checkout server's cancel event; the outcome goes to 1217.
+    void CancelEvent(char action);
+    // Reads a reply back into the window. False until replies are read.
+    bool InterpretReply(const std::string& reply);
 
     // The amount logic bound to an amount field, or nullptr for another ID.
     CAmountEdit* AmountField(int id);

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "app/ControlIds.h"
+#include "window/ControlIds.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "app/WindowPort.h"
+#include "window/WindowPort.h"
 
 // Filled into the suggested-tips field by "Populate Suggestive Tip".
 inline constexpr std::string_view kSuggestedTipsSample = "10%:1.00,15%:1.50,18%:1.80,20%:2.00";

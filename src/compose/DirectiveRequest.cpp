@@ -3,10 +3,11 @@
 
 #include <string_view>
 
-#include "app/ConsoleDlg.h"
-#include "app/ControlIds.h"
+#include "compose/Composers.h"
 #include "compose/RequestText.h"
+#include "window/WindowPort.h"
 #include "compose/SampleLineItems.h"
+#include "window/ControlIds.h"
 
 namespace {
 
@@ -29,12 +30,12 @@ std::string WithoutBrackets(const std::string& text) {
     return out;
 }
 
+void AppendAuthorizationBody(std::string& out, const IWindowPort& w);
+
 }  // namespace
 
-std::string CConsoleDlg::ComposeDirectiveRequest(const std::string& code,
-                                                 const std::string& section,
-                                                 const std::string& extraElements) {
-    const IWindowPort& w = m_window;
+std::string ComposeDirectiveRequest(const IWindowPort& w, const std::string& code,
+                                    const std::string& section, const std::string& extraElements) {
     auto checked = [&w](int id) { return w.IsDlgButtonChecked(id); };
     auto text = [&w](int id) { return w.GetDlgItemText(id); };
 
@@ -43,14 +44,11 @@ std::string CConsoleDlg::ComposeDirectiveRequest(const std::string& code,
     AppendEnvelopeStart(out, section);
 
     if (code == "BeginTicket") {
-        // A new ticket starts with an empty progress list.
-        m_window.DeleteAllRows(IDC_PROGRESS_LIST);
         AppendElement(out, "Directive", code);
         AppendElement(out, "TranCode", text(IDC_TICKET_TYPE));
         AppendElement(out, "Greeting", text(IDC_GREETING));
         AppendElement(out, "WindowHWND", WithoutBrackets(text(IDC_MY_HWND)));
     } else if (code == "LineItemDisplay") {
-        AdvanceSampleLineItem();  // on every request, whichever text is sent
         AppendElement(out, "Directive", code);
         const std::string item = text(IDC_LINE_ITEM_TEXT);
         out += "\t\t<LineItem>";
@@ -70,14 +68,13 @@ std::string CConsoleDlg::ComposeDirectiveRequest(const std::string& code,
             AppendElement(out, "TranCode", text(IDC_TICKET_TYPE));
         }
         AppendElement(out, "PlaceHolderAmount",
-                      AmountField(IDC_PLACEHOLDER_AMOUNT)->GetAmountText(), 3);
+                      text(IDC_PLACEHOLDER_AMOUNT), 3);
     } else if (code == "Authorization") {
-        AppendAuthorizationBody(out);
+        AppendAuthorizationBody(out, w);
     } else if (code == "AcceptTerms" || code == "GetAnswer") {
         AppendElement(out, "Directive", code);
         out += extraElements;
     } else if (IsPlainDirective(code)) {
-        if (code == "ClearLineItemDisplay") g_sampleLineItems.clear();  // the index stays
         AppendElement(out, "Directive", code);
     }
 
@@ -86,11 +83,12 @@ std::string CConsoleDlg::ComposeDirectiveRequest(const std::string& code,
     return out;
 }
 
-void CConsoleDlg::AppendAuthorizationBody(std::string& out) {
-    const IWindowPort& w = m_window;
+namespace {
+
+void AppendAuthorizationBody(std::string& out, const IWindowPort& w) {
     auto checked = [&w](int id) { return w.IsDlgButtonChecked(id); };
     auto text = [&w](int id) { return w.GetDlgItemText(id); };
-    auto amount = [this](int id) { return AmountField(id)->GetAmountText(); };
+    auto amount = [&w](int id) { return w.GetDlgItemText(id); };  // the shown amount text
     auto optional = [&out, &w](std::string_view name, int id) {
         AppendFieldElement(out, w, name, id);
     };
@@ -158,3 +156,5 @@ void CConsoleDlg::AppendAuthorizationBody(std::string& out) {
     const std::string limit = amount(IDC_PURCHASE_LIMIT_MAX);
     if (limit != "0.00") AppendElement(out, "OfflineTransactionPurchaseLimit", limit);
 }
+
+}  // namespace

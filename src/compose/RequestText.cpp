@@ -1,7 +1,7 @@
 #include "compose/RequestText.h"
 
-#include "app/WindowPort.h"
-#include "platform/Platform.h"
+#include "window/WindowPort.h"
+#include "platform/Process.h"
 
 const std::string g_sequenceNo = "0010010010";
 

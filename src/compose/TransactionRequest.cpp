@@ -3,9 +3,10 @@
 
 #include <string_view>
 
-#include "app/ConsoleDlg.h"
-#include "app/ControlIds.h"
+#include "compose/Composers.h"
 #include "compose/RequestText.h"
+#include "window/WindowPort.h"
+#include "window/ControlIds.h"
 
 namespace {
 
@@ -16,10 +17,9 @@ bool IsAdministrativeCode(std::string_view code) {
 
 }  // namespace
 
-std::string CConsoleDlg::ComposeTransactionRequest(const std::string& code,
-                                                   const std::string& section,
-                                                   const std::string& extraElements) {
-    const IWindowPort& w = m_window;
+std::string ComposeTransactionRequest(const IWindowPort& w, const std::string& code,
+                                      const std::string& section,
+                                      const std::string& extraElements) {
     auto text = [&w](int id) { return w.GetDlgItemText(id); };
     std::string out;
     out.reserve(2048 + extraElements.size());  // the largest request is about 1.6 KB
@@ -49,7 +49,7 @@ std::string CConsoleDlg::ComposeTransactionRequest(const std::string& code,
         optional("RefNo", IDC_REFERENCE_NO);
         optional("AuthCode", IDC_AUTH_CODE);
         out += "\t\t<Amount>\r\n";
-        AppendElement(out, "Purchase", AmountField(IDC_AMOUNT)->GetAmountText(), 3);
+        AppendElement(out, "Purchase", text(IDC_AMOUNT), 3);
         out += "\t\t</Amount>\r\n";
         AppendElement(out, "SequenceNo", g_sequenceNo);
         AppendElement(out, "RecordNo", text(IDC_RECORD_NUMBER));
@@ -62,7 +62,7 @@ std::string CConsoleDlg::ComposeTransactionRequest(const std::string& code,
     out += extraElements;
     if (w.IsDlgButtonChecked(IDC_FORCE_OFFLINE)) out += "\t\t<ForceOffline>Y</ForceOffline>\r\n";
     optional("MaxTransactions", IDC_MAX_TRANS);
-    const std::string limit = AmountField(IDC_PURCHASE_LIMIT_MAX)->GetAmountText();
+    const std::string limit = text(IDC_PURCHASE_LIMIT_MAX);
     if (limit != "0.00") AppendElement(out, "OfflineTransactionPurchaseLimit", limit);
     optional("ResponseTimeout", IDC_RESPONSE_TIMEOUT);
 

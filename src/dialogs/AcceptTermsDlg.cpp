@@ -1,6 +1,6 @@
 #include "dialogs/AcceptTermsDlg.h"
 
-#include "app/ControlIds.h"
+#include "window/ControlIds.h"
 
 std::string g_termsText;
 std::string g_termsTimeout = "20";

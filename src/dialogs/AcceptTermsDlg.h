@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/WindowPort.h"
+#include "window/WindowPort.h"
 
 // Last terms and time-out confirmed with OK; the dialog reopens with them. Not saved.
 extern std::string g_termsText;

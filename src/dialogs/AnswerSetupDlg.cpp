@@ -1,6 +1,6 @@
 #include "dialogs/AnswerSetupDlg.h"
 
-#include "app/ControlIds.h"
+#include "window/ControlIds.h"
 
 void CAnswerSetupDlg::OnInitDialog() {
     // The defaults are put in after the members' first (empty) transfer, so they are what

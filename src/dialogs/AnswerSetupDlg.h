@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/WindowPort.h"
+#include "window/WindowPort.h"
 
 class CAnswerSetupDlg {
 public:

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/ControlTable.h"
+#include "window/ControlTable.h"
 #include "gui/AppIcon.h"
 #include "gui/DialogUnits.h"
 

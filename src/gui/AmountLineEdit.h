@@ -6,7 +6,7 @@
 
 #include <QLineEdit>
 
-#include "app/AmountEdit.h"
+#include "window/AmountEdit.h"
 
 class AmountLineEdit : public QLineEdit, public IAmountEditHost {
     Q_OBJECT

@@ -25,15 +25,15 @@
 #include <limits>
 
 #include "app/ConsoleDlg.h"
-#include "app/ControlIds.h"
-#include "app/ControlTable.h"
+#include "window/ControlIds.h"
+#include "window/ControlTable.h"
 #include "gui/AboutDialog.h"
 #include "gui/AmountLineEdit.h"
 #include "gui/AppIcon.h"
 #include "gui/DialogUnits.h"
 #include "gui/WidgetText.h"
 #include "gui/PromptDialogs.h"
-#include "platform/Platform.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -426,4 +426,12 @@ void ConsoleWindow::contextMenuEvent(QContextMenuEvent* event) {
     } else if (chosen == about) {
         if (m_dlg != nullptr) m_dlg->OnSysCommand(IDM_ABOUTBOX, 0);
     }
+}
+
+void ConsoleWindow::ShowDlgItem(int id, bool show) {
+    if (QWidget* w = Control(id)) w->setVisible(show);
+}
+
+std::unique_ptr<IPleaseWaitView> ConsoleWindow::CreatePleaseWait(std::function<void()>) {
+    return nullptr;
 }

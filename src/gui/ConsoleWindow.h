@@ -9,7 +9,8 @@
 
 #include "gui/WidgetText.h"
 
-#include "app/WindowPort.h"
+#include "gui/QtUiThread.h"
+#include "window/WindowPort.h"
 
 class CConsoleDlg;
 class QLabel;
@@ -56,6 +57,11 @@ public:
     int DoModalPrompt(PromptDialogData& data) override;
     void EndDialog(int result) override;
     unsigned long WindowHandle() const override { return m_handle; }
+    void EnableWindow(bool enable) override { setEnabled(enable); }
+    bool IsWindowEnabled() const override { return isEnabled(); }
+    void ShowDlgItem(int id, bool show) override;
+    std::unique_ptr<IPleaseWaitView> CreatePleaseWait(std::function<void()> onCancel) override;
+    IUiThreadPort& UiThread() override { return m_uiThread; }
 
 public slots:
     void reject() override;
@@ -74,5 +80,6 @@ private:
     QHash<int, QWidget*> m_controls;
     QHash<int, QLabel*> m_labels;
     unsigned long m_handle;
+    QtUiThread m_uiThread;
     bool m_ended = false;
 };

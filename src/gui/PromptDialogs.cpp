@@ -7,7 +7,7 @@
 #include <limits>
 #include <memory>
 
-#include "app/ControlIds.h"
+#include "window/ControlIds.h"
 #include "gui/WidgetText.h"
 #include "gui/TimeoutSpinBox.h"
 

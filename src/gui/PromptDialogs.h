@@ -7,7 +7,7 @@
 #include <QHash>
 #include <string>
 
-#include "app/WindowPort.h"
+#include "window/WindowPort.h"
 #include "gui/DialogUnits.h"
 
 class QPushButton;

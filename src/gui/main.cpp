@@ -2,10 +2,11 @@
 #include <QSocketNotifier>
 
 #include "app/ConsoleApp.h"
+#include "bridge/ControlBridge.h"
 #include "gui/AppIcon.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/QtMainWindowHost.h"
-#include "platform/Platform.h"
+#include "platform/Process.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -27,5 +28,7 @@ int main(int argc, char** argv) {
     }
 
     CConsoleApp app;
-    return app.InitInstance(host) ? 1 : 0;
+    const int status = app.InitInstance(host) ? 1 : 0;
+    JoinControlWorkers();  // a request the window outlived ends before the process does
+    return status;
 }

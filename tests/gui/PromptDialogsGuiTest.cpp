@@ -11,7 +11,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "app/ControlIds.h"
+#include "window/ControlIds.h"
 #include "dialogs/AcceptTermsDlg.h"
 #include "dialogs/AnswerSetupDlg.h"
 #include "gui/ConsoleWindow.h"

@@ -18,8 +18,8 @@
 
 #include "TempDir.h"
 #include "app/ConsoleDlg.h"
-#include "app/ControlIds.h"
-#include "app/ControlTable.h"
+#include "window/ControlIds.h"
+#include "window/ControlTable.h"
 #include "gui/AboutDialog.h"
 #include "gui/AmountLineEdit.h"
 #include "gui/ConsoleWindow.h"

@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "app/ConsoleDlg.h"
-#include "app/ControlIds.h"
-#include "app/ControlTable.h"
-#include "platform/Platform.h"
+#include "window/ControlIds.h"
+#include "window/ControlTable.h"
+#include "platform/Process.h"
 
 class MemoryWindow::AmountHost : public IAmountEditHost {
 public:
@@ -150,10 +150,62 @@ void MemoryWindow::SubclassAmountEdit(int id, CAmountEdit& edit) {
     edit.Attach(c.host.get());
 }
 
-void MemoryWindow::MessageBox(const std::string& text) { messageBoxes.push_back(text); }
+void MemoryWindow::MessageBox(const std::string& text) {
+    messageBoxes.push_back(text);
+    journal.push_back("MessageBox " + text);
+    if (onMessageBox) onMessageBox(text);
+}
+
+void MemoryWindow::ShowDlgItem(int id, bool show) { At(id).visible = show; }
+
+namespace {
+
+class MemoryPleaseWait : public IPleaseWaitView {
+public:
+    MemoryPleaseWait(MemoryWindow::PleaseWait& state, std::vector<std::string>& journal)
+        : m_state(state), m_journal(journal) {}
+    ~MemoryPleaseWait() override {
+        const int opened = m_state.opened;
+        m_state = MemoryWindow::PleaseWait{};
+        m_state.opened = opened;
+        m_journal.push_back("PleaseWait close");
+    }
+    void SetLabel(const std::string& text) override { m_state.label = text; }
+    void SetCancelButton(bool visible, bool enabled) override {
+        m_state.cancelVisible = visible;
+        m_state.cancelEnabled = enabled;
+    }
+
+private:
+    MemoryWindow::PleaseWait& m_state;
+    std::vector<std::string>& m_journal;
+};
+
+}  // namespace
+
+std::unique_ptr<IPleaseWaitView> MemoryWindow::CreatePleaseWait(std::function<void()> onCancel) {
+    if (failPleaseWait) {
+        failPleaseWait = false;
+        return nullptr;
+    }
+    const int opened = pleaseWait.opened + 1;
+    pleaseWait = PleaseWait{};
+    pleaseWait.open = true;
+    pleaseWait.opened = opened;
+    pleaseWait.onCancel = std::move(onCancel);
+    journal.push_back("PleaseWait open");
+    return std::make_unique<MemoryPleaseWait>(pleaseWait, journal);
+}
+
+bool MemoryWindow::ClickPleaseWaitCancel() {
+    if (!pleaseWait.open || !pleaseWait.cancelVisible || !pleaseWait.cancelEnabled) return false;
+    pleaseWait.onCancel();
+    return true;
+}
 
 int MemoryWindow::DoModalPrompt(PromptDialogData& data) {
     prompts.push_back(data);
+    journal.push_back("Prompt " + std::to_string(data.templateId));
     if (promptAnswers.empty()) {
         throw std::logic_error("prompt " + std::to_string(data.templateId) + " not expected");
     }

@@ -6,13 +6,15 @@
 // recorded instead of shown.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/AmountEdit.h"
-#include "app/WindowPort.h"
+#include "window/AmountEdit.h"
+#include "window/HeadlessUiThread.h"
+#include "window/WindowPort.h"
 
 class CConsoleDlg;
 
@@ -27,6 +29,27 @@ public:
     int beeps = 0;
     bool ended = false;
     int endResult = 0;
+    // Every modal or modeless step in the order it happened: "MessageBox <text>",
+    // "PleaseWait open", "PleaseWait close", "Prompt <template>".
+    std::vector<std::string> journal;
+    // Runs while a message box is up, before it is closed: a test looks at the world then.
+    std::function<void(const std::string&)> onMessageBox;
+
+    // The Please Wait window as the operator would see it.
+    struct PleaseWait {
+        bool open = false;
+        int opened = 0;
+        std::string label;
+        bool cancelVisible = false;
+        bool cancelEnabled = false;
+        std::function<void()> onCancel;
+    };
+    PleaseWait pleaseWait;
+    bool failPleaseWait = false;  // the next Please Wait window cannot be created
+    // Presses the Please Wait window's Cancel button if it is there and enabled.
+    bool ClickPleaseWaitCancel();
+
+    CHeadlessUiThread ui;
 
     // Scripted answers to prompt dialogs, taken in order: the button that ends the prompt
     // and, for IDOK, what the operator typed into its edits (by control ID) before.
@@ -72,6 +95,11 @@ public:
     int DoModalPrompt(PromptDialogData& data) override;
     void EndDialog(int result) override;
     unsigned long WindowHandle() const override { return m_handle; }
+    void EnableWindow(bool enable) override { m_enabled = enable; }
+    bool IsWindowEnabled() const override { return m_enabled; }
+    void ShowDlgItem(int id, bool show) override;
+    std::unique_ptr<IPleaseWaitView> CreatePleaseWait(std::function<void()> onCancel) override;
+    IUiThreadPort& UiThread() override { return ui; }
 
     bool HasFixedPitchFont(int id) const;
 
@@ -84,4 +112,5 @@ private:
     std::map<int, Control*> m_index;
     std::vector<std::unique_ptr<Control>> m_storage;
     unsigned long m_handle;
+    bool m_enabled = true;
 };

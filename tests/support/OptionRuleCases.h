@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlIds.h"
+#include "window/ControlIds.h"
 
 struct OptionRuleCase {
     const char* name;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "MemoryWindow.h"
-#include "app/AmountEdit.h"
-#include "app/ControlIds.h"
+#include "window/AmountEdit.h"
+#include "window/ControlIds.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "MemoryWindow.h"
 #include "TempDir.h"
 #include "app/ConsoleDlg.h"
-#include "app/ControlIds.h"
+#include "window/ControlIds.h"
 #include "compose/RequestText.h"
 #include "compose/SampleLineItems.h"
-#include "platform/Platform.h"
+#include "platform/Process.h"
 
 namespace {
 

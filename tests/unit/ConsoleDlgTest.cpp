@@ -11,8 +11,8 @@
 #include "TempDir.h"
 #include "app/ConsoleApp.h"
 #include "app/ConsoleDlg.h"
-#include "app/ControlIds.h"
-#include "app/ControlTable.h"
+#include "window/ControlIds.h"
+#include "window/ControlTable.h"
 #include "app/Settings.h"
 #include "log/TraceLog.h"
 

@@ -6,7 +6,7 @@
 #include "OptionRuleCases.h"
 #include "TempDir.h"
 #include "app/ConsoleDlg.h"
-#include "app/ControlIds.h"
+#include "window/ControlIds.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MemoryWindow.h"
-#include "app/ControlIds.h"
+#include "window/ControlIds.h"
 #include "dialogs/AcceptTermsDlg.h"
 #include "dialogs/AnswerSetupDlg.h"
 

@@ -1,4 +1,4 @@
-#include "platform/Platform.h"
+#include "platform/Process.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -27,11 +27,6 @@ std::string UserName(std::size_t bufferSize) {
     return name;
 }
 
-MakeDirectoryResult MakeDirectory(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) == 0) return MakeDirectoryResult::Created;
-    return errno == EEXIST ? MakeDirectoryResult::AlreadyExists : MakeDirectoryResult::Failed;
-}
-
 std::uint32_t TickCount() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -45,9 +40,15 @@ unsigned long NewWindowHandle() {
     return static_cast<unsigned long>(::getpid()) * 1000ul + (++serial % 1000ul);
 }
 
-}  // namespace platform
+std::string ExecutableDirectory() {
+    std::vector<char> path(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (n <= 0) return {};
+    std::string exe(path.data(), static_cast<std::size_t>(n));
+    const auto slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
+}
 
-namespace platform {
 namespace {
 
 int g_terminationPipe[2] = {-1, -1};

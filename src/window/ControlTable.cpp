@@ -1,9 +1,9 @@
-#include "app/ControlTable.h"
+#include "window/ControlTable.h"
 
 #include <algorithm>
 #include <array>
 
-#include "app/ControlIds.h"
+#include "window/ControlIds.h"
 
 namespace {
 

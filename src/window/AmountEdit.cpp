@@ -1,4 +1,4 @@
-#include "app/AmountEdit.h"
+#include "window/AmountEdit.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The console's view of the operating system: user name, directories, ticks and window
-// handles. One header; the implementation for each OS is picked by CMake.
+// The process and its user: the login name, a millisecond tick, window handles and the
+// termination signals.
 
 #include <cstdint>
 #include <string>
@@ -12,12 +12,6 @@ namespace platform {
 // together with its terminating NUL, or a failed lookup, gives the empty text.
 std::string UserName(std::size_t bufferSize = 100);
 
-enum class MakeDirectoryResult { Created, AlreadyExists, Failed };
-
-// Creates one directory (not its parents). An existing entry of that name, whatever it is,
-// reports AlreadyExists, as the console's start-up expects.
-MakeDirectoryResult MakeDirectory(const std::string& path);
-
 // Milliseconds since an arbitrary start, wrapping at 2^32 like a 32-bit tick counter.
 // Differences taken as uint32_t stay right across a wrap.
 std::uint32_t TickCount();
@@ -26,13 +20,12 @@ std::uint32_t TickCount();
 // the process id times 1000 plus a per-process serial number.
 unsigned long NewWindowHandle();
 
-}  // namespace platform
-
-namespace platform {
-
 // Makes SIGINT, SIGTERM and SIGHUP ask the program to end instead of killing it: the first
 // such signal makes the returned descriptor readable, a second one ends the process at once.
 // Returns -1 when the handler cannot be installed.
 int InstallTerminationRequest();
+
+// The directory holding the running executable, "" when it cannot be told.
+std::string ExecutableDirectory();
 
 }  // namespace platform

@@ -4,12 +4,25 @@
 // framework addresses them. The Qt view implements it on widgets; tests use an in-memory
 // window that behaves the same. Every call runs on the user-interface thread.
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 class CAmountEdit;
+class IUiThreadPort;
+
+// The Please Wait window (template 107): modeless, no caption, at its owner's top-left, with
+// the command label (static 1005), "Please Wait . . ." and a Cancel button (1133). Enter and
+// Escape do nothing in it. Destroying the view closes the window.
+class IPleaseWaitView {
+public:
+    virtual ~IPleaseWaitView() = default;
+    virtual void SetLabel(const std::string& text) = 0;
+    virtual void SetCancelButton(bool visible, bool enabled) = 0;
+};
 
 struct ListColumn {
     std::string heading;
@@ -77,4 +90,16 @@ public:
 
     // The number naming this window to other processes.
     virtual unsigned long WindowHandle() const = 0;
+
+    // The whole window taking input or not; disabling keeps every control's own state.
+    virtual void EnableWindow(bool enable) = 0;
+    virtual bool IsWindowEnabled() const = 0;
+    virtual void ShowDlgItem(int id, bool show) = 0;
+
+    // Opens the Please Wait window owned by this window; a click on its Cancel button calls
+    // onCancel. nullptr when the window cannot be created.
+    virtual std::unique_ptr<IPleaseWaitView> CreatePleaseWait(std::function<void()> onCancel) = 0;
+
+    // The thread this window belongs to.
+    virtual IUiThreadPort& UiThread() = 0;
 };

@@ -1,0 +1,123 @@
+// The command sequence every request button runs, and the table of those buttons.
+
+#include "app/CommandRunner.h"
+
+#include <cstdio>
+
+#include "bridge/ControlBridge.h"
+#include "bridge/PleaseWaitDlg.h"
+#include "dialogs/AcceptTermsDlg.h"
+#include "dialogs/AnswerSetupDlg.h"
+#include "log/TraceLog.h"
+#include "window/ControlIds.h"
+
+std::int32_t g_traceCounter = 0;
+
+namespace {
+
+using C = CConsoleDlg::Composer;
+
+constexpr CommandSpec kCommands[] = {
+    {IDC_BEGIN_TICKET, "Begin Ticket Button", true, C::Directive, "BeginTicket", "Transaction"},
+    {IDC_END_TICKET, "End Ticket Button", true, C::Directive, "EndTicket", "Transaction"},
+    {IDC_CARD_DATA_COLLECTION, "Card Data Collection Button", true, C::Directive,
+     "CardDataCollection", "Transaction"},
+    {IDC_AUTHORIZATION, "Authorization Button", true, C::Directive, "Authorization",
+     "Transaction"},
+    {IDC_LINE_ITEM_DISPLAY, "Line Item Button", true, C::Directive, "LineItemDisplay",
+     "Transaction"},
+    {IDC_CLEAR_LINE_ITEM, "Clear Line Item Button", true, C::Directive, "ClearLineItemDisplay",
+     "Transaction"},
+    {IDC_INIT_EMV_DEVICE, "Initialize EMV Button", true, C::Directive, "InitializeEMVDevice",
+     "Transaction"},
+    {IDC_GET_SIGNATURE, "Get Signature Button", false, C::Directive, "GetSignature",
+     "Transaction"},
+    {IDC_ACCEPT_TERMS, "Accept Terms Button", true, C::Directive, "AcceptTerms", "Transaction"},
+    {IDC_GET_ANSWER, "GetAnswer Button", true, C::Directive, "GetAnswer", "Transaction"},
+    {IDC_GET_PHONE_NUMBER, "GetPhoneNumber Button", true, C::Directive, "GetPhoneNumber",
+     "Transaction"},
+    {IDC_GET_ID, "GetID Button", true, C::Directive, "GetID", "Transaction"},
+    {IDC_REBOOT_PINPAD, "Reboot PinPad Button", true, C::Directive, "RebootPinPad",
+     "Transaction"},
+    {IDC_VERIFY_CARD_REMOVED, "Verify Card Removed Button", true, C::Directive,
+     "VerifyCardRemoved", "Transaction"},
+    {IDC_SERVER_VERSION, "OnServerVersionButton", true, C::Transaction, "ServerVersion", "Admin"},
+    {IDC_BATCH_SUMMARY, "OnBatchsummaryButton", true, C::Transaction, "BatchSummary", "Admin"},
+    {IDC_VOID_SALE_BY_REC, "OnVoidSaleByRecordNoButton", true, C::Transaction,
+     "VoidSaleByRecordNo", "Transaction"},
+    {IDC_VOID_RETURN_BY_REC, "OnVoidReturnByRecordNoButton", true, C::Transaction,
+     "VoidReturnByRecordNo", "Transaction"},
+    {IDC_SAF_FORWARD_ALL, "SAF_ForwardAll", true, C::Transaction, "SAF_ForwardAll", "Admin"},
+    {IDC_SAF_STATISTICS, "SAF_Statistics", true, C::Transaction, "SAF_Statistics", "Admin"},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> RequestCommands() { return kCommands; }
+
+const CommandSpec* FindRequestCommand(int id) {
+    for (const CommandSpec& command : kCommands) {
+        if (command.id == id) return &command;
+    }
+    return nullptr;
+}
+
+void CConsoleDlg::ShowIntegrationText(const std::string& text) {
+    if (m_window.IsDlgButtonChecked(IDC_SUPPRESS_DIALOGS)) return;
+    m_window.MessageBox(text);
+}
+
+void CConsoleDlg::RunCommand(const std::string& label, bool cancelAllowed, Composer composer,
+                             const std::string& code, const std::string& section,
+                             const std::string& extraElements) {
+    CPleaseWaitDlg pleaseWait;
+    // Without its window the command still runs, with the main window kept disabled by hand:
+    // one command at a time holds either way.
+    const bool hadWindow = pleaseWait.Create(m_window);
+    const bool disabledByHand = !hadWindow && m_window.IsWindowEnabled();
+    if (disabledByHand) m_window.EnableWindow(false);
+    pleaseWait.SetCommandText(label, cancelAllowed);
+
+    const std::string request = composer == Composer::Directive
+                                    ? ComposeDirectiveRequest(code, section, extraElements)
+                                    : ComposeTransactionRequest(code, section, extraElements);
+    ++g_traceCounter;
+    char counter[16];
+    std::snprintf(counter, sizeof counter, "%08d", static_cast<int>(g_traceCounter));
+    GetTraceLog()->Log("%s%s\n%s", "TRACE DATA:", counter, request.c_str());
+    ShowIntegrationText(request);
+
+    const std::string reply = RunControl(request, &pleaseWait);
+    GetTraceLog()->Log("\n%s", reply.c_str());
+    InterpretReply(reply);
+    ShowIntegrationText(reply);
+
+    pleaseWait.DestroyWindow();
+    if (disabledByHand) m_window.EnableWindow(true);
+}
+
+std::string CConsoleDlg::RunControl(const std::string& request, CPleaseWaitDlg* pleaseWait) {
+    return ::RunControl(m_window, request, pleaseWait);
+}
+
+bool CConsoleDlg::OnRequestButton(int id) {
+    const CommandSpec* command = FindRequestCommand(id);
+    if (command == nullptr) return false;
+
+    std::string extra;
+    if (id == IDC_VOID_SALE_BY_REC || id == IDC_VOID_RETURN_BY_REC) {
+        if (m_window.GetDlgItemText(IDC_RECORD_NUMBER).empty()) {
+            ShowIntegrationText(id == IDC_VOID_SALE_BY_REC ? "Token not supplied for Void Sale."
+                                                           : "Token not supplied for Void Return.");
+            return true;
+        }
+    } else if (id == IDC_ACCEPT_TERMS || id == IDC_GET_ANSWER) {
+        auto prompted = id == IDC_ACCEPT_TERMS ? AcceptTermsPrompt(m_window)
+                                               : GetAnswerPrompt(m_window);
+        if (!prompted) return true;  // not confirmed: the command leaves no trace
+        extra = std::move(*prompted);
+    }
+    RunCommand(std::string(command->label), command->cancelAllowed, command->composer,
+               std::string(command->code), std::string(command->section), extra);
+    return true;
+}

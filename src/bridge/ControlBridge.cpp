@@ -1,0 +1,192 @@
+#include "bridge/ControlBridge.h"
+
+#include <tillbridge/control.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "bridge/CancelEvent.h"
+#include "bridge/PleaseWaitDlg.h"
+#include "platform/ControlLibrary.h"
+#include "platform/Process.h"
+#include "platform/Thread.h"
+#include "window/UiThreadPort.h"
+#include "window/WindowPort.h"
+
+namespace {
+
+std::string ErrorReply(const char* code, const char* text) {
+    return std::string(
+               "<?xml version=\"1.0\"?>\r\n<RStream>\r\n\t<CmdResponse>\r\n"
+               "\t\t<ResponseOrigin>EMVTillbridgeClientApp</ResponseOrigin>\r\n"
+               "\t\t<HLVXReturnCode>") +
+           code + "</HLVXReturnCode>\r\n\t\t<CmdStatus>Error</CmdStatus>\r\n\t\t<TextResponse>" +
+           text + "</TextResponse>\r\n\t</CmdResponse>\r\n</RStream>\r\n";
+}
+
+}  // namespace
+
+const std::string g_coInitFailedReply =
+    ErrorReply("008001", "CoInitialize Failed - Fatal Error!");
+const std::string g_createFailedReply = ErrorReply(
+    "008002", "Failed to Create hlvEMVX.ocx you may need to reinstall the product - Fatal Error!");
+const std::string g_invokeFailedReply =
+    ErrorReply("008003", "Request to hlvEMVX.ocx failed - no reply from the control - Error!");
+
+const char* const kControlLibraryFile = TILLBRIDGE_CONTROL_NAME ".so";
+
+namespace {
+
+std::mutex g_libraryPathLock;
+std::string g_libraryPath;
+
+// The control's exported functions, resolved from one loaded library.
+struct ControlApi {
+    decltype(&tb_control_abi_version) abiVersion;
+    decltype(&tb_thread_start) threadStart;
+    decltype(&tb_thread_stop) threadStop;
+    decltype(&tb_control_create) create;
+    decltype(&tb_control_run) run;
+    decltype(&tb_control_query_call) queryCall;
+    decltype(&tb_control_release) release;
+    decltype(&tb_call_invoke) invoke;
+    decltype(&tb_reply_free) replyFree;
+    decltype(&tb_call_release) callRelease;
+};
+
+template <typename F>
+bool Resolve(const platform::ControlLibrary& library, const char* name, F& function) {
+    function = reinterpret_cast<F>(library.Symbol(name));
+    return function != nullptr;
+}
+
+bool ResolveAll(const platform::ControlLibrary& lib, ControlApi& api) {
+    return Resolve(lib, "tb_control_abi_version", api.abiVersion) &&
+           Resolve(lib, "tb_thread_start", api.threadStart) &&
+           Resolve(lib, "tb_thread_stop", api.threadStop) &&
+           Resolve(lib, "tb_control_create", api.create) &&
+           Resolve(lib, "tb_control_run", api.run) &&
+           Resolve(lib, "tb_control_query_call", api.queryCall) &&
+           Resolve(lib, "tb_control_release", api.release) &&
+           Resolve(lib, "tb_call_invoke", api.invoke) &&
+           Resolve(lib, "tb_reply_free", api.replyFree) &&
+           Resolve(lib, "tb_call_release", api.callRelease);
+}
+
+std::unique_ptr<platform::ControlLibrary> LoadControlLibrary() {
+    const std::string configured = ControlLibraryPath();
+    if (!configured.empty()) return platform::ControlLibrary::Load(configured);
+    // Next to the executable by absolute path, so a library of that name elsewhere on the
+    // search path never stands in for the one installed with the console.
+    const std::string directory = platform::ExecutableDirectory();
+    if (!directory.empty()) {
+        const std::string besideUs = directory + "/" + kControlLibraryFile;
+        std::error_code error;
+        if (std::filesystem::exists(besideUs, error)) {
+            return platform::ControlLibrary::Load(besideUs);
+        }
+    }
+    return platform::ControlLibrary::Load(kControlLibraryFile);
+}
+
+// A request's worker and its record, kept together so that both outlive a wait that a quit
+// ended early.
+struct ControlWorker {
+    ControlCall call;
+    platform::Thread thread;
+};
+
+// Workers a quit left running; UI thread only.
+std::vector<std::unique_ptr<ControlWorker>>& OrphanedWorkers() {
+    static std::vector<std::unique_ptr<ControlWorker>> workers;
+    return workers;
+}
+
+}  // namespace
+
+void SetControlLibraryPath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_libraryPathLock);
+    g_libraryPath = path;
+}
+
+std::string ControlLibraryPath() {
+    std::lock_guard<std::mutex> lock(g_libraryPathLock);
+    return g_libraryPath;
+}
+
+void ControlThreadProc(ControlCall& call) {
+    // The library is loaded before the runtime starts, since the runtime is the library's.
+    const std::unique_ptr<platform::ControlLibrary> library = LoadControlLibrary();
+    ControlApi api{};
+    if (!library || !ResolveAll(*library, api) || api.abiVersion() != TB_CONTROL_ABI_VERSION) {
+        call.reply = g_createFailedReply;
+        return;
+    }
+    if (api.threadStart() != 0) {
+        call.reply = g_coInitFailedReply;
+        return;
+    }
+
+    tb_control* control = nullptr;
+    tb_call* dispatch = nullptr;
+    bool created = api.create(&control) == 0 && control != nullptr;
+    if (created) {
+        created = api.run(control) == 0 && api.queryCall(control, &dispatch) == 0 &&
+                  dispatch != nullptr;
+        api.release(control);  // the creation reference goes whatever happened
+    }
+    if (!created) {
+        call.reply = g_createFailedReply;
+        api.threadStop();
+        return;
+    }
+
+    char* reply = nullptr;
+    std::size_t replyLength = 0;
+    if (api.invoke(dispatch, TB_MEMBER_REQUEST, call.request.data(), call.request.size(), &reply,
+                   &replyLength) != 0) {
+        call.reply = g_invokeFailedReply;
+    } else {
+        call.reply = reply != nullptr ? std::string(reply, replyLength) : std::string();
+    }
+    api.replyFree(reply);
+    api.callRelease(dispatch);
+    api.threadStop();
+}
+
+std::string RunControl(IWindowPort& window, const std::string& request,
+                       CPleaseWaitDlg* pleaseWait) {
+    CancelEvent(window, 'R');  // a cancel meant for an earlier request never reaches this one
+    if (pleaseWait != nullptr) pleaseWait->BeginCall();
+
+    auto worker = std::make_unique<ControlWorker>();
+    worker->call.request = request;
+    ControlCall* call = &worker->call;
+    if (!worker->thread.Start([call] { ControlThreadProc(*call); })) {
+        window.MessageBox("Unable to Start  OCX Thread");
+        return {};
+    }
+
+    const platform::WaitHandle ended = worker->thread.EndedHandle();
+    const int result = window.UiThread().WaitWithMessagePump({&ended, 1});
+    if (pleaseWait != nullptr) pleaseWait->EndCall();
+    if (result == 0) {
+        worker->thread.Join();
+        return worker->call.reply;
+    }
+    // A quit or a failed wait: the reply held now is handed back, normally empty. The worker
+    // may still be writing it, so its record stays with the worker until the worker ends.
+    if (worker->thread.HasEnded()) {
+        worker->thread.Join();
+        return worker->call.reply;
+    }
+    OrphanedWorkers().push_back(std::move(worker));
+    return {};
+}
+
+void JoinControlWorkers() {
+    for (auto& worker : OrphanedWorkers()) worker->thread.Join();
+    OrphanedWorkers().clear();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// One request through the payment control: the control plug-in is loaded, created, called and
+// released on a worker thread of its own while the user-interface thread keeps handling its
+// events. Failures before the control answers come back as complete RStream replies, so the
+// caller always goes on with its ordinary reply path.
+
+#include <string>
+
+class CPleaseWaitDlg;
+class IWindowPort;
+
+// The record handed to the worker: the request is written before the thread starts, the reply
+// by the worker once, read by the caller after the worker has ended.
+struct ControlCall {
+    std::string request;
+    std::string reply;
+};
+
+// The worker thread could not initialise the control's runtime (008001).
+extern const std::string g_coInitFailedReply;
+// The control could not be loaded, created, run or asked for its call interface (008002).
+extern const std::string g_createFailedReply;
+// The control's request call itself reported a failure (008003).
+extern const std::string g_invokeFailedReply;
+
+// The control library's file name, from the build constant: "hlvEMVX.so".
+extern const char* const kControlLibraryFile;
+
+// The library every request loads: "" (the default) looks next to the executable first, then
+// through the loader's search; another path names one library directly.
+void SetControlLibraryPath(const std::string& path);
+std::string ControlLibraryPath();
+
+// The worker's procedure: fills call.reply. Runs on the worker thread.
+void ControlThreadProc(ControlCall& call);
+
+// UI thread: resets the cancel event, shows Cancel (when allowed) while the worker runs, waits
+// for it through the window's UI thread port and returns its reply. A thread that cannot be
+// started shows "Unable to Start  OCX Thread" and returns "". A quit during the wait returns
+// the reply held then; the worker is kept alive until it ends (see JoinControlWorkers).
+std::string RunControl(IWindowPort& window, const std::string& request,
+                       CPleaseWaitDlg* pleaseWait);
+
+// Waits for workers that a quit left running; the program calls it before it ends.
+void JoinControlWorkers();

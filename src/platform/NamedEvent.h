@@ -1,0 +1,40 @@
+#pragma once
+
+// The checkout server's cancel event, shared between processes: a shared-memory object holding
+// one 32-bit state word (0 reset, 1 set). The server creates it; the console only opens it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class NamedEvent {
+public:
+    ~NamedEvent();
+    NamedEvent(const NamedEvent&) = delete;
+    NamedEvent& operator=(const NamedEvent&) = delete;
+
+    // Opens an existing event by its boundary name ("Global\TillgateCancel"). nullptr when
+    // there is none or it cannot be used; `why` then says what failed.
+    static std::unique_ptr<NamedEvent> Open(const std::string& boundaryName,
+                                            std::string* why = nullptr);
+    // Creates the event, reset, readable and writable by this user only (0600). A stale object
+    // of the same name is replaced. Unlink removes the name again (the server at exit).
+    static std::unique_ptr<NamedEvent> Create(const std::string& boundaryName,
+                                              std::string* why = nullptr);
+    bool Unlink();
+
+    bool Set();
+    bool Reset();
+    bool IsSet() const;
+    // Waits until the event is set; true when it is. A negative timeout waits without limit.
+    bool Wait(int timeoutMs) const;
+
+private:
+    NamedEvent(std::string name, std::uint32_t* word) : m_name(std::move(name)), m_word(word) {}
+    std::string m_name;
+    std::uint32_t* m_word;
+};
+
+}  // namespace platform

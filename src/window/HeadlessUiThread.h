@@ -1,0 +1,35 @@
+#pragma once
+
+// The user-interface thread of a window without a display: a task queue that the owning thread
+// runs while it waits. Tasks posted or sent from other threads run there in order.
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "platform/Event.h"
+#include "window/UiThreadPort.h"
+
+class CHeadlessUiThread : public IUiThreadPort {
+public:
+    CHeadlessUiThread();
+    ~CHeadlessUiThread() override;
+
+    int WaitWithMessagePump(std::span<const platform::WaitHandle> handles) override;
+    bool SendToUiThread(std::function<void()> task, int timeoutMs) override;
+    void PostToUiThread(std::function<void()> task) override;
+
+    // Owning thread: runs every task queued so far. Returns how many ran.
+    int RunPending();
+    // Owning thread: runs tasks as they come until `handle` is signalled or `timeoutMs` passed.
+    // True when it was signalled.
+    bool RunUntil(platform::WaitHandle handle, int timeoutMs);
+    // Any thread: asks the thread to quit; the wait under way (or the next one) returns -1.
+    void Quit();
+
+private:
+    std::mutex m_lock;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_quit = false;
+    platform::Event m_wake;
+};
