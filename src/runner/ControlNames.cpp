@@ -1,0 +1,148 @@
+#include "runner/ControlNames.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "window/ControlIds.h"
+#include "window/ControlTable.h"
+
+namespace {
+
+std::string Normalise(std::string_view text) {
+    std::string out;
+    bool blank = false;
+    for (char c : text) {
+        if (c == '&') continue;
+        if (c == '\n' || c == '\r' || c == '\t' || c == ' ') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    while (!out.empty() && (out.back() == ':' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+bool IsButton(const ControlSpec& spec) { return spec.kind == ControlKind::PushButton; }
+
+bool IsField(const ControlSpec& spec) {
+    switch (spec.kind) {
+        case ControlKind::CheckBox:
+        case ControlKind::DropDownList:
+        case ControlKind::Edit:
+        case ControlKind::DigitsEdit:
+        case ControlKind::MultiLineEdit:
+        case ControlKind::AmountEdit:
+        case ControlKind::Static:
+        case ControlKind::SunkenStatic: return true;
+        default: return false;
+    }
+}
+
+std::string_view ShownName(const ControlSpec& spec) {
+    if (!spec.label.empty()) return spec.label;
+    if (spec.kind == ControlKind::PushButton || spec.kind == ControlKind::CheckBox) return spec.text;
+    return spec.accessibleName;
+}
+
+// Normalised name -> ID, 0 for a name two controls share.
+const std::map<std::string, int>& Names(NameUse use) {
+    static const auto build = [](NameUse u) {
+        std::map<std::string, int> names;
+        for (const ControlSpec& spec : ConsoleControls()) {
+            if (u == NameUse::Button ? !IsButton(spec) : !IsField(spec)) continue;
+            const std::string name = Normalise(ShownName(spec));
+            if (name.empty()) continue;
+            auto [it, fresh] = names.emplace(name, spec.id);
+            if (!fresh) it->second = 0;
+        }
+        return names;
+    };
+    static const std::map<std::string, int> fields = build(NameUse::Field);
+    static const std::map<std::string, int> buttons = build(NameUse::Button);
+    return use == NameUse::Button ? buttons : fields;
+}
+
+std::size_t Distance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+int FindControlByName(const std::string& name, NameUse use) {
+    if (name.size() > 1 && name[0] == '#') {
+        const std::string digits = name.substr(1);
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6) {
+            return 0;
+        }
+        const ControlSpec* spec = FindControl(std::stoi(digits));
+        if (spec == nullptr) return 0;
+        return (use == NameUse::Button ? IsButton(*spec) : IsField(*spec)) ? spec->id : 0;
+    }
+    const auto& names = Names(use);
+    const auto found = names.find(Normalise(name));
+    return found == names.end() ? 0 : found->second;
+}
+
+std::vector<std::string> ClosestControlNames(const std::string& name, NameUse use) {
+    const std::string wanted = Normalise(name);
+    std::vector<std::pair<std::size_t, std::string>> ranked;
+    for (const ControlSpec& spec : ConsoleControls()) {
+        if (use == NameUse::Button ? !IsButton(spec) : !IsField(spec)) continue;
+        const std::string shown = Normalise(ShownName(spec));
+        if (shown.empty()) continue;
+        const bool unique = Names(use).at(shown) != 0;
+        ranked.emplace_back(Distance(wanted, shown),
+                            unique ? shown : "#" + std::to_string(spec.id) + " (" + shown + ")");
+    }
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<std::string> closest;
+    for (std::size_t i = 0; i < ranked.size() && closest.size() < 3; ++i) {
+        closest.push_back(ranked[i].second);
+    }
+    return closest;
+}
+
+int FindPromptField(int button, const std::string& label) {
+    const std::string name = Normalise(label);
+    struct Field {
+        int button;
+        const char* label;
+        int id;
+    };
+    static constexpr Field kFields[] = {
+        {IDC_ACCEPT_TERMS, "terms", IDC_ACCEPT_TERMS_TEXT},
+        {IDC_ACCEPT_TERMS, "timeout (sec)", IDC_ACCEPT_TERMS_TIMEOUT},
+        {IDC_ACCEPT_TERMS, "timeout", IDC_ACCEPT_TERMS_TIMEOUT},
+        {IDC_GET_ANSWER, "question", IDC_ANSWER_SETUP_QUESTION},
+        {IDC_GET_ANSWER, "answer1", IDC_ANSWER_SETUP_ANSWER1},
+        {IDC_GET_ANSWER, "answer2", IDC_ANSWER_SETUP_ANSWER2},
+        {IDC_GET_ANSWER, "timeout", IDC_ANSWER_SETUP_TIMEOUT},
+    };
+    for (const Field& f : kFields) {
+        if (f.button == button && name == f.label) return f.id;
+    }
+    return 0;
+}
+
+std::string ControlName(int id) {
+    const ControlSpec* spec = FindControl(id);
+    if (spec == nullptr) return "#" + std::to_string(id);
+    std::string name(ShownName(*spec));
+    std::replace(name.begin(), name.end(), '\n', ' ');
+    return name.empty() ? "#" + std::to_string(id) : name;
+}

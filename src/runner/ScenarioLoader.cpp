@@ -1,0 +1,371 @@
+#include <yaml-cpp/yaml.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+
+#include "runner/ControlNames.h"
+#include "runner/GoldenDiff.h"
+#include "runner/Scenario.h"
+#include "window/ControlIds.h"
+#include "window/ControlTable.h"
+
+namespace {
+
+// Thrown inside the loader only, turned into a ScenarioError at its edge.
+struct LoadFailure {
+    YAML::Mark mark;
+    std::string message;
+};
+
+[[noreturn]] void Fail(const YAML::Node& node, const std::string& message) {
+    throw LoadFailure{node.Mark(), message};
+}
+
+std::string Scalar(const YAML::Node& node, const std::string& what) {
+    if (!node.IsScalar()) Fail(node, what + " must be a single value");
+    return node.Scalar();
+}
+
+double Seconds(const YAML::Node& node) {
+    const std::string text = Scalar(node, "a time-out");
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !(value > 0) || value > 86400) {
+        Fail(node, "a time-out is a number of seconds above 0, not \"" + text + "\"");
+    }
+    return value;
+}
+
+std::string Suggest(const std::string& name, NameUse use) {
+    std::string text;
+    for (const std::string& close : ClosestControlNames(name, use)) {
+        text += text.empty() ? "; closest: \"" + close + "\"" : ", \"" + close + "\"";
+    }
+    return text;
+}
+
+int Control(const YAML::Node& key, NameUse use) {
+    const std::string name = Scalar(key, "a name");
+    const int id = FindControlByName(name, use);
+    if (id == 0) {
+        Fail(key, std::string(use == NameUse::Button ? "no button" : "no field") + " named \"" +
+                      name + "\"" + Suggest(name, use));
+    }
+    return id;
+}
+
+ValueCheck Check(const YAML::Node& node) {
+    ValueCheck check;
+    if (node.IsScalar()) {
+        check.value = node.Scalar();
+        return check;
+    }
+    if (!node.IsMap() || node.size() != 1) {
+        Fail(node, "a check is a value or one of {equals, regex, contains, present, absent}");
+    }
+    const auto entry = *node.begin();
+    const std::string kind = Scalar(entry.first, "a check");
+    if (kind == "equals") {
+        check.kind = ValueCheck::Kind::Equals;
+    } else if (kind == "regex") {
+        check.kind = ValueCheck::Kind::Regex;
+    } else if (kind == "contains") {
+        check.kind = ValueCheck::Kind::Contains;
+    } else if (kind == "present" || kind == "absent") {
+        check.kind = kind == "present" ? ValueCheck::Kind::Present : ValueCheck::Kind::Absent;
+        if (!entry.second.IsScalar() || entry.second.Scalar() != "true") {
+            Fail(entry.second, kind + " takes true");
+        }
+        return check;
+    } else {
+        Fail(entry.first, "unknown check \"" + kind + "\" (equals, regex, contains, present, absent)");
+    }
+    check.value = Scalar(entry.second, kind);
+    if (check.kind == ValueCheck::Kind::Regex) {
+        try {
+            std::regex probe(check.value);
+        } catch (const std::regex_error& e) {
+            Fail(entry.second, "bad regular expression: " + std::string(e.what()));
+        }
+    }
+    return check;
+}
+
+std::vector<Step> Steps(const YAML::Node& node);
+
+int ColumnOf(const YAML::Node& key) {
+    static const char* const kColumns[] = {"Time", "Pad State", "Mnemonic", "Display Msg"};
+    const std::string name = Scalar(key, "a column");
+    for (int i = 0; i < 4; ++i) {
+        if (name == kColumns[i]) return i;
+    }
+    Fail(key, "no column \"" + name + "\" (Time, Pad State, Mnemonic, Display Msg)");
+}
+
+void ReadExpect(const YAML::Node& node, Step& step) {
+    if (!node.IsMap()) Fail(node, "expect holds reply, fields, text_response, rows, receipt");
+    for (const auto& entry : node) {
+        const std::string what = Scalar(entry.first, "an expectation");
+        const YAML::Node& value = entry.second;
+        if (what == "reply") {
+            if (!value.IsMap()) Fail(value, "reply lists element names and their checks");
+            for (const auto& e : value) {
+                step.reply.emplace_back(Scalar(e.first, "an element name"), Check(e.second));
+            }
+        } else if (what == "fields") {
+            if (!value.IsMap()) Fail(value, "fields lists field names and their checks");
+            for (const auto& e : value) {
+                step.fields.emplace_back(Control(e.first, NameUse::Field), Check(e.second));
+            }
+        } else if (what == "text_response") {
+            step.textResponse = Check(value);
+        } else if (what == "receipt") {
+            step.receipt = Check(value);
+        } else if (what == "rows") {
+            if (!value.IsSequence()) Fail(value, "rows is a list of rows");
+            for (const auto& row : value) {
+                if (!row.IsMap()) Fail(row, "a row lists its columns and an optional row: N");
+                int index = -1;  // the last row unless one is named
+                std::vector<std::pair<int, ValueCheck>> cells;
+                for (const auto& cell : row) {
+                    if (Scalar(cell.first, "a column") == "row") {
+                        const std::string text = Scalar(cell.second, "row");
+                        try {
+                            index = text == "last" ? -1 : std::stoi(text);
+                        } catch (const std::exception&) {
+                            Fail(cell.second, "row is a number (negative counts from the end) or last");
+                        }
+                        continue;
+                    }
+                    cells.emplace_back(ColumnOf(cell.first), Check(cell.second));
+                }
+                step.progressRows.emplace_back(index, std::move(cells));
+            }
+        } else {
+            Fail(entry.first, "unknown expectation \"" + what +
+                                  "\" (reply, fields, text_response, rows, receipt)");
+        }
+    }
+}
+
+Step ReadStep(const YAML::Node& node) {
+    if (!node.IsMap() || node.size() == 0) Fail(node, "a step is a map such as {press: Begin Ticket}");
+    Step step;
+    step.line = node.Mark().line + 1;
+    step.column = node.Mark().column + 1;
+    const auto first = *node.begin();
+    const std::string kind = Scalar(first.first, "a step");
+    auto allowOnly = [&node](std::set<std::string> keys) {
+        for (const auto& entry : node) {
+            const std::string key = Scalar(entry.first, "a key");
+            if (keys.count(key) == 0) Fail(entry.first, "unexpected \"" + key + "\" in this step");
+        }
+    };
+    if (kind == "set") {
+        allowOnly({"set"});
+        step.kind = Step::Kind::Set;
+        if (!first.second.IsMap()) Fail(first.second, "set lists field names and values");
+        for (const auto& e : first.second) {
+            const int id = Control(e.first, NameUse::Field);
+            const std::string value = Scalar(e.second, "a field's value");
+            const ControlSpec* spec = FindControl(id);
+            if (spec->kind == ControlKind::CheckBox && value != "true" && value != "false") {
+                Fail(e.second, "a check box is set to true or false");
+            }
+            if (spec->kind == ControlKind::DropDownList) {
+                bool known = false;
+                std::string items;
+                for (std::string_view item : ComboItems(id)) {
+                    known = known || item == value;
+                    if (!item.empty()) items += (items.empty() ? "" : ", ") + std::string(item);
+                }
+                if (!known) Fail(e.second, "\"" + value + "\" is not in the list (" + items + ")");
+            }
+            step.values.emplace_back(id, value);
+        }
+    } else if (kind == "press") {
+        allowOnly({"press", "answer"});
+        step.kind = Step::Kind::Press;
+        step.caption = Scalar(first.second, "press");
+        step.button = Control(first.second, NameUse::Button);
+        if (const YAML::Node answer = node["answer"]) {
+            if (step.button != IDC_ACCEPT_TERMS && step.button != IDC_GET_ANSWER) {
+                Fail(answer, "only Accept Terms and Get Answer open a prompt to answer");
+            }
+            if (answer.IsScalar()) {
+                if (answer.Scalar() != "cancel" && answer.Scalar() != "ok") {
+                    Fail(answer, "answer is ok, cancel, or the prompt's fields and values");
+                }
+                step.answerCancel = answer.Scalar() == "cancel";
+            } else if (answer.IsMap()) {
+                for (const auto& e : answer) {
+                    const std::string label = Scalar(e.first, "a prompt field");
+                    const int id = FindPromptField(step.button, label);
+                    if (id == 0) Fail(e.first, "the prompt has no field \"" + label + "\"");
+                    step.answer[id] = Scalar(e.second, "a prompt field's value");
+                }
+            } else {
+                Fail(answer, "answer is ok, cancel, or the prompt's fields and values");
+            }
+        }
+    } else if (kind == "wait") {
+        allowOnly({"wait"});
+        step.kind = Step::Kind::Wait;
+        if (!first.second.IsMap()) Fail(first.second, "wait takes {rows: N, timeout: seconds}");
+        for (const auto& e : first.second) {
+            const std::string key = Scalar(e.first, "a key");
+            if (key == "rows") {
+                const std::string text = Scalar(e.second, "rows");
+                if (text.empty() || text.size() > 6 ||
+                    text.find_first_not_of("0123456789") != std::string::npos) {
+                    Fail(e.second, "rows is a count");
+                }
+                step.rows = std::stoi(text);
+            } else if (key == "timeout") {
+                step.timeoutSeconds = Seconds(e.second);
+            } else {
+                Fail(e.first, "wait takes rows and timeout");
+            }
+        }
+    } else if (kind == "expect") {
+        allowOnly({"expect"});
+        step.kind = Step::Kind::Expect;
+        ReadExpect(first.second, step);
+    } else if (kind == "capture") {
+        allowOnly({"capture"});
+        step.kind = Step::Kind::Capture;
+        if (!first.second.IsMap()) Fail(first.second, "capture maps names to reply elements");
+        static const std::regex kName("[A-Za-z_][A-Za-z0-9_]*");
+        for (const auto& e : first.second) {
+            const std::string name = Scalar(e.first, "a name");
+            if (!std::regex_match(name, kName)) Fail(e.first, "a capture name is letters, digits, _");
+            step.captures.emplace_back(name, Scalar(e.second, "an element name"));
+        }
+    } else if (kind == "repeat") {
+        allowOnly({"repeat", "steps"});
+        step.kind = Step::Kind::Repeat;
+        const std::string text = Scalar(first.second, "repeat");
+        if (text.empty() || text.size() > 7 ||
+            text.find_first_not_of("0123456789") != std::string::npos) {
+            Fail(first.second, "repeat is a count");
+        }
+        step.count = std::stoi(text);
+        if (!node["steps"]) Fail(node, "repeat needs steps");
+        step.steps = Steps(node["steps"]);
+    } else {
+        Fail(first.first, "unknown step \"" + kind + "\" (set, press, wait, expect, capture, repeat)");
+    }
+    return step;
+}
+
+std::vector<Step> Steps(const YAML::Node& node) {
+    if (!node.IsSequence()) Fail(node, "steps is a list");
+    std::vector<Step> steps;
+    steps.reserve(node.size());
+    for (const auto& s : node) steps.push_back(ReadStep(s));
+    return steps;
+}
+
+}  // namespace
+
+std::string ValueCheck::Describe() const {
+    switch (kind) {
+        case Kind::Equals: return "\"" + value + "\"";
+        case Kind::Regex: return "matching /" + value + "/";
+        case Kind::Contains: return "containing \"" + value + "\"";
+        case Kind::Present: return "present";
+        case Kind::Absent: return "absent";
+    }
+    return {};
+}
+
+std::string Step::Describe() const {
+    switch (kind) {
+        case Kind::Set: return "set " + std::to_string(values.size()) + " field(s)";
+        case Kind::Press: return "press " + caption;
+        case Kind::Wait: return "wait for " + std::to_string(rows) + " row(s)";
+        case Kind::Expect: return "expect";
+        case Kind::Capture: return "capture";
+        case Kind::Repeat: return "repeat " + std::to_string(count);
+    }
+    return {};
+}
+
+std::string ScenarioError::Describe() const {
+    return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
+}
+
+std::optional<Scenario> LoadScenario(const std::string& yamlText, const std::string& fileName,
+                                     ScenarioError& error) {
+    error = {fileName, 0, 0, {}};
+    try {
+        const YAML::Node root = YAML::Load(yamlText);
+        if (!root.IsMap()) Fail(root, "a scenario is a map with scenario and steps (or lanes)");
+        Scenario scenario;
+        scenario.file = fileName;
+        scenario.text = yamlText;
+        scenario.volatileElements = DefaultVolatileElements();
+        for (const auto& entry : root) {
+            const std::string key = Scalar(entry.first, "a key");
+            const YAML::Node& value = entry.second;
+            if (key == "scenario") {
+                scenario.name = Scalar(value, "scenario");
+            } else if (key == "timeout") {
+                scenario.timeoutSeconds = Seconds(value);
+            } else if (key == "volatile") {
+                if (!value.IsMap()) Fail(value, "volatile takes add and remove lists");
+                for (const auto& e : value) {
+                    const std::string how = Scalar(e.first, "add or remove");
+                    if ((how != "add" && how != "remove") || !e.second.IsSequence()) {
+                        Fail(e.first, "volatile takes add and remove lists");
+                    }
+                    for (const auto& name : e.second) {
+                        if (how == "add") {
+                            scenario.volatileElements.insert(Scalar(name, "an element name"));
+                        } else {
+                            scenario.volatileElements.erase(Scalar(name, "an element name"));
+                        }
+                    }
+                }
+            } else if (key == "steps") {
+                scenario.lanes.push_back({"lane 1", Steps(value)});
+            } else if (key == "lanes") {
+                if (!value.IsSequence() || value.size() == 0) Fail(value, "lanes is a list of lanes");
+                for (const auto& lane : value) {
+                    if (!lane.IsMap() || !lane["steps"]) Fail(lane, "a lane has a name and steps");
+                    const std::string name =
+                        lane["name"] ? Scalar(lane["name"], "name")
+                                     : "lane " + std::to_string(scenario.lanes.size() + 1);
+                    scenario.lanes.push_back({name, Steps(lane["steps"])});
+                }
+            } else {
+                Fail(entry.first, "unknown key \"" + key + "\" (scenario, timeout, volatile, steps, lanes)");
+            }
+        }
+        if (scenario.lanes.empty()) Fail(root, "a scenario needs steps or lanes");
+        if (root["steps"] && root["lanes"]) Fail(root["lanes"], "steps and lanes exclude each other");
+        if (scenario.name.empty()) scenario.name = fileName;
+        return scenario;
+    } catch (const LoadFailure& failure) {
+        error.line = failure.mark.line + 1;
+        error.column = failure.mark.column + 1;
+        error.message = failure.message;
+    } catch (const YAML::Exception& e) {
+        error.line = e.mark.line + 1;
+        error.column = e.mark.column + 1;
+        error.message = e.msg;
+    }
+    return std::nullopt;
+}
+
+std::optional<Scenario> LoadScenarioFile(const std::string& path, ScenarioError& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = {path, 0, 0, "cannot read the file"};
+        return std::nullopt;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return LoadScenario(text, path, error);
+}

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+#include "runner/CardNumberScan.h"
+#include "runner/ControlNames.h"
+#include "runner/EvidencePack.h"
+#include "runner/GoldenDiff.h"
+#include "runner/JUnitReport.h"
+#include "runner/Scenario.h"
+#include "window/ControlIds.h"
+
+namespace {
+
+TEST(ScenarioFormatTest, ReadsEveryKindOfStep) {
+    const char* text = R"(scenario: Sale with tip
+timeout: 12
+volatile: { add: [Extra], remove: [RefNo] }
+steps:
+  - set: { Amount: "12.34", "Send Tip Amount": true, Ticket Type: Return, "#1190": Soda }
+  - press: Accept Terms
+    answer: { Terms: "I agree", Timeout (sec): "30" }
+  - press: Get Answer
+    answer: cancel
+  - wait: { rows: 2, timeout: 5 }
+  - expect:
+      reply: { CmdStatus: Approved, AuthCode: { regex: "^[0-9]+$" }, Gone: { absent: true } }
+      fields: { Record Number: { present: true } }
+      text_response: { contains: APPROVED }
+      rows: [ { row: 0, Mnemonic: { contains: PIN } }, { Pad State: "3" } ]
+      receipt: { contains: TOTAL }
+  - capture: { record: RecordNo }
+  - repeat: 3
+    steps:
+      - press: "#1189"
+)";
+    ScenarioError error;
+    auto scenario = LoadScenario(text, "sale.yaml", error);
+    ASSERT_TRUE(scenario) << error.Describe();
+    EXPECT_EQ(scenario->name, "Sale with tip");
+    EXPECT_EQ(scenario->timeoutSeconds, 12);
+    EXPECT_TRUE(scenario->volatileElements.count("Extra"));
+    EXPECT_FALSE(scenario->volatileElements.count("RefNo"));
+    EXPECT_TRUE(scenario->volatileElements.count("AuthCode"));
+    ASSERT_EQ(scenario->lanes.size(), 1u);
+    const auto& steps = scenario->lanes[0].steps;
+    ASSERT_EQ(steps.size(), 7u);
+    EXPECT_EQ(steps[0].values, (std::vector<std::pair<int, std::string>>{
+                                   {IDC_AMOUNT, "12.34"},
+                                   {IDC_SEND_TIP, "true"},
+                                   {IDC_TICKET_TYPE, "Return"},
+                                   {IDC_LINE_ITEM_TEXT, "Soda"}}));
+    EXPECT_EQ(steps[1].button, IDC_ACCEPT_TERMS);
+    EXPECT_EQ(steps[1].answer, (std::map<int, std::string>{{IDC_ACCEPT_TERMS_TEXT, "I agree"},
+                                                            {IDC_ACCEPT_TERMS_TIMEOUT, "30"}}));
+    EXPECT_TRUE(steps[2].answerCancel);
+    EXPECT_EQ(steps[3].rows, 2);
+    EXPECT_EQ(steps[3].timeoutSeconds, 5);
+    ASSERT_EQ(steps[4].reply.size(), 3u);
+    EXPECT_EQ(steps[4].reply[1].second.kind, ValueCheck::Kind::Regex);
+    EXPECT_EQ(steps[4].reply[2].second.kind, ValueCheck::Kind::Absent);
+    EXPECT_EQ(steps[4].fields[0].first, IDC_RECORD_NUMBER);
+    ASSERT_EQ(steps[4].progressRows.size(), 2u);
+    EXPECT_EQ(steps[4].progressRows[0].first, 0);
+    EXPECT_EQ(steps[4].progressRows[0].second[0].first, 2);
+    EXPECT_EQ(steps[4].progressRows[1].first, -1);
+    EXPECT_EQ(steps[5].captures[0], (std::pair<std::string, std::string>{"record", "RecordNo"}));
+    EXPECT_EQ(steps[6].count, 3);
+    EXPECT_EQ(steps[6].steps.at(0).button, IDC_LINE_ITEM_DISPLAY);
+    EXPECT_EQ(steps[6].line, 18);
+}
+
+TEST(ScenarioFormatTest, LanesEachHaveTheirSteps) {
+    ScenarioError error;
+    auto scenario = LoadScenario(
+        "lanes:\n  - name: north\n    steps: [ {press: End Ticket} ]\n"
+        "  - steps: [ {press: Server Version}, {press: Stats} ]\n",
+        "two.yaml", error);
+    ASSERT_TRUE(scenario) << error.Describe();
+    ASSERT_EQ(scenario->lanes.size(), 2u);
+    EXPECT_EQ(scenario->lanes[0].name, "north");
+    EXPECT_EQ(scenario->lanes[1].name, "lane 2");
+    EXPECT_EQ(scenario->lanes[1].steps[1].button, IDC_SAF_STATISTICS);
+}
+
+struct BadCase {
+    const char* name;
+    const char* text;
+    int line;
+    int column;
+    const char* message;  // a part of the message
+};
+
+class ScenarioErrorTest : public testing::TestWithParam<BadCase> {};
+
+TEST_P(ScenarioErrorTest, SaysWhereAndWhy) {
+    const BadCase& c = GetParam();
+    ScenarioError error;
+    EXPECT_FALSE(LoadScenario(c.text, "bad.yaml", error));
+    EXPECT_EQ(error.file, "bad.yaml");
+    EXPECT_EQ(error.line, c.line) << error.Describe();
+    EXPECT_EQ(error.column, c.column) << error.Describe();
+    EXPECT_NE(error.message.find(c.message), std::string::npos) << error.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScenarioErrorTest,
+    testing::Values(
+        BadCase{"Syntax", "steps:\n  - press: [Begin\n", 3, 1, "end of"},
+        BadCase{"UnknownField", "steps:\n  - set: { Amonut: \"1.00\" }\n", 2, 12,
+                "no field named \"Amonut\"; closest: \"amount\""},
+        BadCase{"UnknownButton", "steps:\n  - press: Begin Tiket\n", 2, 12, "\"begin ticket\""},
+        BadCase{"SharedCaption", "steps:\n  - press: Line Item Display\n", 2, 12,
+                "\"#1189 (line item display)\""},
+        BadCase{"UnknownStep", "steps:\n  - click: Begin Ticket\n", 2, 5, "unknown step"},
+        BadCase{"NotInList", "steps:\n  - set: { Ticket Type: Refund }\n", 2, 25,
+                "not in the list (Sale, Return"},
+        BadCase{"CheckBoxValue", "steps:\n  - set: { Send Tip Amount: yes }\n", 2, 29,
+                "true or false"},
+        BadCase{"BadRegex", "steps:\n  - expect: { reply: { A: { regex: \"(\" } } }\n", 2, 36,
+                "bad regular expression"},
+        BadCase{"AnswerWithoutPrompt", "steps:\n  - press: End Ticket\n    answer: ok\n", 3, 13,
+                "only Accept Terms"},
+        BadCase{"PromptField", "steps:\n  - press: Get Answer\n    answer: { Terms: x }\n", 3, 15,
+                "no field \"Terms\""},
+        BadCase{"NoSteps", "scenario: empty\n", 1, 1, "needs steps"},
+        BadCase{"NegativeTimeout", "timeout: -3\nsteps: []\n", 1, 10, "above 0"}),
+    [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+TEST(LuhnTest, FindsOnlyWholeRunsOfThirteenToNineteenDigitsThatPass) {
+    EXPECT_TRUE(PassesLuhn("4111111111111111"));
+    EXPECT_FALSE(PassesLuhn("4111111111111112"));
+    EXPECT_EQ(FindCardNumber("card 4111111111111111 end"), 5u);
+    EXPECT_EQ(FindCardNumber("masked ************1111"), std::nullopt);
+    EXPECT_EQ(FindCardNumber("x41111111111111110"), std::nullopt);  // 17 digits, fails Luhn
+    EXPECT_EQ(FindCardNumber("24111111111111111111111"), std::nullopt);  // too long a run
+    EXPECT_EQ(FindCardNumber("0000000000000"), 0u);  // 13 zeros pass the check
+    EXPECT_EQ(FindCardNumber("RecordNo 123456789012"), std::nullopt);
+}
+
+TEST(EvidencePackTest, ManifestVerifiesAndCatchesAnEditedFile) {
+    TempDir dir;
+    const std::vector<EvidenceFile> files = {
+        {"scenario.yaml", "steps: []\n"}, {"log/day.log", std::string("a\0b", 3)}, {"empty", ""}};
+    std::string error;
+    ASSERT_TRUE(WriteEvidencePack("pack.tar.gz", files, &error)) << error;
+
+    std::vector<EvidenceFile> read;
+    ASSERT_TRUE(ReadEvidencePack("pack.tar.gz", read, &error)) << error;
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_EQ(read[1].bytes, files[1].bytes);
+    EXPECT_EQ(read[3].name, "MANIFEST.sha256");
+    EXPECT_EQ(read[3].bytes, ManifestText(files));
+    EXPECT_TRUE(VerifyEvidencePack(read, &error)) << error;
+
+    read[0].bytes += "edited";
+    EXPECT_FALSE(VerifyEvidencePack(read, &error));
+    EXPECT_EQ(error, "hash differs: scenario.yaml");
+    read.erase(read.begin());
+    EXPECT_FALSE(VerifyEvidencePack(read, &error));
+    EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST(EvidencePackTest, RefusesCardNumbersAndOddNamesAndKeepsThePreviousPack) {
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(WriteEvidencePack("pack.tar.gz", {{"a", "first"}}, &error));
+    const std::string before = dir.Read("pack.tar.gz");
+
+    EXPECT_FALSE(WriteEvidencePack("pack.tar.gz", {{"a", "ok"}, {"receipt.log", "PAN 4111111111111111"}},
+                                   &error));
+    EXPECT_EQ(error, "refused receipt.log: a full card number at offset 4");
+    for (const char* name : {"../up", "/abs", "a//b", "line\nbreak", "MANIFEST.sha256"}) {
+        EXPECT_FALSE(WriteEvidencePack("pack.tar.gz", {{name, "x"}}, &error)) << name;
+    }
+    EXPECT_FALSE(WriteEvidencePack("no-such-dir/pack.tar.gz", {{"a", "x"}}, &error));
+    EXPECT_EQ(dir.Read("pack.tar.gz"), before);
+}
+
+TEST(GoldenDiffTest, ReportsChangedValuesAndIgnoresVolatileOnes) {
+    const std::string golden =
+        "<RStream><CmdResponse><CmdStatus>Approved</CmdStatus></CmdResponse>"
+        "<TranResponse><AuthCode>A1B2C3</AuthCode><Purchase>1.00</Purchase>"
+        "<Line1>AUTH A1B2C3 12/15/2026 10:00:01</Line1><Line1>x</Line1></TranResponse></RStream>";
+    const std::string actual =
+        "<RStream><CmdResponse><CmdStatus>Declined</CmdStatus></CmdResponse>"
+        "<TranResponse><AuthCode>Z9Y8X7</AuthCode><Purchase>1.00</Purchase>"
+        "<Line1>AUTH Z9Y8X7 12/16/2026 11:30:00</Line1><Extra>e</Extra></TranResponse></RStream>";
+    const auto differences = CompareDocuments(golden, actual, DefaultVolatileElements());
+    ASSERT_EQ(differences.size(), 3u) << DescribeDifferences(differences);
+    EXPECT_EQ(DescribeDifferences(differences),
+              "RStream/CmdResponse/CmdStatus: expected \"Approved\", got \"Declined\"\n"
+              "RStream/TranResponse/Line1[2]: expected \"x\", got \"(missing)\"\n"
+              "RStream/TranResponse/Extra: expected \"(missing)\", got \"e\"\n");
+
+    std::set<std::string> narrowed = DefaultVolatileElements();
+    narrowed.erase("AuthCode");
+    EXPECT_EQ(CompareDocuments(golden, actual, narrowed).size(), 5u);
+    EXPECT_TRUE(CompareDocuments("not xml", "not xml", narrowed).empty());
+    EXPECT_EQ(CompareDocuments("", "<RStream/>", narrowed).size(), 1u);
+}
+
+TEST(JUnitReportTest, CountsFailuresAndErrorsPerSuite) {
+    SuiteResult suite{"sale", {{"1: press Begin Ticket", 0.5, {}, ""},
+                               {"2: expect", 0.25, {"CmdStatus: expected \"Approved\""}, ""},
+                               {"3: press Authorization", 0, {}, "control could not load"}}};
+    const std::string xml = JUnitXml({suite});
+    EXPECT_NE(xml.find("<testsuites tests=\"3\" failures=\"1\" errors=\"1\">"), std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<testsuite name=\"sale\" tests=\"3\" failures=\"1\" errors=\"1\" time=\"0.75\">"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<failure message=\"CmdStatus: expected &quot;Approved&quot;\">"),
+              std::string::npos);
+    EXPECT_NE(xml.find("<error message=\"control could not load\""), std::string::npos);
+}
+
+}  // namespace
