@@ -1,9 +1,9 @@
 #pragma once
 
-// An in-memory window that behaves like the Qt view: built from the same control table, an
-// amount field runs its update handling when its text changes, a combo box knows its items,
-// a disabled field keeps its text, checking from code runs no handler. Modal steps are
-// recorded instead of shown.
+// A window without a display, for tests and headless runs. It behaves like the Qt view: built
+// from the same control table, an amount field runs its update handling when its text changes,
+// a combo box knows its items, a disabled field keeps its text, checking from code runs no
+// handler. Modal steps are recorded instead of shown; prompts take scripted answers.
 
 #include <deque>
 #include <functional>
@@ -16,7 +16,6 @@
 #include "window/HeadlessUiThread.h"
 #include "window/WindowPort.h"
 
-class CConsoleDlg;
 
 class MemoryWindow : public IWindowPort {
 public:
@@ -67,7 +66,11 @@ public:
     void Backspace(int id);
     // Clicks a control as the operator would: a check box toggles, then the window's click
     // handler runs. A disabled control takes no click.
-    void Click(CConsoleDlg& dlg, int id);
+    // `target` is the window's logic: anything with OnCommand(int).
+    template <typename Target>
+    void Click(Target& target, int id) {
+        if (ToggleForClick(id)) target.OnCommand(id);
+    }
 
     // IWindowPort
     std::string GetDlgItemText(int id) const override;
@@ -104,6 +107,9 @@ public:
     bool HasFixedPitchFont(int id) const;
 
 private:
+    // False for a disabled control; a check box changes its check mark.
+    bool ToggleForClick(int id);
+
     struct Control;
     class AmountHost;
     Control& At(int id);

@@ -1,9 +1,8 @@
-#include "MemoryWindow.h"
+#include "window/MemoryWindow.h"
 
 #include <memory>
 #include <stdexcept>
 
-#include "app/ConsoleDlg.h"
 #include "window/ControlIds.h"
 #include "window/ControlTable.h"
 #include "platform/Process.h"
@@ -74,11 +73,11 @@ void MemoryWindow::Backspace(int id) {
     SetDlgItemText(id, text);
 }
 
-void MemoryWindow::Click(CConsoleDlg& dlg, int id) {
+bool MemoryWindow::ToggleForClick(int id) {
     Control& c = At(id);
-    if (!c.enabled) return;
+    if (!c.enabled) return false;
     if (c.kind == ControlKind::CheckBox) c.checked = !c.checked;
-    dlg.OnCommand(id);
+    return true;
 }
 
 std::string MemoryWindow::GetDlgItemText(int id) const {
