@@ -97,7 +97,9 @@ void CConsoleDlg::RunCommand(const std::string& label, bool cancelAllowed, Compo
 }
 
 std::string CConsoleDlg::RunControl(const std::string& request, CPleaseWaitDlg* pleaseWait) {
-    return ::RunControl(m_window, request, pleaseWait);
+    std::string reply = ::RunControl(m_window, request, pleaseWait);
+    if (m_exchangeObserver) m_exchangeObserver(request, reply);
+    return reply;
 }
 
 bool CConsoleDlg::OnRequestButton(int id) {

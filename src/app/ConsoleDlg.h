@@ -4,6 +4,7 @@
 // paths, the About item and the dispatch of button clicks. It reads and writes its controls
 // only through the window port, so it runs the same on Qt widgets and in tests.
 
+#include <functional>
 #include <string>
 
 #include "window/AmountEdit.h"
@@ -56,6 +57,9 @@ public:
     void ShowIntegrationText(const std::string& text);
     // The request through the payment control on a worker thread (bridge/).
     std::string RunControl(const std::string& request, CPleaseWaitDlg* pleaseWait);
+    // Told of every request and its reply as RunControl returns; for headless runs.
+    using ExchangeObserver = std::function<void(const std::string& request, const std::string& reply)>;
+    void SetExchangeObserver(ExchangeObserver observer) { m_exchangeObserver = std::move(observer); }
     // 'S' sets, 'R' resets the checkout server's cancel event; the outcome goes to 1217.
     void CancelEvent(char action);
     // Reads a reply back into the window. False until replies are read.
@@ -67,7 +71,8 @@ public:
 
 private:
     void LoadSettings();
-    void AppendAuthorizationBody(std::string& out);
+
+    ExchangeObserver m_exchangeObserver;
 
     IWindowPort& m_window;
     CAmountEdit m_paymentFeeAmount;

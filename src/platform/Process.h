@@ -25,6 +25,9 @@ unsigned long NewWindowHandle();
 // Returns -1 when the handler cannot be installed.
 int InstallTerminationRequest();
 
+// This process's id.
+int ProcessId();
+
 // The directory holding the running executable, "" when it cannot be told.
 std::string ExecutableDirectory();
 

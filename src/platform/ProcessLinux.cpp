@@ -40,6 +40,8 @@ unsigned long NewWindowHandle() {
     return static_cast<unsigned long>(::getpid()) * 1000ul + (++serial % 1000ul);
 }
 
+int ProcessId() { return static_cast<int>(::getpid()); }
+
 std::string ExecutableDirectory() {
     std::vector<char> path(4096);
     const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);

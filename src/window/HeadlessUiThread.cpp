@@ -34,6 +34,11 @@ void CHeadlessUiThread::Quit() {
     m_wake.Set();
 }
 
+void CHeadlessUiThread::CancelQuit() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_quit = false;
+}
+
 int CHeadlessUiThread::RunPending() {
     std::deque<std::function<void()>> tasks;
     {

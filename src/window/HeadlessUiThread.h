@@ -26,6 +26,8 @@ public:
     bool RunUntil(platform::WaitHandle handle, int timeoutMs);
     // Any thread: asks the thread to quit; the wait under way (or the next one) returns -1.
     void Quit();
+    // Owning thread: forgets a quit no wait has taken yet.
+    void CancelQuit();
 
 private:
     std::mutex m_lock;

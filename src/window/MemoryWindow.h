@@ -24,6 +24,7 @@ public:
 
     // What the window recorded of its modal steps.
     std::vector<std::string> messageBoxes;
+    std::vector<std::string> receipts;  // the text of each Receipt window shown
     int aboutBoxes = 0;
     int beeps = 0;
     bool ended = false;

@@ -1,0 +1,45 @@
+#pragma once
+
+// A program started as a child process: the simulator a headless run needs, the lanes of a run.
+// The child is stopped (terminated, then killed after a grace period) when the object goes,
+// unless it was waited for or released.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class ChildProcess {
+public:
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts `program` with `arguments` (argv[1]...) and the environment of this process plus
+    // `environment`. Output goes where this process's goes, or to `outputFile` (both streams)
+    // when it is not empty. nullptr with `why` when it cannot start.
+    static std::unique_ptr<ChildProcess> Start(const std::string& program,
+                                               const std::vector<std::string>& arguments,
+                                               const std::map<std::string, std::string>& environment,
+                                               const std::string& outputFile = {},
+                                               std::string* why = nullptr);
+
+    int Pid() const { return m_pid; }
+    // True while the child has not ended.
+    bool Running();
+    // Waits up to `timeoutMs` (negative: no limit) for the child to end. Its exit status, 128 +
+    // the signal for a child ended by one, or -1 when it is still running.
+    int Wait(int timeoutMs);
+    // SIGTERM, up to `graceMs` for the child to end, then SIGKILL. Returns its exit status.
+    int Stop(int graceMs = 2000);
+
+private:
+    explicit ChildProcess(int pid) : m_pid(pid) {}
+    int m_pid;
+    int m_status = -1;
+    bool m_ended = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,388 @@
+#include "runner/ScenarioRun.h"
+
+#include <pugixml.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <thread>
+
+#include "app/ConsoleDlg.h"
+#include "runner/ControlNames.h"
+#include "runner/GoldenDiff.h"
+#include "window/ControlIds.h"
+#include "window/ControlTable.h"
+#include "window/MemoryWindow.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Exchange {
+    std::string request;
+    std::string reply;
+};
+
+// Quits the UI thread's wait when a press outlasts its time-out, so a control that never
+// answers fails the step instead of hanging the run.
+class Watchdog {
+public:
+    Watchdog(CHeadlessUiThread& ui, double seconds) : m_thread([this, &ui, seconds] {
+        std::unique_lock<std::mutex> lock(m_lock);
+        const auto limit = std::chrono::duration<double>(seconds);
+        if (!m_done.wait_for(lock, limit, [this] { return m_finished; })) {
+            m_fired = true;
+            ui.Quit();
+        }
+    }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+    bool Fired() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_finished = true;  // from now on it never fires
+        return m_fired;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    bool m_fired = false;
+    std::thread m_thread;  // last: starts once the members above exist
+};
+
+std::optional<std::string> FirstElementText(const std::string& xml, const std::string& name) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default & ~pugi::parse_doctype)) {
+        return std::nullopt;
+    }
+    const pugi::xml_node found = doc.find_node([&name](const pugi::xml_node& n) {
+        return n.type() == pugi::node_element && name == n.name();
+    });
+    if (!found) return std::nullopt;
+    return std::string(found.text().get());
+}
+
+std::string SafeName(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '_';
+        out += ok ? c : '_';
+    }
+    return out.empty() ? "lane" : out.substr(0, 64);
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+class LaneRun {
+public:
+    LaneRun(const Scenario& scenario, const Lane& lane, const LaneOptions& options,
+            const StepProgress& progress)
+        : m_scenario(scenario), m_lane(lane), m_options(options), m_progress(progress) {
+        m_outcome.suite.name = scenario.name + (scenario.lanes.size() > 1 ? " / " + lane.name : "");
+        m_dlg.SetExchangeObserver([this](const std::string& request, const std::string& reply) {
+            m_exchanges.push_back({request, reply});
+        });
+        m_dlg.OnInitDialog();
+        TakeWindowOutput();
+    }
+
+    LaneOutcome Run() {
+        RunSteps(m_lane.steps, "");
+        m_outcome.differences = m_differences;
+        return std::move(m_outcome);
+    }
+
+private:
+    void RunSteps(const std::vector<Step>& steps, const std::string& round) {
+        for (const Step& step : steps) {
+            if (step.kind == Step::Kind::Repeat) {
+                for (int i = 1; i <= step.count; ++i) {
+                    RunSteps(step.steps, round + " " + std::to_string(i) + "/" +
+                                             std::to_string(step.count));
+                }
+                continue;
+            }
+            StepResult result;
+            result.name = std::to_string(step.line) + ": " + step.Describe() + round;
+            const auto started = Clock::now();
+            try {
+                RunStep(step, result);
+            } catch (const std::exception& e) {
+                result.error = e.what();
+            }
+            m_window.ui.RunPending();
+            TakeWindowOutput();
+            result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+            if (m_progress) m_progress(m_lane.name, result);
+            m_outcome.suite.steps.push_back(std::move(result));
+        }
+    }
+
+    double Timeout(const Step& step) const {
+        return step.timeoutSeconds > 0 ? step.timeoutSeconds : m_scenario.timeoutSeconds;
+    }
+
+    std::string Substitute(const std::string& text) const {
+        std::string out;
+        std::size_t at = 0;
+        while (true) {
+            const std::size_t start = text.find("${", at);
+            if (start == std::string::npos) break;
+            const std::size_t end = text.find('}', start);
+            if (end == std::string::npos) break;
+            const std::string name = text.substr(start + 2, end - start - 2);
+            const auto found = m_captures.find(name);
+            if (found == m_captures.end()) {
+                throw std::runtime_error("nothing was captured as \"" + name + "\"");
+            }
+            out += text.substr(at, start - at) + found->second;
+            at = end + 1;
+        }
+        return out + text.substr(at);
+    }
+
+    void RunStep(const Step& step, StepResult& result) {
+        switch (step.kind) {
+            case Step::Kind::Set: return Set(step);
+            case Step::Kind::Press: return Press(step, result);
+            case Step::Kind::Wait: return Wait(step, result);
+            case Step::Kind::Expect: return Expect(step, result);
+            case Step::Kind::Capture: return Capture(step, result);
+            case Step::Kind::Repeat: return;
+        }
+    }
+
+    void Set(const Step& step) {
+        for (const auto& [id, raw] : step.values) {
+            const std::string value = Substitute(raw);
+            const ControlSpec* spec = FindControl(id);
+            if (!m_window.IsDlgItemEnabled(id)) {
+                throw std::runtime_error("\"" + ControlName(id) + "\" is disabled");
+            }
+            if (spec->kind == ControlKind::CheckBox) {
+                if (m_window.IsDlgButtonChecked(id) != (value == "true")) m_window.Click(m_dlg, id);
+            } else if (spec->kind == ControlKind::DropDownList) {
+                const auto items = ComboItems(id);
+                for (std::size_t i = 0; i < items.size(); ++i) {
+                    if (items[i] == value) m_window.SetCurSel(id, static_cast<int>(i));
+                }
+            } else if (spec->kind == ControlKind::AmountEdit) {
+                // Typed as an operator would: digits only, the field places the point.
+                std::string digits;
+                for (char c : value) {
+                    if (c != '.') digits += c;
+                }
+                m_window.SetDlgItemText(id, digits);
+            } else {
+                m_window.SetDlgItemText(id, value);
+            }
+        }
+    }
+
+    void Press(const Step& step, StepResult& result) {
+        if (!m_window.IsDlgItemEnabled(step.button)) {
+            throw std::runtime_error("\"" + step.caption + "\" is disabled");
+        }
+        m_window.promptAnswers.clear();
+        if (step.button == IDC_ACCEPT_TERMS || step.button == IDC_GET_ANSWER) {
+            std::map<int, std::string> typed;
+            for (const auto& [id, text] : step.answer) typed[id] = Substitute(text);
+            m_window.promptAnswers.push_back({step.answerCancel ? IDCANCEL : IDOK, typed});
+        }
+        m_exchanges.clear();
+        bool fired = false;
+        {
+            Watchdog watchdog(m_window.ui, Timeout(step));
+            m_window.Click(m_dlg, step.button);
+            fired = watchdog.Fired();
+        }
+        if (fired) {
+            m_window.ui.CancelQuit();  // in case the press ended just before the time-out
+            throw std::runtime_error("no reply within " + FormatSeconds(Timeout(step)) + " s");
+        }
+        for (const Exchange& exchange : m_exchanges) Record(exchange, result);
+        if (!m_exchanges.empty()) m_lastReply = m_exchanges.back().reply;
+    }
+
+    static std::string FormatSeconds(double seconds) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", seconds);
+        return text;
+    }
+
+    void Record(const Exchange& exchange, StepResult& result) {
+        ++m_exchangeNumber;
+        char number[16];
+        std::snprintf(number, sizeof number, "%05d", m_exchangeNumber);
+        const std::string lane = SafeName(m_lane.name);
+        const std::string base = std::string(number);
+        for (const auto& [suffix, text] : {std::pair<const char*, const std::string*>{"-request.xml", &exchange.request},
+                                           {"-reply.xml", &exchange.reply}}) {
+            const std::string name = base + suffix;
+            if (!m_options.recordDir.empty() &&
+                !WriteFile(std::filesystem::path(m_options.recordDir) / lane / name, *text)) {
+                result.failures.push_back("cannot record " + name + " in " + m_options.recordDir);
+            }
+            if (m_options.goldenDir.empty()) continue;
+            const auto golden = ReadFile(std::filesystem::path(m_options.goldenDir) / lane / name);
+            if (!golden) {
+                result.failures.push_back("the golden run has no " + lane + "/" + name);
+                continue;
+            }
+            const auto differences = CompareDocuments(*golden, *text, m_scenario.volatileElements);
+            if (!differences.empty()) {
+                const std::string described = DescribeDifferences(differences);
+                m_differences += lane + "/" + name + ":\n" + described;
+                result.failures.push_back("differs from the golden " + name + ": " +
+                                          differences.front().path);
+            }
+        }
+    }
+
+    void Wait(const Step& step, StepResult& result) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(Timeout(step));
+        while (m_window.GetRowCount(IDC_PROGRESS_LIST) < step.rows) {
+            if (Clock::now() >= deadline) {
+                result.failures.push_back("waited " + FormatSeconds(Timeout(step)) + " s for " +
+                                          std::to_string(step.rows) + " row(s), have " +
+                                          std::to_string(m_window.GetRowCount(IDC_PROGRESS_LIST)));
+                return;
+            }
+            platform::Event never;
+            m_window.ui.RunUntil(never.Handle(), 20);
+        }
+    }
+
+    static bool Holds(const ValueCheck& check, const std::optional<std::string>& actual,
+                      const std::string& expected) {
+        switch (check.kind) {
+            case ValueCheck::Kind::Present: return actual.has_value();
+            case ValueCheck::Kind::Absent: return !actual.has_value();
+            case ValueCheck::Kind::Equals: return actual && *actual == expected;
+            case ValueCheck::Kind::Contains: return actual && actual->find(expected) != std::string::npos;
+            case ValueCheck::Kind::Regex: return actual && std::regex_search(*actual, std::regex(expected));
+        }
+        return false;
+    }
+
+    void Check(StepResult& result, const std::string& what, const ValueCheck& check,
+               const std::optional<std::string>& actual) {
+        ValueCheck filled = check;
+        filled.value = Substitute(check.value);
+        if (!Holds(filled, actual, filled.value)) {
+            result.failures.push_back(what + ": expected " + filled.Describe() + ", got " +
+                                      (actual ? "\"" + *actual + "\"" : std::string("nothing")));
+        }
+    }
+
+    void Expect(const Step& step, StepResult& result) {
+        for (const auto& [name, check] : step.reply) {
+            Check(result, "reply " + name, check, FirstElementText(m_lastReply, name));
+        }
+        for (const auto& [id, check] : step.fields) {
+            std::string text = m_window.GetDlgItemText(id);
+            std::optional<std::string> actual = text;
+            if (check.kind == ValueCheck::Kind::Present || check.kind == ValueCheck::Kind::Absent) {
+                if (text.empty()) actual.reset();
+            }
+            Check(result, "field " + ControlName(id), check, actual);
+        }
+        if (step.textResponse) {
+            Check(result, "Text Response", *step.textResponse,
+                  m_window.GetDlgItemText(IDC_TEXT_RESPONSE));
+        }
+        const int rows = m_window.GetRowCount(IDC_PROGRESS_LIST);
+        for (const auto& [index, cells] : step.progressRows) {
+            const int row = index < 0 ? rows + index : index;
+            for (const auto& [column, check] : cells) {
+                std::optional<std::string> actual;
+                if (row >= 0 && row < rows) actual = m_window.GetRowText(IDC_PROGRESS_LIST, row, column);
+                Check(result, "row " + std::to_string(index) + " column " + std::to_string(column),
+                      check, actual);
+            }
+        }
+        if (step.receipt) {
+            std::optional<std::string> last;
+            if (!m_outcome.receipts.empty()) last = m_outcome.receipts.back();
+            Check(result, "receipt", *step.receipt, last);
+        }
+    }
+
+    void Capture(const Step& step, StepResult& result) {
+        for (const auto& [variable, element] : step.captures) {
+            const auto value = FirstElementText(m_lastReply, element);
+            if (!value) {
+                result.failures.push_back("the last reply has no " + element + " to capture");
+                continue;
+            }
+            m_captures[variable] = *value;
+        }
+    }
+
+    // Keeps what the window showed since the last step (receipts, progress rows) and lets go
+    // of the rest, so that a long run holds no more than one step's worth.
+    void TakeWindowOutput() {
+        for (std::string& receipt : m_window.receipts) m_outcome.receipts.push_back(std::move(receipt));
+        m_window.receipts.clear();
+        m_window.messageBoxes.clear();
+        m_window.journal.clear();
+        m_window.prompts.clear();
+        const int rows = m_window.GetRowCount(IDC_PROGRESS_LIST);
+        if (rows < m_rowsSeen) m_rowsSeen = 0;  // emptied by Begin Ticket
+        for (int r = m_rowsSeen; r < rows; ++r) {
+            std::string line;
+            for (int c = 0; c < 4; ++c) {
+                line += (c ? "\t" : "") + m_window.GetRowText(IDC_PROGRESS_LIST, r, c);
+            }
+            m_outcome.timeline.push_back(std::move(line));
+        }
+        m_rowsSeen = rows;
+    }
+
+    const Scenario& m_scenario;
+    const Lane& m_lane;
+    const LaneOptions& m_options;
+    const StepProgress& m_progress;
+    MemoryWindow m_window;
+    CConsoleDlg m_dlg{m_window};
+    LaneOutcome m_outcome;
+    std::vector<Exchange> m_exchanges;
+    std::string m_lastReply;
+    std::map<std::string, std::string> m_captures;
+    std::string m_differences;
+    int m_exchangeNumber = 0;
+    int m_rowsSeen = 0;
+};
+
+}  // namespace
+
+LaneOutcome RunLane(const Scenario& scenario, std::size_t laneIndex, const LaneOptions& options,
+                    const StepProgress& progress) {
+    return LaneRun(scenario, scenario.lanes.at(laneIndex), options, progress).Run();
+}
