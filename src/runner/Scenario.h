@@ -34,6 +34,7 @@ struct Step {
     std::string caption;
     bool answerCancel = false;
     std::map<int, std::string> answer;
+    double cancelAfterSeconds = 0;  // > 0: press the Please Wait window's Cancel this much later
 
     // Wait: until the progress list holds at least `rows` rows.
     int rows = 0;
@@ -66,6 +67,7 @@ struct Scenario {
     std::string name;
     std::string file;
     double timeoutSeconds = 30;
+    std::string speed = "instant";           // the private simulator's pace: instant or human
     std::set<std::string> volatileElements;  // the default list, extended or narrowed
     std::vector<Lane> lanes;                 // one lane unless the file lists several
     std::string text;                        // the file as read, for the evidence pack

@@ -186,10 +186,11 @@ Step ReadStep(const YAML::Node& node) {
             step.values.emplace_back(id, value);
         }
     } else if (kind == "press") {
-        allowOnly({"press", "answer"});
+        allowOnly({"press", "answer", "cancel_after"});
         step.kind = Step::Kind::Press;
         step.caption = Scalar(first.second, "press");
         step.button = Control(first.second, NameUse::Button);
+        if (const YAML::Node cancel = node["cancel_after"]) step.cancelAfterSeconds = Seconds(cancel);
         if (const YAML::Node answer = node["answer"]) {
             if (step.button != IDC_ACCEPT_TERMS && step.button != IDC_GET_ANSWER) {
                 Fail(answer, "only Accept Terms and Get Answer open a prompt to answer");
@@ -314,6 +315,11 @@ std::optional<Scenario> LoadScenario(const std::string& yamlText, const std::str
                 scenario.name = Scalar(value, "scenario");
             } else if (key == "timeout") {
                 scenario.timeoutSeconds = Seconds(value);
+            } else if (key == "speed") {
+                scenario.speed = Scalar(value, "speed");
+                if (scenario.speed != "instant" && scenario.speed != "human") {
+                    Fail(value, "speed is instant or human");
+                }
             } else if (key == "volatile") {
                 if (!value.IsMap()) Fail(value, "volatile takes add and remove lists");
                 for (const auto& e : value) {
@@ -341,7 +347,7 @@ std::optional<Scenario> LoadScenario(const std::string& yamlText, const std::str
                     scenario.lanes.push_back({name, Steps(lane["steps"])});
                 }
             } else {
-                Fail(entry.first, "unknown key \"" + key + "\" (scenario, timeout, volatile, steps, lanes)");
+                Fail(entry.first, "unknown key \"" + key + "\" (scenario, timeout, speed, volatile, steps, lanes)");
             }
         }
         if (scenario.lanes.empty()) Fail(root, "a scenario needs steps or lanes");

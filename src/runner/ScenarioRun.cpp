@@ -29,29 +29,28 @@ struct Exchange {
     std::string reply;
 };
 
-// Quits the UI thread's wait when a press outlasts its time-out, so a control that never
-// answers fails the step instead of hanging the run.
-class Watchdog {
+// Runs an action a given time from now, on a thread of its own, unless finished first. Keeps a
+// press that outlasts its time-out from hanging the run, and presses Cancel during a call.
+class DelayedAction {
 public:
-    Watchdog(CHeadlessUiThread& ui, double seconds) : m_thread([this, &ui, seconds] {
-        std::unique_lock<std::mutex> lock(m_lock);
-        const auto limit = std::chrono::duration<double>(seconds);
-        if (!m_done.wait_for(lock, limit, [this] { return m_finished; })) {
-            m_fired = true;
-            ui.Quit();
-        }
-    }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_finished = true;
-        }
-        m_done.notify_all();
+    DelayedAction(double seconds, std::function<void()> action)
+        : m_thread([this, seconds, action = std::move(action)] {
+              std::unique_lock<std::mutex> lock(m_lock);
+              if (!m_done.wait_for(lock, std::chrono::duration<double>(seconds),
+                                   [this] { return m_finished; })) {
+                  m_fired = true;
+                  action();
+              }
+          }) {}
+    ~DelayedAction() {
+        Finish();
         m_thread.join();
     }
-    bool Fired() {
+    // From now on it never runs. True when it ran already.
+    bool Finish() {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_finished = true;  // from now on it never fires
+        m_finished = true;
+        m_done.notify_all();
         return m_fired;
     }
 
@@ -218,9 +217,15 @@ private:
         m_exchanges.clear();
         bool fired = false;
         {
-            Watchdog watchdog(m_window.ui, Timeout(step));
+            DelayedAction watchdog(Timeout(step), [this] { m_window.ui.Quit(); });
+            std::unique_ptr<DelayedAction> cancel;
+            if (step.cancelAfterSeconds > 0) {
+                cancel = std::make_unique<DelayedAction>(step.cancelAfterSeconds, [this] {
+                    m_window.ui.PostToUiThread([this] { m_window.ClickPleaseWaitCancel(); });
+                });
+            }
             m_window.Click(m_dlg, step.button);
-            fired = watchdog.Fired();
+            fired = watchdog.Finish();
         }
         if (fired) {
             m_window.ui.CancelQuit();  // in case the press ended just before the time-out

@@ -85,13 +85,13 @@ std::vector<EvidenceFile> DayLogRecordsSince(const std::map<std::string, std::ui
 
 class Simulator {
 public:
-    // Starts the simulator at instant speed on a name space of this run's own.
-    bool Start(const std::string& program, std::string& why) {
+    // Starts the simulator at `speed` on a name space of this run's own.
+    bool Start(const std::string& program, const std::string& speed, std::string& why) {
         const std::string space = "run" + std::to_string(platform::ProcessId());
         platform::SetObjectNamespace(space);
         const std::string log = (fs::temp_directory_path() / (space + "-sim.log")).string();
         m_process = platform::ChildProcess::Start(
-            program, {"--speed", "instant", "--namespace", space, "--reports", "both"},
+            program, {"--speed", speed, "--namespace", space, "--reports", "both"},
             {{"TILLGATE_NAMESPACE", space}}, log, &why);
         if (!m_process) return false;
         // Ready once its cancel event exists; give up when it ends or after 10 s.
@@ -248,8 +248,13 @@ int Run(const Options& options) {
     if (!options.control.empty()) {
         SetControlLibraryPath(options.control);
     } else {
+        // One simulator serves the whole run, at human pace when a scenario asks for it.
+        std::string speed = "instant";
+        for (const Scenario& scenario : scenarios) {
+            if (scenario.speed == "human") speed = "human";
+        }
         std::string why;
-        if (!simulator.Start(FindSimulator(options.simulator), why)) {
+        if (!simulator.Start(FindSimulator(options.simulator), speed, why)) {
             std::fprintf(stderr, "%s\n", why.c_str());
             return kCannotRun;
         }
