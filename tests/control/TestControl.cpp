@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -42,6 +43,7 @@ struct State {
     std::mutex lock;
     std::string failAt;
     std::deque<std::optional<std::string>> replies;  // nullopt: answer with no reply
+    std::deque<bool> oversized;                      // per queued reply: claim SIZE_MAX
     int delayMs = 0;
     bool waitForCancel = false;
     int instances = 0;
@@ -158,6 +160,7 @@ int tb_call_invoke(tb_call*, int member, const char* request, size_t request_len
 
     State& s = TheState();
     std::optional<std::string> answer(std::string(request, request_length));
+    bool oversized = false;
     int delayMs = 0;
     bool waitForCancel = false;
     {
@@ -166,6 +169,8 @@ int tb_call_invoke(tb_call*, int member, const char* request, size_t request_len
         if (!s.replies.empty()) {
             answer = std::move(s.replies.front());
             s.replies.pop_front();
+            oversized = s.oversized.front();
+            s.oversized.pop_front();
         }
         delayMs = s.delayMs;
         waitForCancel = s.waitForCancel;
@@ -174,7 +179,7 @@ int tb_call_invoke(tb_call*, int member, const char* request, size_t request_len
     if (!answer) return 0;
     *reply = CopyOut(*answer);
     if (*reply == nullptr) return 1;
-    *reply_length = answer->size();
+    *reply_length = oversized ? SIZE_MAX : answer->size();
     return 0;
 }
 
@@ -192,6 +197,7 @@ void tbtest_reset(void) {
     std::lock_guard<std::mutex> hold(s.lock);
     s.failAt.clear();
     s.replies.clear();
+    s.oversized.clear();
     s.delayMs = 0;
     s.waitForCancel = false;
     s.instances = 0;
@@ -210,12 +216,21 @@ void tbtest_push_reply(const char* reply, size_t length) {
     State& s = TheState();
     std::lock_guard<std::mutex> hold(s.lock);
     s.replies.emplace_back(std::string(reply, length));
+    s.oversized.push_back(false);
 }
 
 void tbtest_push_no_reply(void) {
     State& s = TheState();
     std::lock_guard<std::mutex> hold(s.lock);
     s.replies.emplace_back(std::nullopt);
+    s.oversized.push_back(false);
+}
+
+void tbtest_push_oversized_reply(void) {
+    State& s = TheState();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.replies.emplace_back(std::string("<RStream/>"));
+    s.oversized.push_back(true);
 }
 
 void tbtest_set_delay_ms(int milliseconds) {

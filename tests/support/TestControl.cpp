@@ -17,6 +17,7 @@ struct TestControl::Api {
     decltype(&tbtest_fail_at) failAt;
     decltype(&tbtest_push_reply) pushReply;
     decltype(&tbtest_push_no_reply) pushNoReply;
+    decltype(&tbtest_push_oversized_reply) pushOversizedReply;
     decltype(&tbtest_set_delay_ms) setDelayMs;
     decltype(&tbtest_set_wait_for_cancel) setWaitForCancel;
     decltype(&tbtest_instances_created) instancesCreated;
@@ -44,6 +45,7 @@ TestControl::TestControl(const std::string& path) : m_path(path), m_api(std::mak
     Resolve(*m_library, "tbtest_fail_at", m_api->failAt);
     Resolve(*m_library, "tbtest_push_reply", m_api->pushReply);
     Resolve(*m_library, "tbtest_push_no_reply", m_api->pushNoReply);
+    Resolve(*m_library, "tbtest_push_oversized_reply", m_api->pushOversizedReply);
     Resolve(*m_library, "tbtest_set_delay_ms", m_api->setDelayMs);
     Resolve(*m_library, "tbtest_set_wait_for_cancel", m_api->setWaitForCancel);
     Resolve(*m_library, "tbtest_instances_created", m_api->instancesCreated);
@@ -62,6 +64,7 @@ void TestControl::PushReply(std::string_view reply) {
     m_api->pushReply(reply.data(), reply.size());
 }
 void TestControl::PushNoReply() { m_api->pushNoReply(); }
+void TestControl::PushOversizedReply() { m_api->pushOversizedReply(); }
 void TestControl::SetDelayMs(int milliseconds) { m_api->setDelayMs(milliseconds); }
 void TestControl::SetWaitForCancel(bool on) { m_api->setWaitForCancel(on ? 1 : 0); }
 int TestControl::InstancesCreated() const { return m_api->instancesCreated(); }

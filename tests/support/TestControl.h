@@ -46,6 +46,7 @@ public:
     void FailAt(const char* step);  // "thread_start", "create", "run", "query", "invoke"
     void PushReply(std::string_view reply);
     void PushNoReply();
+    void PushOversizedReply();
     void SetDelayMs(int milliseconds);
     void SetWaitForCancel(bool on);
 

@@ -101,6 +101,13 @@ TEST_F(ControlBridgeTest, EachRequestGetsItsOwnThreadAndInstanceAndReleasesThem)
     EXPECT_TRUE(window.messageBoxes.empty());
 }
 
+TEST_F(ControlBridgeTest, ReplyTooLargeToCopyEndsTheWorkerNormally) {
+    control.PushOversizedReply();
+    EXPECT_EQ(Run("<TStream>x</TStream>"), kInvokeFailed);
+    EXPECT_EQ(control.LiveReferences(), 0);
+    EXPECT_EQ(Run("next"), "next");
+}
+
 TEST_F(ControlBridgeTest, TenMegabyteRequestGoesThroughUnchanged) {
     std::string request(10u << 20, '\0');
     for (std::size_t i = 0; i < request.size(); ++i) request[i] = static_cast<char>(i * 7 % 251);
