@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -360,6 +362,17 @@ TEST_F(ControlBridgeTest, DocumentedMinimalControlAnswers) {
               "\t\t<CmdStatus>Success</CmdStatus>\r\n"
               "\t\t<TextResponse>Received 24 bytes</TextResponse>\r\n\t</CmdResponse>\r\n"
               "</RStream>\r\n");
+}
+
+TEST(PluginsDocumentTest, QuotesTheMinimalControlThatTheTestsBuild) {
+    auto read = [](const std::string& path) {
+        std::ifstream in(std::string(TILLBRIDGE_SOURCE_DIR) + "/" + path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string example = read("docs/examples/minimal_control.c");
+    ASSERT_FALSE(example.empty());
+    EXPECT_NE(read("docs/plugins.md").find("```c\n" + example + "```\n"), std::string::npos)
+        << "docs/plugins.md no longer quotes docs/examples/minimal_control.c as it is";
 }
 
 }  // namespace
