@@ -10,8 +10,9 @@
 // Two controls, each loaded by every request and unloaded after it: the echo test control (C++,
 // with the C++ runtime among its dependencies) and the minimal C control of docs/examples. (The
 // loader may keep a C++ library loaded when it is the first to define a unique symbol; in this
-// program it does not.) A third case times the floor of the design: an empty worker thread and
-// the wait for its end.
+// program it does not.) Two more cases: the echo control held open by the bench, so that no
+// request loads or unloads it, and the floor of the design, an empty worker thread and the wait
+// for its end.
 
 #include <benchmark/benchmark.h>
 #include <tillbridge/control.h>
@@ -116,7 +117,7 @@ double At(std::vector<double>& samples, double quantile) {
     return samples[static_cast<std::size_t>(quantile * static_cast<double>(samples.size() - 1))];
 }
 
-void BM_RequestThroughTheBridge(benchmark::State& state, const char* libraryPath) {
+void BM_RequestThroughTheBridge(benchmark::State& state, const char* libraryPath, bool holdOpen) {
     // A private name space with the server's cancel event in it: the reset before each request
     // is the plain store it is when the server runs, and a real server is never touched.
     PrivateNamespace space;
@@ -126,6 +127,9 @@ void BM_RequestThroughTheBridge(benchmark::State& state, const char* libraryPath
     const std::filesystem::path copy = dir.Path() / "direct-copy.so";
     std::filesystem::copy_file(libraryPath, copy);
     const DirectControl direct(copy.string());
+    // Held open, the bridge's load and unload become reference counts: what keeping the
+    // library loaded between requests would save.
+    const auto held = holdOpen ? platform::ControlLibrary::Load(libraryPath) : nullptr;
     MemoryWindow window;
     SetControlLibraryPath(libraryPath);
     const std::string request = SampleRequest();
@@ -158,11 +162,16 @@ void BM_RequestThroughTheBridge(benchmark::State& state, const char* libraryPath
     g_hCancelEvent.reset();
     if (server) server->Unlink();
 }
-BENCHMARK_CAPTURE(BM_RequestThroughTheBridge, echo_test_control, TILLBRIDGE_TEST_CONTROL)
+BENCHMARK_CAPTURE(BM_RequestThroughTheBridge, echo_test_control, TILLBRIDGE_TEST_CONTROL, false)
     ->MinTime(3.0)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_RequestThroughTheBridge, minimal_control_reloaded, TILLBRIDGE_MINIMAL_CONTROL)
+BENCHMARK_CAPTURE(BM_RequestThroughTheBridge, minimal_control, TILLBRIDGE_MINIMAL_CONTROL, false)
+    ->MinTime(3.0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RequestThroughTheBridge, echo_test_control_held_open, TILLBRIDGE_TEST_CONTROL,
+                  true)
     ->MinTime(3.0)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
