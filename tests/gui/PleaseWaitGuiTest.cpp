@@ -380,10 +380,12 @@ private slots:
                 }
             });
             // Should the quit not end the wait, the handle does, and the result says so.
+            std::atomic<bool> returned{false};
             DelayedSetter safety(
-                never, [] { return false; }, 3000);
+                never, [&returned] { return returned.load(); }, 3000);
             const platform::WaitHandle handle = never.Handle();
             result = m_ui.WaitWithMessagePump({&handle, 1});
+            returned = true;
             QCoreApplication::exit(0);
         });
         QCoreApplication::exec();
