@@ -41,8 +41,20 @@ QString ArtifactPath(const QString& name) {
     return QStringLiteral(TILLBRIDGE_ARTIFACT_DIR "/") + name;
 }
 
-PleaseWaitWindow* FindPleaseWait(QWidget* owner) {
-    return owner->findChild<PleaseWaitWindow*>(QStringLiteral("pleaseWaitDialog"));
+// The open Please Wait window, wherever it sits among the windows.
+PleaseWaitWindow* FindPleaseWait() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* view = qobject_cast<PleaseWaitWindow*>(w)) return view;
+    }
+    return nullptr;
+}
+
+// A click delivered to the widget's window the way the window system delivers one, so that
+// modality and enabled state decide whether the widget gets it.
+void ClickThroughWindow(QWidget* widget) {
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 QRect DluRect(const DialogBaseUnits& units, int x, int y, int width, int height) {
@@ -125,7 +137,7 @@ private slots:
             CPleaseWaitDlg pleaseWait;
             QVERIFY(pleaseWait.Create(owner));
             pleaseWait.SetCommandText("Card Data Collection Button", true);
-            PleaseWaitWindow* view = FindPleaseWait(&owner);
+            PleaseWaitWindow* view = FindPleaseWait();
             QVERIFY(view != nullptr);
             QVERIFY(QTest::qWaitForWindowExposed(view));
 
@@ -164,7 +176,7 @@ private slots:
             QVERIFY(cancel->isEnabled());
         }
         QVERIFY(owner.isEnabled());
-        QCOMPARE(FindPleaseWait(&owner), nullptr);
+        QCOMPARE(FindPleaseWait(), nullptr);
     }
 
     void cancelButtonFollowsTheCall_data() {
@@ -182,21 +194,21 @@ private slots:
         CPleaseWaitDlg pleaseWait;
         QVERIFY(pleaseWait.Create(owner));
         pleaseWait.SetCommandText("Label", cancelAllowed);
-        QPushButton* cancel = FindPleaseWait(&owner)->CancelButton();
+        QPushButton* cancel = FindPleaseWait()->CancelButton();
         QVERIFY(cancel->isHidden());
 
         pleaseWait.BeginCall();
         QCOMPARE(cancel->isVisible(), cancelAllowed);
         QCOMPARE(cancel->isEnabled(), cancelAllowed);
         if (press) {
-            QTest::mouseClick(cancel, Qt::LeftButton);
+            ClickThroughWindow(cancel);
             QVERIFY(m_serverCancel->IsSet());
             QCOMPARE(owner.GetDlgItemText(IDC_CANCEL_RESULT), "SET Cancel Event returns TRUE");
             QVERIFY(cancel->isVisible());
             QVERIFY(!cancel->isEnabled());
             // A second press does nothing: the button is grey.
             m_serverCancel->Reset();
-            QTest::mouseClick(cancel, Qt::LeftButton);
+            ClickThroughWindow(cancel);
             QVERIFY(!m_serverCancel->IsSet());
         }
         pleaseWait.EndCall();
@@ -211,7 +223,7 @@ private slots:
         QVERIFY(pleaseWait.Create(owner));
         pleaseWait.SetCommandText("Authorization Button", true);
         pleaseWait.BeginCall();
-        PleaseWaitWindow* view = FindPleaseWait(&owner);
+        PleaseWaitWindow* view = FindPleaseWait();
         QPushButton* cancel = view->CancelButton();
         view->activateWindow();
         cancel->setFocus(Qt::OtherFocusReason);
@@ -247,8 +259,8 @@ private slots:
             pleaseWait.SetCommandText("Begin Ticket Button", true);
             pleaseWait.BeginCall();
             QTimer::singleShot(100, &owner, [&] {
-                QTest::mouseClick(owner.Control(IDC_SET_CANCEL_EVENT), Qt::LeftButton);
-                QTest::mouseClick(FindPleaseWait(&owner)->CancelButton(), Qt::LeftButton);
+                ClickThroughWindow(owner.Control(IDC_SET_CANCEL_EVENT));
+                ClickThroughWindow(FindPleaseWait()->CancelButton());
                 pressed = true;
             });
             platform::Event ended;
