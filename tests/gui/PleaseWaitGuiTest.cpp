@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -438,7 +439,14 @@ private slots:
         QTRY_COMPARE(*seen, std::string("pad state 12"));
     }
 
+    void closingTheWindowDuringARequestEndsOnceTheCallReturns_data() {
+        QTest::addColumn<bool>("byWindowManager");
+        QTest::newRow("termination request (close)") << false;
+        QTest::newRow("close box of the disabled window") << true;
+    }
+
     void closingTheWindowDuringARequestEndsOnceTheCallReturns() {
+        QFETCH(bool, byWindowManager);
         TempDir dir;
         QtMainWindowHost host;
         int result = 99;
@@ -451,9 +459,13 @@ private slots:
             pleaseWait.SetCommandText("End Ticket Button", true);
             pleaseWait.BeginCall();
             std::atomic<bool> closed{false};
-            // The termination path closes the window while the control call runs.
+            // The window is closed while the control call runs.
             QTimer::singleShot(50, &window, [&] {
-                window.close();
+                if (byWindowManager) {
+                    window.windowHandle()->close();
+                } else {
+                    window.close();
+                }
                 closed = true;
             });
             platform::Event ended;
@@ -464,13 +476,17 @@ private slots:
             }
             hiddenBeforeReturn = window.isHidden();
             pleaseWait.EndCall();
-            // The rest of the command opens no message box on a closed window.
-            QTimer::singleShot(0, [&modalsAfter] {
-                if (QWidget* modal = QApplication::activeModalWidget()) {
+            // The rest of the command opens no message box on a closed window; were one to open,
+            // this timer would fire inside it and close it.
+            QTimer probe;
+            probe.setSingleShot(true);
+            QObject::connect(&probe, &QTimer::timeout, [&modalsAfter] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                     ++modalsAfter;
-                    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(0);
+                    box->done(0);
                 }
             });
+            probe.start(0);
             window.MessageBox("reply text");
             pleaseWait.DestroyWindow();
         });
