@@ -300,7 +300,8 @@ private slots:
         platform::Event ended;
         int result = 99;
         {
-            DelayedSetter worker(ended, [&] { return ticks >= 30 && widget.paints >= 10; });
+            DelayedSetter worker(ended,
+                                 [&] { return ticks >= 30 && widget.paints - paintsBefore >= 10; });
             const platform::WaitHandle handle = ended.Handle();
             result = m_ui.WaitWithMessagePump({&handle, 1});
         }
