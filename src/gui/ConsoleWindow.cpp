@@ -32,6 +32,7 @@
 #include "gui/AppIcon.h"
 #include "gui/DialogUnits.h"
 #include "gui/WidgetText.h"
+#include "gui/PleaseWaitWindow.h"
 #include "gui/PromptDialogs.h"
 #include "platform/Process.h"
 
@@ -361,6 +362,7 @@ void ConsoleWindow::SubclassAmountEdit(int id, CAmountEdit& edit) {
 }
 
 void ConsoleWindow::MessageBox(const std::string& text) {
+    if (Closed()) return;
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), FromLocal(text),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("integrationMessageBox"));
@@ -369,13 +371,17 @@ void ConsoleWindow::MessageBox(const std::string& text) {
 }
 
 void ConsoleWindow::ShowAboutBox() {
+    if (Closed()) return;
     AboutDialog about(this);
     about.exec();
 }
 
 void ConsoleWindow::MessageBeep() { QApplication::beep(); }
 
-int ConsoleWindow::DoModalPrompt(PromptDialogData& data) { return RunPromptDialog(this, data); }
+int ConsoleWindow::DoModalPrompt(PromptDialogData& data) {
+    if (Closed()) return IDCANCEL;
+    return RunPromptDialog(this, data);
+}
 
 void ConsoleWindow::EndDialog(int result) {
     m_ended = true;
@@ -432,6 +438,16 @@ void ConsoleWindow::ShowDlgItem(int id, bool show) {
     if (QWidget* w = Control(id)) w->setVisible(show);
 }
 
-std::unique_ptr<IPleaseWaitView> ConsoleWindow::CreatePleaseWait(std::function<void()>) {
-    return nullptr;
+void ConsoleWindow::EnableWindow(bool enable) {
+    // Windows this one owns (the Please Wait window) keep taking input while it is disabled.
+    QList<QWidget*> owned;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() && child->isEnabled()) owned.append(child);
+    }
+    setEnabled(enable);
+    for (QWidget* window : owned) window->setEnabled(true);
+}
+
+std::unique_ptr<IPleaseWaitView> ConsoleWindow::CreatePleaseWait(std::function<void()> onCancel) {
+    return std::make_unique<PleaseWaitWindow>(this, std::move(onCancel));
 }

@@ -30,6 +30,9 @@ public:
     QWidget* Content() const { return m_content; }
     // True once a closing path has ended the window, also before its modal loop ran.
     bool Ended() const { return m_ended; }
+    // Ended and no longer shown: a command still finishing (its control call outlived the
+    // window) opens no more modal steps, so the program ends as soon as the command does.
+    bool Closed() const { return m_ended && isHidden(); }
 
     // IWindowPort
     std::string GetDlgItemText(int id) const override;
@@ -57,7 +60,7 @@ public:
     int DoModalPrompt(PromptDialogData& data) override;
     void EndDialog(int result) override;
     unsigned long WindowHandle() const override { return m_handle; }
-    void EnableWindow(bool enable) override { setEnabled(enable); }
+    void EnableWindow(bool enable) override;
     bool IsWindowEnabled() const override { return isEnabled(); }
     void ShowDlgItem(int id, bool show) override;
     std::unique_ptr<IPleaseWaitView> CreatePleaseWait(std::function<void()> onCancel) override;

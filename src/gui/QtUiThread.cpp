@@ -4,46 +4,71 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <memory>
 #include <vector>
 
 namespace {
 
-// Result of a nested loop that a quit (or QuitWaits) ended rather than a handle.
-constexpr int kQuitResult = -1;
+// The nested loops of the waits under way, innermost last. UI thread only.
 std::vector<QPointer<QEventLoop>> g_waits;
+
+bool OnUiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
 
 }  // namespace
 
 void QtUiThread::QuitWaits() {
     for (const auto& loop : g_waits) {
-        if (loop) loop->exit(kQuitResult);
+        if (loop) loop->exit(-1);
     }
 }
 
 int QtUiThread::WaitWithMessagePump(std::span<const platform::WaitHandle> handles) {
+    for (const platform::WaitHandle handle : handles) {
+        if (handle < 0) return -1;  // nothing could ever signal it: a failed wait
+    }
+    // The result is the handle that fired, never the loop's exit code: QCoreApplication::exit
+    // ends every loop with its own code (0 for quit), which must not read as handle 0.
+    int signalled = -1;
     QEventLoop loop;
     std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
     for (std::size_t i = 0; i < handles.size(); ++i) {
-        auto notifier = std::make_unique<QSocketNotifier>(handles[i], QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop,
-                         [&loop, i] { loop.exit(static_cast<int>(i)); });
-        notifiers.push_back(std::move(notifier));
+        notifiers.push_back(std::make_unique<QSocketNotifier>(handles[i], QSocketNotifier::Read));
     }
-    // A quit of the application ends every running loop, this one included.
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop,
-                     [&loop] { loop.exit(kQuitResult); });
+    for (std::size_t i = 0; i < notifiers.size(); ++i) {
+        QObject::connect(notifiers[i].get(), &QSocketNotifier::activated, &loop,
+                         [&loop, &notifiers, &signalled, i] {
+                             if (signalled < 0) signalled = static_cast<int>(i);
+                             // A handle stays signalled; a notifier left on would fire again
+                             // and again while a wait nested in this one runs.
+                             for (auto& notifier : notifiers) notifier->setEnabled(false);
+                             loop.exit(0);
+                         });
+    }
     g_waits.emplace_back(&loop);
-    const int result = loop.exec();
+    // A quit requested before the call ends this loop at once (Qt refuses to start a loop then).
+    loop.exec();
     std::erase_if(g_waits, [&loop](const QPointer<QEventLoop>& p) { return p == &loop || !p; });
-    return result >= 0 && result < static_cast<int>(handles.size()) ? result : -1;
+    return signalled;
 }
 
 bool QtUiThread::SendToUiThread(std::function<void()> task, int timeoutMs) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return false;
+    if (OnUiThread()) {
+        // Waiting for our own queue would only time out; the task runs here instead.
+        task();
+        return true;
+    }
+    // The task and its done event belong to the queued call, so a task that runs after the
+    // sender gave up still has everything it captured.
     auto done = std::make_shared<platform::Event>();
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        app,
         [task = std::move(task), done] {
             task();
             done->Set();
@@ -53,6 +78,7 @@ bool QtUiThread::SendToUiThread(std::function<void()> task, int timeoutMs) {
 }
 
 void QtUiThread::PostToUiThread(std::function<void()> task) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task),
-                              Qt::QueuedConnection);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return;  // no UI thread left to run it
+    QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
 }

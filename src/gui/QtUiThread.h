@@ -7,7 +7,7 @@
 
 class QtUiThread : public IUiThreadPort {
 public:
-    // Ends every wait under way with -1, the way a quit request ends them.
+    // UI thread only. Ends every wait under way with -1, the way a quit request ends them.
     static void QuitWaits();
 
     int WaitWithMessagePump(std::span<const platform::WaitHandle> handles) override;

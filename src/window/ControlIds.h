@@ -7,6 +7,7 @@
 constexpr int IDD_ABOUTBOX = 100;
 constexpr int IDS_ABOUTBOX = 101;
 constexpr int IDD_CONSOLE_DIALOG = 102;
+constexpr int IDD_PLEASE_WAIT = 107;
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDD_ANSWER_SETUP = 145;
 constexpr int IDD_ACCEPT_TERMS = 146;
@@ -130,6 +131,10 @@ constexpr int IDC_ANSWER_SETUP_ANSWER2 = 1210;
 constexpr int IDC_ACCEPT_TERMS_TEXT = 1201;
 constexpr int IDC_ACCEPT_TERMS_TIMEOUT = 1202;
 constexpr int IDC_ACCEPT_TERMS_SPIN = 1212;
+
+// Please Wait window (template 107).
+constexpr int IDC_PLEASE_WAIT_LABEL = 1005;
+constexpr int IDC_PLEASE_WAIT_CANCEL = 1133;
 
 // Standard command identifiers.
 constexpr int IDOK = 1;
