@@ -34,6 +34,7 @@
 #include "gui/WidgetText.h"
 #include "gui/PleaseWaitWindow.h"
 #include "gui/PromptDialogs.h"
+#include "gui/ReceiptDialog.h"
 #include "platform/Process.h"
 
 namespace {
@@ -381,6 +382,12 @@ void ConsoleWindow::MessageBeep() { QApplication::beep(); }
 int ConsoleWindow::DoModalPrompt(PromptDialogData& data) {
     if (Closed()) return IDCANCEL;
     return RunPromptDialog(this, data);
+}
+
+void ConsoleWindow::DoModalReceipt(const std::string& text) {
+    ReceiptDialog receipt(this);
+    receipt.SetText(text);
+    receipt.exec();
 }
 
 void ConsoleWindow::EndDialog(int result) {

@@ -135,6 +135,9 @@ constexpr int IDC_ACCEPT_TERMS_SPIN = 1212;
 // Please Wait window (template 107).
 constexpr int IDC_PLEASE_WAIT_LABEL = 1005;
 constexpr int IDC_PLEASE_WAIT_CANCEL = 1133;
+// Receipt window (template 131).
+constexpr int IDD_RECEIPT = 131;
+constexpr int IDC_RECEIPT_TEXT = 1041;
 
 // Standard command identifiers.
 constexpr int IDOK = 1;
