@@ -62,6 +62,8 @@ public:
     void ShowDlgItem(int id, bool show) override;
     std::unique_ptr<IPleaseWaitView> CreatePleaseWait(std::function<void()> onCancel) override;
     IUiThreadPort& UiThread() override { return m_uiThread; }
+    void SetListRedraw(int id, bool redraw) override;
+    void EnsureRowVisible(int id, int row) override;
 
 public slots:
     void reject() override;

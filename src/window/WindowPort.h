@@ -102,4 +102,10 @@ public:
 
     // The thread this window belongs to.
     virtual IUiThreadPort& UiThread() = 0;
+
+    // Adding rows to the progress list: with redrawing off a row is added in one repaint,
+    // which happens when redrawing is switched on again; EnsureRowVisible scrolls the list
+    // until the row is entirely visible.
+    virtual void SetListRedraw(int id, bool redraw) = 0;
+    virtual void EnsureRowVisible(int id, int row) = 0;
 };
