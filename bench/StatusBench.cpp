@@ -91,9 +91,7 @@ public:
     void SetupReportList(int, const std::vector<ListColumn>&) override {}
     std::vector<ListColumn> GetListColumns(int) const override { return {}; }
     void DeleteAllRows(int) override { cells.clear(); }
-    void AppendRow(int, const std::vector<std::string>& row) override {
-        cells.push_back(row);
-    }
+    void AppendRow(int, const std::vector<std::string>& row) override { cells.push_back(row); }
     int GetRowCount(int) const override { return static_cast<int>(cells.size()); }
     std::string GetRowText(int, int, int) const override { return {}; }
     void SetFixedPitchFont(int) override {}
@@ -147,8 +145,8 @@ struct RowClock {
 };
 
 CopyDataTarget TargetFor(ListWindow& window, RowClock& clock) {
-    return {&window.ui, window.WindowHandle(), [&window, &clock](unsigned long,
-                                                                  const CopyData& data) {
+    return {&window.ui, window.WindowHandle(),
+            [&window, &clock](unsigned long, const CopyData& data) {
                 AddProgressRow(window, data, std::time(nullptr));
                 clock.addedNs.store(Clock::now().time_since_epoch().count());
                 clock.added.Set();
@@ -209,8 +207,8 @@ void MeasurePushedLatency(int samples) {
         return ms;
     });
     const Latency l = Summarise(latencies);
-    std::printf("pushed latency, %d reports: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                samples, l.median, l.p99, l.max);
+    std::printf("pushed latency, %d reports: median %.3f ms, p99 %.3f ms, max %.3f ms\n", samples,
+                l.median, l.p99, l.max);
 }
 
 double ProcessCpuSeconds() {
@@ -264,8 +262,8 @@ void BM_ReaderParse(benchmark::State& state) {
         benchmark::DoNotOptimize(reader.Parse(report));
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
     }
-    state.counters["allocs/report"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.counters["allocs/report"] = benchmark::Counter(static_cast<double>(allocations) /
+                                                         static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ReaderParse);
 
@@ -284,8 +282,8 @@ void BM_ReaderParseAndThreeLookups(benchmark::State& state) {
         benchmark::DoNotOptimize(displayMsg.data());
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
     }
-    state.counters["allocs/report"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.counters["allocs/report"] = benchmark::Counter(static_cast<double>(allocations) /
+                                                         static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ReaderParseAndThreeLookups);
 
@@ -307,9 +305,10 @@ void ReaderMedian(int samples) {
         ns.push_back(static_cast<double>((Clock::now() - start).count()));
     }
     std::sort(ns.begin(), ns.end());
-    std::printf("reader, 200-byte report, parse and three lookups, %d samples: median %.0f ns, "
-                "p99 %.0f ns\n",
-                samples, ns[ns.size() / 2], ns[ns.size() * 99 / 100]);
+    std::printf(
+        "reader, 200-byte report, parse and three lookups, %d samples: median %.0f ns, "
+        "p99 %.0f ns\n",
+        samples, ns[ns.size() / 2], ns[ns.size() * 99 / 100]);
 }
 
 }  // namespace

@@ -26,8 +26,7 @@ std::uint8_t* MapAll(int fd, std::size_t size) {
 
 SharedBlock::~SharedBlock() { ::munmap(m_data, m_size); }
 
-std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& boundaryName,
-                                               std::string* why) {
+std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& boundaryName, std::string* why) {
     const std::string name = ObjectName(boundaryName);
     const int fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) {
@@ -50,8 +49,8 @@ std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& boundaryName,
     return std::unique_ptr<SharedBlock>(new SharedBlock(name, data, size));
 }
 
-std::unique_ptr<SharedBlock> SharedBlock::Create(const std::string& boundaryName,
-                                                 std::size_t size, std::string* why) {
+std::unique_ptr<SharedBlock> SharedBlock::Create(const std::string& boundaryName, std::size_t size,
+                                                 std::string* why) {
     const std::string name = ObjectName(boundaryName);
     if (size == 0) {
         errno = EINVAL;

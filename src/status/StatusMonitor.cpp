@@ -93,8 +93,8 @@ void CStatusMonitor::Poll() {
     const char* text = reinterpret_cast<const char*>(m_block->data()) + layout::kReportText;
     const std::size_t room = m_block->size() - layout::kReportText;
     const void* nul = std::memchr(text, '\0', room);
-    Deliver(std::string(text, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text)
-                                  : room));
+    Deliver(std::string(
+        text, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : room));
     flag.exchange(0);  // delivered or dropped, the block is free for the next report
 }
 

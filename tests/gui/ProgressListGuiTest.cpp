@@ -36,8 +36,8 @@ private:
     }
     bool Push(int i) {
         const std::string report = "{\"PadState\":" + std::to_string(i) +
-                                   ",\"Mnemonic\":\"M\",\"DisplayMsg\":\"Row " +
-                                   std::to_string(i) + "\"}";
+                                   ",\"Mnemonic\":\"M\",\"DisplayMsg\":\"Row " + std::to_string(i) +
+                                   "\"}";
         return platform::ReportEndpoint::Send(m_window->WindowHandle(), 1, report);
     }
 

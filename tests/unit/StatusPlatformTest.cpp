@@ -84,17 +84,17 @@ TEST_F(ReportEndpointTest, SendFailsWithoutAnEndpointOrWithAnOversizedReport) {
 
 // A raw datagram to the endpoint of `handle`, bypassing Send's own checks.
 bool SendRaw(unsigned long handle, const std::string& bytes) {
-    const std::string name = platform::ObjectName("Global\\TillbridgeReport." +
-                                                  std::to_string(handle));
+    const std::string name =
+        platform::ObjectName("Global\\TillbridgeReport." + std::to_string(handle));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, name.data(), name.size());
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
     int big = 4 << 20;
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
-    const auto sent = ::sendto(fd, bytes.data(), bytes.size(), 0,
-                               reinterpret_cast<const sockaddr*>(&address),
-                               static_cast<socklen_t>(sizeof(sa_family_t) + 1 + name.size()));
+    const auto sent =
+        ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address),
+                 static_cast<socklen_t>(sizeof(sa_family_t) + 1 + name.size()));
     ::close(fd);
     return sent == static_cast<ssize_t>(bytes.size());
 }
