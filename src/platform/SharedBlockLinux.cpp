@@ -41,6 +41,14 @@ std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& boundaryName, 
         ::close(fd);
         return nullptr;
     }
+    // Reports and line items are exchanged only with a server of the console's own user: an
+    // object another user made under the shared name (readable by all) is not taken.
+    if (info.st_uid != ::geteuid()) {
+        errno = EPERM;
+        SetWhy(why, "owner of " + name);
+        ::close(fd);
+        return nullptr;
+    }
     const auto size = static_cast<std::size_t>(info.st_size);
     std::uint8_t* data = MapAll(fd, size);
     if (data == nullptr) SetWhy(why, "map " + name);
