@@ -93,7 +93,9 @@ bool NamedEvent::Reset() {
     return true;
 }
 
-bool NamedEvent::IsSet() const { return std::atomic_ref<std::uint32_t>(*m_word).load() == 1; }
+// Any value but 0 reads as set, so a stray value written by another process never leaves Wait
+// spinning on a word the futex will not sleep on.
+bool NamedEvent::IsSet() const { return std::atomic_ref<std::uint32_t>(*m_word).load() != 0; }
 
 bool NamedEvent::Wait(int timeoutMs) const {
     using Clock = std::chrono::steady_clock;

@@ -52,10 +52,16 @@ std::string ObjectName(std::string_view boundaryName) {
     if (global) boundaryName.remove_prefix(kGlobal.size());
     std::string name = "/";
     const std::string space = ObjectNamespace();
-    if (!space.empty()) name += space + ".";
+    if (!space.empty()) {
+        name += space;
+        name += '.';
+    }
     // A name of the boundary never holds a slash; one that does is kept inside the name.
     for (char c : boundaryName) name += c == '/' || c == '\\' ? '_' : c;
-    if (!global) name += "." + std::to_string(::getuid());
+    if (!global) {
+        name += '.';
+        name += std::to_string(::getuid());
+    }
     return name;
 }
 

@@ -88,6 +88,7 @@ struct BadCase {
     int line;
     int column;
     const char* message;  // a part of the message
+    friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ScenarioErrorTest : public testing::TestWithParam<BadCase> {};
