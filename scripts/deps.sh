@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the console need, and only those that
 # are missing, so a second run costs one dpkg query.
 set -euo pipefail
-packages=(g++ cmake ninja-build qt6-base-dev libpugixml-dev libgtest-dev libgmock-dev
+packages=(g++ cmake ninja-build qt6-base-dev libpugixml-dev libcli11-dev libgtest-dev libgmock-dev
           libbenchmark-dev xvfb xauth fonts-dejavu-core fonts-liberation)
 missing=()
 for p in "${packages[@]}"; do
