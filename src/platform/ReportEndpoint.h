@@ -3,11 +3,14 @@
 // Pushed status reports: a datagram socket in the abstract name space named after a window
 // handle. A datagram is the 32-bit little-endian dwData followed by the report bytes. The
 // receiving side accepts only datagrams whose sender runs under its own user id.
+// The endpoint's name is "/<space>.TillbridgeReport.<handle>" (the object name space of
+// ObjectNames.h), so tests on a private name space never meet a running console.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Event.h"
 
@@ -40,12 +43,15 @@ public:
     bool Receive(Report& report);
 
     // Sends one report to the endpoint of `windowHandle`. False when there is no such endpoint,
-    // the report is too long or the send failed.
+    // the report is too long or the send failed. A receiver whose queue is full is waited for
+    // at most kSendTimeoutMs, so a console that does not read cannot stall the sender.
     static bool Send(unsigned long windowHandle, std::uint32_t dwData, std::string_view bytes);
+    static constexpr int kSendTimeoutMs = 1000;
 
 private:
-    explicit ReportEndpoint(int fd) : m_fd(fd) {}
+    explicit ReportEndpoint(int fd);
     int m_fd;
+    std::vector<char> m_buffer;  // room for the largest datagram
 };
 
 }  // namespace platform

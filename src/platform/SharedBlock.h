@@ -12,6 +12,22 @@
 
 namespace platform {
 
+// Where things sit in the checkout server's status block. The server creates the block (its
+// size is its own choice); the console opens it under the first name, else the second.
+namespace status_block {
+inline constexpr const char* kGlobalName = "Global\\TillgateFileMappingObject";
+inline constexpr const char* kLocalName = "TillgateFileMappingObject";
+// Line-item hand-over, console to server: 0 free, 1 a text waits for the server.
+inline constexpr std::size_t kLineItemFlag = 0;
+// Report, server to console: 1 a report waits; any other value means nothing to deliver.
+inline constexpr std::size_t kReportFlag = 4;
+// The line-item text with its NUL, at most kLineItemBytes bytes.
+inline constexpr std::size_t kLineItemText = 20;
+inline constexpr std::size_t kLineItemBytes = 10000;
+// The report: text ended by a NUL, up to the end of the block.
+inline constexpr std::size_t kReportText = 10020;
+}  // namespace status_block
+
 class SharedBlock {
 public:
     ~SharedBlock();  // unmaps the view
@@ -31,7 +47,7 @@ public:
 
     std::uint8_t* data() const { return m_data; }
     std::size_t size() const { return m_size; }
-    // The 32-bit flag at a 4-byte aligned `offset` inside the block.
+    // The 32-bit flag at a 4-byte aligned `offset`; offset + 4 must not pass size().
     std::atomic_ref<std::int32_t> Flag(std::size_t offset) const;
 
 private:

@@ -1,0 +1,135 @@
+// The shared status block and the report endpoint on real shared memory and real sockets.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "PrivateNamespace.h"
+#include "platform/ObjectNames.h"
+#include "platform/ReportEndpoint.h"
+#include "platform/SharedBlock.h"
+
+namespace {
+
+using platform::ReportEndpoint;
+using platform::SharedBlock;
+namespace layout = platform::status_block;
+
+TEST(SharedBlockTest, AnOpenedBlockSharesBytesAndFlagsWithItsCreator) {
+    PrivateNamespace space;
+    std::string why;
+    EXPECT_EQ(SharedBlock::Open(layout::kGlobalName, &why), nullptr);
+    EXPECT_NE(why.find("open"), std::string::npos) << why;
+
+    auto server = SharedBlock::Create(layout::kGlobalName, 20000);
+    ASSERT_NE(server, nullptr);
+    auto console = SharedBlock::Open(layout::kGlobalName);
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(console->size(), 20000u);
+    EXPECT_EQ(console->Flag(layout::kReportFlag).load(), 0);  // created zero-filled
+
+    std::memcpy(server->data() + layout::kReportText, "hello", 6);
+    server->Flag(layout::kReportFlag).store(1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(console->data() + layout::kReportText), "hello");
+    EXPECT_EQ(console->Flag(layout::kReportFlag).exchange(0), 1);
+    EXPECT_EQ(server->Flag(layout::kReportFlag).load(), 0);
+
+    // The bare name is the user's own object, not the global one.
+    EXPECT_EQ(SharedBlock::Open(layout::kLocalName), nullptr);
+    EXPECT_TRUE(server->Unlink());
+    EXPECT_EQ(SharedBlock::Open(layout::kGlobalName), nullptr);
+}
+
+class ReportEndpointTest : public testing::Test {
+protected:
+    PrivateNamespace m_space;
+    const unsigned long m_handle = 4242001;
+};
+
+TEST_F(ReportEndpointTest, DeliversDwDataAndBytesAndRefusesASecondBinding) {
+    auto endpoint = ReportEndpoint::Bind(m_handle);
+    ASSERT_NE(endpoint, nullptr);
+    std::string why;
+    EXPECT_EQ(ReportEndpoint::Bind(m_handle, &why), nullptr);
+    EXPECT_FALSE(why.empty());
+
+    ReportEndpoint::Report report;
+    EXPECT_FALSE(endpoint->Receive(report));
+    const std::string text("{\"PadState\":\"1\"}\0tail", 21);
+    ASSERT_TRUE(ReportEndpoint::Send(m_handle, 1, text));
+    ASSERT_TRUE(ReportEndpoint::Send(m_handle, 0x01020304u, ""));
+    ASSERT_TRUE(endpoint->Receive(report));
+    EXPECT_EQ(report.dwData, 1u);
+    EXPECT_EQ(report.bytes, text);
+    ASSERT_TRUE(endpoint->Receive(report));
+    EXPECT_EQ(report.dwData, 0x01020304u);
+    EXPECT_EQ(report.bytes, "");
+    EXPECT_FALSE(endpoint->Receive(report));
+}
+
+TEST_F(ReportEndpointTest, SendFailsWithoutAnEndpointOrWithAnOversizedReport) {
+    EXPECT_FALSE(ReportEndpoint::Send(m_handle, 1, "{}"));
+    auto endpoint = ReportEndpoint::Bind(m_handle);
+    ASSERT_NE(endpoint, nullptr);
+    EXPECT_FALSE(
+        ReportEndpoint::Send(m_handle, 1, std::string(ReportEndpoint::kMaxReportBytes + 1, 'x')));
+    EXPECT_TRUE(
+        ReportEndpoint::Send(m_handle, 1, std::string(ReportEndpoint::kMaxReportBytes, 'x')));
+}
+
+// A raw datagram to the endpoint of `handle`, bypassing Send's own checks.
+bool SendRaw(unsigned long handle, const std::string& bytes) {
+    const std::string name = platform::ObjectName("Global\\TillbridgeReport." +
+                                                  std::to_string(handle));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    int big = 4 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+    const auto sent = ::sendto(fd, bytes.data(), bytes.size(), 0,
+                               reinterpret_cast<const sockaddr*>(&address),
+                               static_cast<socklen_t>(sizeof(sa_family_t) + 1 + name.size()));
+    ::close(fd);
+    return sent == static_cast<ssize_t>(bytes.size());
+}
+
+TEST_F(ReportEndpointTest, ShortAndOversizedDatagramsAreDroppedAndTheNextIsTaken) {
+    auto endpoint = ReportEndpoint::Bind(m_handle);
+    ASSERT_NE(endpoint, nullptr);
+    ASSERT_TRUE(SendRaw(m_handle, std::string("\x01\x00\x00", 3)));
+    ASSERT_TRUE(SendRaw(m_handle, std::string(4 + ReportEndpoint::kMaxReportBytes + 1, '\0')));
+    ASSERT_TRUE(SendRaw(m_handle, std::string("\x03\x00\x00\x00ok", 6)));
+    ReportEndpoint::Report report;
+    ASSERT_TRUE(endpoint->Receive(report));
+    EXPECT_EQ(report.dwData, 3u);
+    EXPECT_EQ(report.bytes, "ok");
+    EXPECT_FALSE(endpoint->Receive(report));
+}
+
+TEST_F(ReportEndpointTest, RefusesADatagramFromAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to send as another user";
+    auto endpoint = ReportEndpoint::Bind(m_handle);
+    ASSERT_NE(endpoint, nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        _exit(dropped && ReportEndpoint::Send(m_handle, 1, "{\"from\":\"nobody\"}") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not send";
+    ASSERT_TRUE(ReportEndpoint::Send(m_handle, 1, "{\"from\":\"self\"}"));
+    ReportEndpoint::Report report;
+    ASSERT_TRUE(endpoint->Receive(report));
+    EXPECT_EQ(report.bytes, "{\"from\":\"self\"}");
+    EXPECT_FALSE(endpoint->Receive(report));
+}
+
+}  // namespace
