@@ -5,7 +5,6 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -45,20 +44,18 @@ int main(int argc, char** argv) {
         "tillgate-sim - the checkout server simulator of the Tillbridge console.\n"
         "Plays a PIN pad and its card host for the hlvEMVX stand-in control."};
     app.footer(kAmountRulesHelp);
-    const std::map<std::string, Speed> speeds{{"human", Speed::Human},
-                                              {"instant", Speed::Instant}};
-    const std::map<std::string, ReportRoad> roads{
-        {"push", ReportRoad::Push}, {"shm", ReportRoad::Shm}, {"both", ReportRoad::Both}};
-    app.add_option("--speed", options.speed,
+    std::string speed = "human";
+    std::string reports = "both";
+    app.add_option("--speed", speed,
                    "human: the pad takes time like a real one (card read 1.5 s, PIN 1.2 s, host "
                    "0.8 s); instant: answers at once")
-        ->transform(CLI::CheckedTransformer(speeds, CLI::ignore_case))
-        ->default_str("human");
-    app.add_option("--reports", options.reports,
+        ->check(CLI::IsMember({"human", "instant"}))
+        ->capture_default_str();
+    app.add_option("--reports", reports,
                    "road of the status reports: push (to the window Begin Ticket named), shm "
                    "(the shared block), or both")
-        ->transform(CLI::CheckedTransformer(roads, CLI::ignore_case))
-        ->default_str("both");
+        ->check(CLI::IsMember({"push", "shm", "both"}))
+        ->capture_default_str();
     app.add_option("--namespace", options.nameSpace,
                    "private name space of the shared objects and the control channel (letters, "
                    "digits, - and _); default: TILLGATE_NAMESPACE, else none");
@@ -67,6 +64,10 @@ int main(int argc, char** argv) {
     app.add_flag("--check", options.check,
                  "exit 0 when a simulator of this user and name space is running, else 1");
     CLI11_PARSE(app, argc, argv);
+    options.speed = speed == "instant" ? Speed::Instant : Speed::Human;
+    options.reports = reports == "push" ? ReportRoad::Push
+                      : reports == "shm" ? ReportRoad::Shm
+                                         : ReportRoad::Both;
 
     if (!options.nameSpace.empty() && !platform::SetObjectNamespace(options.nameSpace)) {
         std::fprintf(stderr, "tillgate-sim: --namespace takes letters, digits, - and _ only\n");
@@ -105,11 +106,7 @@ int main(int argc, char** argv) {
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("tillgate-sim: ready on %s (speed %s, reports %s)\n",
-                platform::ControlChannelName().c_str(),
-                options.speed == Speed::Human ? "human" : "instant",
-                options.reports == ReportRoad::Push  ? "push"
-                : options.reports == ReportRoad::Shm ? "shm"
-                                                     : "both");
+                platform::ControlChannelName().c_str(), speed.c_str(), reports.c_str());
     {
         Reporter reporter(options.reports, *sharedBlock);
         Simulator simulator(options.speed, *cancelEvent, reporter);
