@@ -655,9 +655,9 @@ std::string Simulator::Authorization(Pad& pad, const Request& request) {
         .Element("AuthCode", record.authCode)
         .Element("CaptureStatus", state == Record::State::Batched ? "Captured" : "")
         .Element("RefNo", record.refNo)
-        .Element("InvoiceNo", record.invoiceNo)
-        .Element("OperatorID", request.Value("OperatorID"))
-        .Open("Amount")
+        .Element("InvoiceNo", record.invoiceNo);
+    if (const auto operatorId = request.Get("OperatorID")) reply.Element("OperatorID", *operatorId);
+    reply.Open("Amount")
         .Element("Purchase", FormatAmount(purchase))
         .Element("Authorize", FormatAmount(status == "Approved" ? authorised : 0));
     for (std::size_t i = 1; i < std::size(parts); ++i) {
@@ -684,7 +684,7 @@ std::string Simulator::Authorization(Pad& pad, const Request& request) {
     lines.push_back(title);
     lines.push_back(Columns("DATE: " + Now("%m/%d/%Y"), "TIME: " + Now("%H:%M:%S")));
     lines.push_back(Columns("CARD: " + card.brand, Masked(card.lastFour.c_str())));
-    lines.push_back(Columns("ENTRY: " + card.entry, ""));
+    lines.push_back("ENTRY: " + card.entry);
     if (!record.invoiceNo.empty()) lines.push_back(Columns("INVOICE: ", record.invoiceNo));
     lines.push_back(Columns("REF: ", record.refNo));
     if (!record.authCode.empty()) lines.push_back(Columns("AUTH CODE: ", record.authCode));

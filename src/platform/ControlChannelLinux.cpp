@@ -15,7 +15,19 @@ namespace platform {
 namespace {
 
 // The abstract name: a NUL, then the per-user object name of the channel.
-std::string AbstractName() { return std::string(1, '\0') + ObjectName("TillgateControl"); }
+std::string AbstractName() {
+    std::string name(1, '\0');
+    name += ObjectName("TillgateControl");
+    return name;
+}
+
+// "what <channel name>", built by appending (GCC 12 warns falsely on "literal" + temporary).
+std::string About(const char* what) {
+    std::string text = what;
+    text += " ";
+    text += ControlChannelName();
+    return text;
+}
 
 socklen_t MakeAddress(sockaddr_un& address) {
     const std::string name = AbstractName();
@@ -53,7 +65,11 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-std::string ControlChannelName() { return "@" + ObjectName("TillgateControl"); }
+std::string ControlChannelName() {
+    std::string name = "@";
+    name += ObjectName("TillgateControl");
+    return name;
+}
 
 ControlConnection::~ControlConnection() { ::close(m_fd); }
 
@@ -139,12 +155,12 @@ std::unique_ptr<ControlListener> ControlListener::Listen(std::string* why, bool*
     const socklen_t length = MakeAddress(address);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
         if (nameTaken != nullptr) *nameTaken = errno == EADDRINUSE;
-        SetWhy(why, "bind " + ControlChannelName());
+        SetWhy(why, About("bind"));
         ::close(fd);
         return nullptr;
     }
     if (::listen(fd, 64) != 0) {
-        SetWhy(why, "listen " + ControlChannelName());
+        SetWhy(why, About("listen"));
         ::close(fd);
         return nullptr;
     }
@@ -180,7 +196,7 @@ std::unique_ptr<ControlConnection> ConnectControlChannel(std::string* why) {
         result = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length);
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
-        SetWhy(why, "connect " + ControlChannelName());
+        SetWhy(why, About("connect"));
         ::close(fd);
         return nullptr;
     }
@@ -188,7 +204,7 @@ std::unique_ptr<ControlConnection> ConnectControlChannel(std::string* why) {
     ucred credentials{};
     if (!PeerCredentials(fd, credentials) || credentials.uid != ::geteuid()) {
         errno = EPERM;
-        SetWhy(why, "peer of " + ControlChannelName() + " runs under another user");
+        SetWhy(why, About("refused: another user listens on"));
         ::close(fd);
         return nullptr;
     }
