@@ -126,6 +126,7 @@ void CConsoleDlg::OnCommand(int id) {
         case IDOK: OnOK(); break;
         case IDCANCEL: OnCancel(); break;
         case IDC_SET_CANCEL_EVENT: CancelEvent('S'); break;
+        case IDC_BATCH_CLOSE: OnBatchcloseButton(); break;
         default:
             if (!OnRequestButton(id)) OnOptionCommand(m_window, id);
             break;
@@ -153,4 +154,3 @@ std::string CConsoleDlg::ComposeTransactionRequest(const std::string& code,
 
 void CConsoleDlg::CancelEvent(char action) { ::CancelEvent(m_window, action); }
 
-bool CConsoleDlg::InterpretReply(const std::string& /*reply*/) { return false; }

@@ -58,8 +58,14 @@ public:
     std::string RunControl(const std::string& request, CPleaseWaitDlg* pleaseWait);
     // 'S' sets, 'R' resets the checkout server's cancel event; the outcome goes to 1217.
     void CancelEvent(char action);
-    // Reads a reply back into the window. False until replies are read.
+    // Reads a reply back into the window and shows its receipt, if any (reply/). False when
+    // the reply does not parse; the window is then unchanged.
     bool InterpretReply(const std::string& reply);
+    // The receipt's copies to the alternate log file, then the modal Receipt window.
+    void ShowReceipt(const std::string& receiptText);
+    // BatchClose (1044): BatchSummary, then BatchClose with the first reply's totals, in one
+    // Please Wait window and under one trace number.
+    void OnBatchcloseButton();
 
     // The amount logic bound to an amount field, or nullptr for another ID.
     CAmountEdit* AmountField(int id);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 #include "bridge/CancelEvent.h"
@@ -28,8 +29,7 @@ std::string ErrorReply(const char* code, const char* text) {
 
 }  // namespace
 
-const std::string g_coInitFailedReply =
-    ErrorReply("008001", "CoInitialize Failed - Fatal Error!");
+const std::string g_coInitFailedReply = ErrorReply("008001", "CoInitialize Failed - Fatal Error!");
 const std::string g_createFailedReply = ErrorReply(
     "008002", "Failed to Create hlvEMVX.ocx you may need to reinstall the product - Fatal Error!");
 const std::string g_invokeFailedReply =
@@ -133,8 +133,8 @@ void ControlThreadProc(ControlCall& call) {
     tb_call* dispatch = nullptr;
     bool created = api.create(&control) == 0 && control != nullptr;
     if (created) {
-        created = api.run(control) == 0 && api.queryCall(control, &dispatch) == 0 &&
-                  dispatch != nullptr;
+        created =
+            api.run(control) == 0 && api.queryCall(control, &dispatch) == 0 && dispatch != nullptr;
         api.release(control);  // the creation reference goes whatever happened
     }
     if (!created) {
@@ -149,7 +149,13 @@ void ControlThreadProc(ControlCall& call) {
                    &replyLength) != 0) {
         call.reply = g_invokeFailedReply;
     } else {
-        call.reply = reply != nullptr ? std::string(reply, replyLength) : std::string();
+        // A reply that cannot be copied (no memory for it) must not end the process: the
+        // worker still releases the control and the caller gets the failed-call reply.
+        try {
+            call.reply = reply != nullptr ? std::string(reply, replyLength) : std::string();
+        } catch (const std::exception&) {
+            call.reply = g_invokeFailedReply;
+        }
     }
     api.replyFree(reply);
     api.callRelease(dispatch);

@@ -21,7 +21,8 @@ struct ControlCall {
 extern const std::string g_coInitFailedReply;
 // The control could not be loaded, created, run or asked for its call interface (008002).
 extern const std::string g_createFailedReply;
-// The control's request call itself reported a failure (008003).
+// The control's request call itself reported a failure, or its reply could not be copied
+// (008003).
 extern const std::string g_invokeFailedReply;
 
 // The control library's file name, from the build constant: "hlvEMVX.so".

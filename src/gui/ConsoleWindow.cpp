@@ -33,6 +33,7 @@
 #include "gui/DialogUnits.h"
 #include "gui/WidgetText.h"
 #include "gui/PromptDialogs.h"
+#include "gui/ReceiptDialog.h"
 #include "platform/Process.h"
 
 namespace {
@@ -376,6 +377,12 @@ void ConsoleWindow::ShowAboutBox() {
 void ConsoleWindow::MessageBeep() { QApplication::beep(); }
 
 int ConsoleWindow::DoModalPrompt(PromptDialogData& data) { return RunPromptDialog(this, data); }
+
+void ConsoleWindow::DoModalReceipt(const std::string& text) {
+    ReceiptDialog receipt(this);
+    receipt.SetText(text);
+    receipt.exec();
+}
 
 void ConsoleWindow::EndDialog(int result) {
     m_ended = true;

@@ -62,6 +62,7 @@ public:
     void ShowDlgItem(int id, bool show) override;
     std::unique_ptr<IPleaseWaitView> CreatePleaseWait(std::function<void()> onCancel) override;
     IUiThreadPort& UiThread() override { return m_uiThread; }
+    void DoModalReceipt(const std::string& text) override;
 
 public slots:
     void reject() override;

@@ -367,7 +367,14 @@ struct ShutdownAtExit {
 
 }  // namespace
 
+namespace {
+std::atomic<CTraceLog*> g_traceLogInUse{nullptr};
+}  // namespace
+
+void UseTraceLog(CTraceLog* log) { g_traceLogInUse.store(log, std::memory_order_release); }
+
 CTraceLog* GetTraceLog() {
+    if (CTraceLog* log = g_traceLogInUse.load(std::memory_order_acquire)) return log;
     static const std::unique_ptr<CTraceLog, ShutdownAtExit> log(new CTraceLog());
     return log.get();
 }

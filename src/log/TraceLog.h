@@ -163,3 +163,7 @@ private:
 // The process's one logger, created by the first call (safe from any thread) and shut down at
 // process exit.
 CTraceLog* GetTraceLog();
+
+// Makes GetTraceLog return `log` until it is called again with nullptr, for tests that read
+// back what the console logs. The caller keeps `log` alive meanwhile.
+void UseTraceLog(CTraceLog* log);

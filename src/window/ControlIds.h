@@ -131,6 +131,10 @@ constexpr int IDC_ACCEPT_TERMS_TEXT = 1201;
 constexpr int IDC_ACCEPT_TERMS_TIMEOUT = 1202;
 constexpr int IDC_ACCEPT_TERMS_SPIN = 1212;
 
+// Receipt window (template 131).
+constexpr int IDD_RECEIPT = 131;
+constexpr int IDC_RECEIPT_TEXT = 1041;
+
 // Standard command identifiers.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;  // also the "E&xit" button of the main window

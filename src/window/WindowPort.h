@@ -102,4 +102,7 @@ public:
 
     // The thread this window belongs to.
     virtual IUiThreadPort& UiThread() = 0;
+    // The Receipt window (template 131): shows `text` read-only and returns when the operator
+    // has closed it.
+    virtual void DoModalReceipt(const std::string& text) = 0;
 };

@@ -16,6 +16,9 @@ void tbtest_fail_at(const char* step);
 void tbtest_push_reply(const char* reply, size_t length);
 // The next invoke succeeds with no reply at all (a NULL buffer).
 void tbtest_push_no_reply(void);
+// The next invoke succeeds with a small buffer but claims a length no string can hold, as if the
+// reply were too large to copy.
+void tbtest_push_oversized_reply(void);
 // Each invoke waits this long before it answers.
 void tbtest_set_delay_ms(int milliseconds);
 // Each invoke waits for the checkout server's cancel event (at most the delay, or without

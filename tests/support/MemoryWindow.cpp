@@ -224,3 +224,9 @@ void MemoryWindow::EndDialog(int result) {
     ended = true;
     endResult = result;
 }
+
+void MemoryWindow::DoModalReceipt(const std::string& text) {
+    receipts.push_back(text);
+    journal.push_back("Receipt");
+    if (onReceipt) onReceipt(text);
+}

@@ -30,7 +30,7 @@ public:
     bool ended = false;
     int endResult = 0;
     // Every modal or modeless step in the order it happened: "MessageBox <text>",
-    // "PleaseWait open", "PleaseWait close", "Prompt <template>".
+    // "PleaseWait open", "PleaseWait close", "Prompt <template>", "Receipt".
     std::vector<std::string> journal;
     // Runs while a message box is up, before it is closed: a test looks at the world then.
     std::function<void(const std::string&)> onMessageBox;
@@ -100,6 +100,11 @@ public:
     void ShowDlgItem(int id, bool show) override;
     std::unique_ptr<IPleaseWaitView> CreatePleaseWait(std::function<void()> onCancel) override;
     IUiThreadPort& UiThread() override { return ui; }
+    void DoModalReceipt(const std::string& text) override;
+
+    // Every Receipt window's text, in order; onReceipt runs while it is open.
+    std::vector<std::string> receipts;
+    std::function<void(const std::string&)> onReceipt;
 
     bool HasFixedPitchFont(int id) const;
 

@@ -1,30 +1,26 @@
 #pragma once
 
-// Puts every shared object a test makes (shared block, cancel event, report endpoint) into a
-// name space of its own for the life of the fixture, so tests never meet a running console or
-// simulator, nor each other. The objects themselves are unlinked by whoever created them.
+// A name space of the test's own for the objects the console shares with the checkout server:
+// every named event and shared block opened or created while it lives is under it, never under
+// the names a running server uses. It is exported in TILLGATE_NAMESPACE too, so that a control
+// plug-in or a child process follows it. The previous name space and variable come back at the
+// end. Set it up before starting any thread that uses those objects.
 
-#include <unistd.h>
-
-#include <atomic>
+#include <optional>
 #include <string>
-
-#include "platform/ObjectNames.h"
 
 class PrivateNamespace {
 public:
-    PrivateNamespace() : m_previous(platform::ObjectNamespace()) {
-        static std::atomic<int> serial{0};
-        m_space = "test" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
-        platform::SetObjectNamespace(m_space);
-    }
-    ~PrivateNamespace() { platform::SetObjectNamespace(m_previous); }
+    PrivateNamespace();
+    ~PrivateNamespace();
     PrivateNamespace(const PrivateNamespace&) = delete;
     PrivateNamespace& operator=(const PrivateNamespace&) = delete;
 
-    const std::string& Name() const { return m_space; }
+    // "tbtest-<pid>-<serial>": unique among running processes.
+    const std::string& Name() const { return m_name; }
 
 private:
+    std::string m_name;
     std::string m_previous;
-    std::string m_space;
+    std::optional<std::string> m_previousVariable;
 };

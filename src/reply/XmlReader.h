@@ -1,0 +1,51 @@
+#pragma once
+
+// Reads a reply document held in memory and answers one question: the text of the first
+// element of a given name, at any depth, in document order. Never throws: every failure is a
+// false result and a text kept in GetErrorText. One reader per reply, on one thread.
+
+#include <memory>
+#include <string>
+
+namespace pugi {
+class xml_document;
+}
+
+class CXmlReader {
+public:
+    CXmlReader();
+    ~CXmlReader();
+    CXmlReader(const CXmlReader&) = delete;
+    CXmlReader& operator=(const CXmlReader&) = delete;
+
+    // Releases any previous document, then parses `xml` (bytes of the locale's encoding,
+    // taken as they are). True when it is well-formed; false with the error text set. A text
+    // that fails to parse leaves the reader loaded with an empty document.
+    bool Load(const std::string& xml);
+
+    // True when an element named exactly `name` exists: `value` is its text (all text inside
+    // it, in document order; "" for an empty element). False with the error text set: `value`
+    // is then "", except without a loaded document, when it is left as it was.
+    bool GetValue(std::string name, std::string& value);
+
+    // The last failure's description; a later success never clears it.
+    std::string GetErrorText() const { return m_errorText; }
+
+private:
+    struct NameIndex;
+    void Unload();
+
+    std::string m_errorText;
+    bool m_loaded = false;
+    std::unique_ptr<pugi::xml_document> m_document;
+    // First element of each name, built by the first lookup of a document.
+    std::unique_ptr<NameIndex> m_index;
+};
+
+inline constexpr const char* kXmlCreateFailed =
+    "Failed to Load 'MSXML3.dll' you may need to reinstall the product - Fatal Error!";
+inline constexpr const char* kXmlParseFailedFormat = "XML Parse Error at line#:%d\r\n%s";
+inline constexpr const char* kXmlParseException = "ATL/COM Error parsing XML";
+inline constexpr const char* kXmlNotLoaded = "Failed - No XML Document Loaded!";
+inline constexpr const char* kXmlNotFoundFormat = "%s Not Found in XML Document.";
+inline constexpr const char* kXmlLookupException = "Failure";
