@@ -69,7 +69,8 @@ SimProcess::SimProcess(std::vector<std::string> options) {
 }
 
 SimProcess::~SimProcess() {
-    if (m_pid > 0) {
+    // Stopped as an operator would, so that it removes its objects; killed if it hangs.
+    if (m_pid > 0 && Stop(SIGTERM, std::chrono::seconds(5)) < 0) {
         kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
     }

@@ -19,7 +19,7 @@ public:
     // Starts tillgate-sim with these options (beyond --namespace and --verbose) and waits until
     // it serves its channel. The verbose output goes to a file (Output()).
     explicit SimProcess(std::vector<std::string> options = {"--speed", "instant"});
-    ~SimProcess();  // SIGKILL when a test left it running
+    ~SimProcess();  // SIGTERM when a test left it running, SIGKILL when that does not end it
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
