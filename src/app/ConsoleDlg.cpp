@@ -8,12 +8,16 @@
 #include "compose/Composers.h"
 #include "compose/SampleLineItems.h"
 #include "app/Settings.h"
+#include "status/ReportReceiver.h"
 #include "log/TraceLog.h"
 #include "platform/Files.h"
 
 CConsoleDlg::CConsoleDlg(IWindowPort& window) : m_window(window) {}
 
-CConsoleDlg::~CConsoleDlg() = default;
+CConsoleDlg::~CConsoleDlg() {
+    m_statusMonitor.Stop();
+    m_reportReceiver.reset();
+}
 
 void CConsoleDlg::DoDataExchange() {
     m_window.SubclassAmountEdit(IDC_PAYMENT_FEE, m_paymentFeeAmount);
@@ -81,6 +85,7 @@ bool CConsoleDlg::OnInitDialog() {
     char handle[32];
     std::snprintf(handle, sizeof handle, "[%lu]", m_window.WindowHandle());
     m_window.SetDlgItemText(IDC_MY_HWND, handle);
+    if (!StartStatusChannels()) return false;
 
     if (platform::MakeDirectory(kTraceLogDirectory) == platform::MakeDirectoryResult::Failed) {
         m_window.MessageBox(kLogDirectoryFailed);
@@ -127,6 +132,7 @@ void CConsoleDlg::OnCommand(int id) {
         case IDCANCEL: OnCancel(); break;
         case IDC_SET_CANCEL_EVENT: CancelEvent('S'); break;
         case IDC_BATCH_CLOSE: OnBatchcloseButton(); break;
+        case IDC_LINE_ITEM_DISPLAY_SHM: OnLineItemDisplayShm(); break;
         default:
             if (!OnRequestButton(id)) OnOptionCommand(m_window, id);
             break;

@@ -4,12 +4,16 @@
 // paths, the About item and the dispatch of button clicks. It reads and writes its controls
 // only through the window port, so it runs the same on Qt widgets and in tests.
 
+#include <memory>
 #include <string>
 
+#include "status/CopyData.h"
+#include "status/StatusMonitor.h"
 #include "window/AmountEdit.h"
 #include "window/WindowPort.h"
 
 class CPleaseWaitDlg;
+class CReportReceiver;
 
 class CConsoleDlg {
 public:
@@ -67,6 +71,16 @@ public:
     // Please Wait window and under one trace number.
     void OnBatchcloseButton();
 
+    // Status reports (status/). Binds the report endpoint named after the window and starts
+    // the status monitor; false when the monitor did not start (the pushed road still works).
+    bool StartStatusChannels();
+    // Both report roads end here: dwData 1 or 3 adds a row to the progress list. Returns 0
+    // like the default handling, which is all another dwData, no data or zero length gets.
+    bool OnCopyData(unsigned long senderWindow, const CopyData* data);
+    // The second "Line Item Display" button: the line-item text to the server through the
+    // shared block, waiting at most 500 ms for the previous one to be taken.
+    void OnLineItemDisplayShm();
+
     // The amount logic bound to an amount field, or nullptr for another ID.
     CAmountEdit* AmountField(int id);
     IWindowPort& Window() { return m_window; }
@@ -76,6 +90,8 @@ private:
     void AppendAuthorizationBody(std::string& out);
 
     IWindowPort& m_window;
+    CStatusMonitor m_statusMonitor;
+    std::unique_ptr<CReportReceiver> m_reportReceiver;
     CAmountEdit m_paymentFeeAmount;
     CAmountEdit m_tipAmount;
     CAmountEdit m_discountAmount;

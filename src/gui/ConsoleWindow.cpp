@@ -342,6 +342,20 @@ void ConsoleWindow::AppendRow(int id, const std::vector<std::string>& cells) {
     }
 }
 
+void ConsoleWindow::SetListRedraw(int id, bool redraw) {
+    // Switching updates on again schedules the one repaint of everything changed meanwhile.
+    if (auto* table = qobject_cast<QTableWidget*>(Control(id))) table->setUpdatesEnabled(redraw);
+}
+
+void ConsoleWindow::EnsureRowVisible(int id, int row) {
+    auto* table = qobject_cast<QTableWidget*>(Control(id));
+    if (table == nullptr || row < 0 || row >= table->rowCount()) return;
+    // The scroll range learns of a new row only at the next layout; lay out now so the
+    // scroll can reach it.
+    table->doItemsLayout();
+    table->scrollTo(table->model()->index(row, 0), QAbstractItemView::EnsureVisible);
+}
+
 int ConsoleWindow::GetRowCount(int id) const {
     auto* table = qobject_cast<QTableWidget*>(Control(id));
     return table != nullptr ? table->rowCount() : 0;

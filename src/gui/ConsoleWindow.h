@@ -63,6 +63,8 @@ public:
     std::unique_ptr<IPleaseWaitView> CreatePleaseWait(std::function<void()> onCancel) override;
     IUiThreadPort& UiThread() override { return m_uiThread; }
     void DoModalReceipt(const std::string& text) override;
+    void SetListRedraw(int id, bool redraw) override;
+    void EnsureRowVisible(int id, int row) override;
 
 public slots:
     void reject() override;

@@ -16,6 +16,29 @@ std::vector<QPointer<QEventLoop>> g_waits;
 
 }  // namespace
 
+QtUiThread::QtUiThread() = default;
+
+QtUiThread::~QtUiThread() = default;
+
+void QtUiThread::WatchHandle(platform::WaitHandle handle, std::function<void()> onReadable) {
+    if (auto old = m_watches.find(handle); old != m_watches.end()) {
+        old->second->setEnabled(false);
+        // A callback ending its own watch: the notifier goes once its signal has returned.
+        if (handle == m_dispatching) old->second.release()->deleteLater();
+        m_watches.erase(old);
+    }
+    if (!onReadable) return;
+    auto notifier = std::make_unique<QSocketNotifier>(handle, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
+                     [this, handle, callback = std::move(onReadable)] {
+                         const platform::WaitHandle outer = m_dispatching;
+                         m_dispatching = handle;
+                         callback();
+                         m_dispatching = outer;
+                     });
+    m_watches.emplace(handle, std::move(notifier));
+}
+
 void QtUiThread::QuitWaits() {
     for (const auto& loop : g_waits) {
         if (loop) loop->exit(kQuitResult);

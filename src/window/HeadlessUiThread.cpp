@@ -34,6 +34,38 @@ void CHeadlessUiThread::Quit() {
     m_wake.Set();
 }
 
+void CHeadlessUiThread::WatchHandle(platform::WaitHandle handle,
+                                    std::function<void()> onReadable) {
+    if (onReadable) {
+        m_watches[handle] = std::make_shared<std::function<void()>>(std::move(onReadable));
+    } else {
+        m_watches.erase(handle);
+    }
+}
+
+int CHeadlessUiThread::DispatchWatches() {
+    // A callback may end or start watches, so it runs from a copy and only while still watched.
+    const auto watches = m_watches;
+    int ran = 0;
+    for (const auto& [handle, callback] : watches) {
+        const platform::WaitHandle one = handle;
+        const auto now = m_watches.find(handle);
+        if (now == m_watches.end() || now->second != callback) continue;
+        if (platform::WaitForAny({&one, 1}, 0) != 0) continue;
+        (*callback)();
+        ++ran;
+    }
+    return ran;
+}
+
+std::vector<platform::WaitHandle> CHeadlessUiThread::WaitSet(
+    std::span<const platform::WaitHandle> handles) const {
+    std::vector<platform::WaitHandle> all(handles.begin(), handles.end());
+    all.push_back(m_wake.Handle());
+    for (const auto& watch : m_watches) all.push_back(watch.first);
+    return all;
+}
+
 int CHeadlessUiThread::RunPending() {
     std::deque<std::function<void()>> tasks;
     {
@@ -42,12 +74,10 @@ int CHeadlessUiThread::RunPending() {
         m_wake.Reset();
     }
     for (auto& task : tasks) task();
-    return static_cast<int>(tasks.size());
+    return static_cast<int>(tasks.size()) + DispatchWatches();
 }
 
 int CHeadlessUiThread::WaitWithMessagePump(std::span<const platform::WaitHandle> handles) {
-    std::vector<platform::WaitHandle> all(handles.begin(), handles.end());
-    all.push_back(m_wake.Handle());
     for (;;) {
         RunPending();
         {
@@ -57,7 +87,7 @@ int CHeadlessUiThread::WaitWithMessagePump(std::span<const platform::WaitHandle>
                 return -1;
             }
         }
-        const int index = platform::WaitForAny(all, -1);
+        const int index = platform::WaitForAny(WaitSet(handles), -1);
         if (index < 0) return -1;
         if (index < static_cast<int>(handles.size())) return index;
     }
@@ -65,13 +95,14 @@ int CHeadlessUiThread::WaitWithMessagePump(std::span<const platform::WaitHandle>
 
 bool CHeadlessUiThread::RunUntil(platform::WaitHandle handle, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    const platform::WaitHandle all[] = {handle, m_wake.Handle()};
     for (;;) {
         RunPending();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        const int index = platform::WaitForAny(all, left.count() > 0 ? int(left.count()) : 0);
+        const int index = platform::WaitForAny(WaitSet({&handle, 1}),
+                                               left.count() > 0 ? int(left.count()) : 0);
         if (index == 0) return true;
-        if (index != 1) return false;
+        // Timed out or failed; a wake or a watch goes round again while time is left.
+        if (index < 1 || left.count() <= 0) return false;
     }
 }

@@ -26,4 +26,10 @@ public:
 
     // Any thread. Queues `task` for the UI thread and returns at once.
     virtual void PostToUiThread(std::function<void()> task) = 0;
+
+    // Watching a descriptor (pushed status reports arrive this way).
+    // UI thread only. From now on `onReadable` runs on the UI thread whenever `handle` is
+    // readable, also during WaitWithMessagePump; an empty callback ends the watch. The callback
+    // takes what it wants of the handle; while anything is left it is called again.
+    virtual void WatchHandle(platform::WaitHandle handle, std::function<void()> onReadable) = 0;
 };

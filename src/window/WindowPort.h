@@ -105,4 +105,10 @@ public:
     // The Receipt window (template 131): shows `text` read-only and returns when the operator
     // has closed it.
     virtual void DoModalReceipt(const std::string& text) = 0;
+
+    // Adding rows to the progress list: with redrawing off a row is added in one repaint,
+    // which happens when redrawing is switched on again; EnsureRowVisible scrolls the list
+    // until the row is entirely visible.
+    virtual void SetListRedraw(int id, bool redraw) = 0;
+    virtual void EnsureRowVisible(int id, int row) = 0;
 };

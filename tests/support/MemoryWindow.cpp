@@ -126,7 +126,19 @@ std::vector<ListColumn> MemoryWindow::GetListColumns(int id) const { return At(i
 void MemoryWindow::DeleteAllRows(int id) { At(id).rows.clear(); }
 
 void MemoryWindow::AppendRow(int id, const std::vector<std::string>& cells) {
+    listEvents.push_back("append " + std::to_string(id) + " " +
+                         std::to_string(At(id).rows.size()));
     At(id).rows.push_back(cells);
+}
+
+void MemoryWindow::SetListRedraw(int id, bool redraw) {
+    At(id);  // the control must exist
+    listEvents.push_back((redraw ? "redraw on " : "redraw off ") + std::to_string(id));
+}
+
+void MemoryWindow::EnsureRowVisible(int id, int row) {
+    At(id);
+    listEvents.push_back("visible " + std::to_string(id) + " " + std::to_string(row));
 }
 
 int MemoryWindow::GetRowCount(int id) const { return static_cast<int>(At(id).rows.size()); }

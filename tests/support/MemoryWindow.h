@@ -51,6 +51,10 @@ public:
 
     CHeadlessUiThread ui;
 
+    // What happened to report lists, in order: "redraw off <id>", "redraw on <id>",
+    // "append <id> <row>", "visible <id> <row>".
+    std::vector<std::string> listEvents;
+
     // Scripted answers to prompt dialogs, taken in order: the button that ends the prompt
     // and, for IDOK, what the operator typed into its edits (by control ID) before.
     struct PromptAnswer {
@@ -105,6 +109,8 @@ public:
     // Every Receipt window's text, in order; onReceipt runs while it is open.
     std::vector<std::string> receipts;
     std::function<void(const std::string&)> onReceipt;
+    void SetListRedraw(int id, bool redraw) override;
+    void EnsureRowVisible(int id, int row) override;
 
     bool HasFixedPitchFont(int id) const;
 

@@ -1,0 +1,35 @@
+#include "status/ProgressList.h"
+
+#include <string>
+#include <vector>
+
+#include "status/JsonReader.h"
+#include "window/ControlIds.h"
+#include "window/WindowPort.h"
+
+bool AddProgressRow(IWindowPort& window, const CopyData& data, std::time_t arrival) {
+    if ((data.dwData != kPushedReport && data.dwData != kPolledReport) ||
+        data.lpData == nullptr || data.cbData == 0) {
+        return false;
+    }
+    // A failed parse leaves no tokens, so every lookup below gives "".
+    CJsonReader reader;
+    reader.Parse(std::string_view(static_cast<const char*>(data.lpData), data.cbData));
+    std::string padState = reader.GetValue("PadState");
+    std::string mnemonic = reader.GetValue("Mnemonic");
+    std::string displayMsg = reader.GetValue("DisplayMsg");
+    if (data.dwData == kPolledReport) mnemonic += "(from shared mem)";
+
+    char time[16] = "";
+    std::tm local{};
+    if (localtime_r(&arrival, &local) != nullptr) {
+        std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    }
+    const int row = window.GetRowCount(IDC_PROGRESS_LIST);
+    window.SetListRedraw(IDC_PROGRESS_LIST, false);
+    window.AppendRow(IDC_PROGRESS_LIST,
+                     {time, std::move(padState), std::move(mnemonic), std::move(displayMsg)});
+    window.EnsureRowVisible(IDC_PROGRESS_LIST, row);
+    window.SetListRedraw(IDC_PROGRESS_LIST, true);
+    return true;
+}
