@@ -3,9 +3,9 @@
 namespace {
 
 constexpr std::string_view kFields[] = {
-    "BatchItemCount",      "BatchNo",           "CreditPurchaseAmount", "CreditPurchaseCount",
-    "CreditReturnAmount",  "CreditReturnCount", "DebitPurchaseAmount",  "DebitPurchaseCount",
-    "DebitReturnAmount",   "DebitReturnCount",  "NetBatchTotal",
+    "BatchItemCount",     "BatchNo",           "CreditPurchaseAmount", "CreditPurchaseCount",
+    "CreditReturnAmount", "CreditReturnCount", "DebitPurchaseAmount",  "DebitPurchaseCount",
+    "DebitReturnAmount",  "DebitReturnCount",  "NetBatchTotal",
 };
 
 constexpr std::string_view kBlockOpen = "<BatchSummary>";

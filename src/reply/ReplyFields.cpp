@@ -8,9 +8,12 @@
 namespace {
 
 constexpr ReplyField kReplyFields[] = {
-    {"Purchase", IDC_AMOUNT},           {"RefNo", IDC_REFERENCE_NO},
-    {"AuthCode", IDC_AUTH_CODE},        {"AcqRefData", IDC_ACQ_REF_DATA},
-    {"ProcessData", IDC_PROCESS_DATA},  {"RecordNo", IDC_RECORD_NUMBER},
+    {"Purchase", IDC_AMOUNT},
+    {"RefNo", IDC_REFERENCE_NO},
+    {"AuthCode", IDC_AUTH_CODE},
+    {"AcqRefData", IDC_ACQ_REF_DATA},
+    {"ProcessData", IDC_PROCESS_DATA},
+    {"RecordNo", IDC_RECORD_NUMBER},
     {"TextResponse", IDC_TEXT_RESPONSE},
 };
 

@@ -1,12 +1,13 @@
 #include "reply/XmlReader.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <new>
+#include <pugixml.hpp>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -35,22 +36,71 @@ pugi::xml_node NextInDocumentOrder(pugi::xml_node node, pugi::xml_node root) {
     return {};
 }
 
-// All character data inside `element`, in document order.
-std::string TextContent(pugi::xml_node element) {
-    std::string text;
-    for (pugi::xml_node node = element.first_child(); node;
-         node = NextInDocumentOrder(node, element)) {
+// Appends all character data inside `element`, in document order, to `text`.
+void AppendTextContent(pugi::xml_node element, std::string& text) {
+    const pugi::xml_node first = element.first_child();
+    if (!first) return;
+    if (!first.next_sibling() && !first.first_child()) {  // text alone, the usual element
+        text += first.value();
+        return;
+    }
+    for (pugi::xml_node node = first; node; node = NextInDocumentOrder(node, element)) {
         if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
             text += node.value();
         }
     }
-    return text;
 }
 
 }  // namespace
 
-struct CXmlReader::NameIndex {
-    std::unordered_map<std::string_view, pugi::xml_node> first;
+// The first element of each name, in an open-addressing table: one pass over the document
+// with no allocation per element, then each lookup is a hash and a compare or two.
+struct CXmlReader::NameIndex final : pugi::xml_tree_walker {
+    struct Slot {
+        std::string_view name;
+        pugi::xml_node element;
+        bool used = false;
+    };
+    // Sized for one element per 32 bytes of text, a reply's usual density, so that a reply of
+    // a few kilobytes never grows it; a large text starts at 1024 slots and grows as needed.
+    explicit NameIndex(std::size_t textBytes)
+        : slots(std::bit_ceil(std::min<std::size_t>(textBytes / 16 + 16, 1024))) {}
+
+    std::vector<Slot> slots;
+    std::size_t count = 0;
+
+    static std::size_t Hash(std::string_view name) {
+        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return static_cast<std::size_t>(hash);
+    }
+    Slot& SlotFor(std::string_view name) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t i = Hash(name) & mask;
+        while (slots[i].used && slots[i].name != name) i = (i + 1) & mask;
+        return slots[i];
+    }
+    void Grow() {
+        std::vector<Slot> old(slots.size() * 2);
+        old.swap(slots);
+        for (const Slot& slot : old) {
+            if (slot.used) SlotFor(slot.name) = slot;
+        }
+    }
+    // Visits the nodes in document order; pugixml walks the tree with a loop, not a recursion.
+    bool for_each(pugi::xml_node& node) override {
+        if (node.type() != pugi::node_element) return true;
+        const std::string_view name = node.name();
+        Slot& slot = SlotFor(name);
+        if (slot.used) return true;  // an earlier element has this name
+        slot = Slot{name, node, true};
+        if (++count * 2 > slots.size()) Grow();
+        return true;
+    }
+    const pugi::xml_node* Find(std::string_view name) {
+        const Slot& slot = SlotFor(name);
+        return slot.used ? &slot.element : nullptr;
+    }
 };
 
 CXmlReader::CXmlReader() = default;
@@ -70,6 +120,7 @@ bool CXmlReader::Load(const std::string& xml) {
         return false;
     }
     m_loaded = true;
+    m_textBytes = xml.size();
     try {
         // The bytes are taken as the locale's encoding (UTF-8) whatever a declaration says, and
         // only the predefined and numeric entities are decoded: no DTD is read, nothing fetched.
@@ -103,20 +154,16 @@ bool CXmlReader::GetValue(std::string name, std::string& value) {
         if (!m_index) {
             // One pass over the document serves every later lookup, so reading N numbered
             // lines costs N lookups, not N passes.
-            auto index = std::make_unique<NameIndex>();
-            const pugi::xml_node root = *m_document;
-            for (pugi::xml_node node = root.first_child(); node;
-                 node = NextInDocumentOrder(node, root)) {
-                if (node.type() == pugi::node_element) index->first.try_emplace(node.name(), node);
-            }
+            auto index = std::make_unique<NameIndex>(m_textBytes);
+            m_document->traverse(*index);
             m_index = std::move(index);
         }
-        const auto found = m_index->first.find(name);
-        if (found == m_index->first.end()) {
+        const pugi::xml_node* found = m_index->Find(name);
+        if (found == nullptr) {
             m_errorText = Format(kXmlNotFoundFormat, name);
             return false;
         }
-        value = TextContent(found->second);
+        AppendTextContent(*found, value);  // into the caller's string, reusing its room
         return true;
     } catch (...) {
         value.clear();

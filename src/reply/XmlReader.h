@@ -38,6 +38,7 @@ private:
     std::string m_errorText;
     bool m_loaded = false;
     std::unique_ptr<pugi::xml_document> m_document;
+    std::size_t m_textBytes = 0;
     // First element of each name, built by the first lookup of a document.
     std::unique_ptr<NameIndex> m_index;
 };

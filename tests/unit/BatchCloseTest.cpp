@@ -153,14 +153,14 @@ TEST_F(BatchCloseTest, ErrorRepliesStillSendBothUnderOneNumber) {
     window.Click(dlg, IDC_SERVER_VERSION);  // the next command takes the next number
     const std::string next = window.messageBoxes.at(4);
     const std::string stamp = "[10:00:00]";
-    EXPECT_EQ(DayFile(),
-              Record(stamp + "TRACE DATA:" + Number(number) + "\n" + Compose("BatchSummary", "")) +
-                  Record(stamp + "\n" + window.messageBoxes[1]) +
-                  Record(stamp + "TRACE DATA:" + Number(number) + "\n" +
-                         Compose("BatchClose", "")) +
-                  Record(stamp + "\n" + window.messageBoxes[3]) +
-                  Record(stamp + "TRACE DATA:" + Number(number + 1) + "\n" + next) +
-                  Record(stamp + "\n" + next));
+    EXPECT_EQ(
+        DayFile(),
+        Record(stamp + "TRACE DATA:" + Number(number) + "\n" + Compose("BatchSummary", "")) +
+            Record(stamp + "\n" + window.messageBoxes[1]) +
+            Record(stamp + "TRACE DATA:" + Number(number) + "\n" + Compose("BatchClose", "")) +
+            Record(stamp + "\n" + window.messageBoxes[3]) +
+            Record(stamp + "TRACE DATA:" + Number(number + 1) + "\n" + next) +
+            Record(stamp + "\n" + next));
 }
 
 }  // namespace

@@ -65,9 +65,9 @@ TEST(CenterTextTest, PadsOrCutsToTheWidth) {
         std::size_t before;
         std::size_t after;
     };
-    const Fixed fixed[] = {{"MERCHANT NAME", 14, 13},          {"MERCHANT STREET", 13, 12},
-                           {"CITY, STATE ZIP", 13, 12},        {"123-456-7890", 14, 14},
-                           {"CardHolder Copy", 13, 12},        {"Retain this copy for", 10, 10},
+    const Fixed fixed[] = {{"MERCHANT NAME", 14, 13},        {"MERCHANT STREET", 13, 12},
+                           {"CITY, STATE ZIP", 13, 12},      {"123-456-7890", 14, 14},
+                           {"CardHolder Copy", 13, 12},      {"Retain this copy for", 10, 10},
                            {"statement verification", 9, 9}, {"Merchant Copy", 14, 13}};
     for (const Fixed& f : fixed) {
         EXPECT_EQ(CenterText(f.text, 40), Blanks(f.before) + f.text + Blanks(f.after)) << f.text;
@@ -96,9 +96,8 @@ std::string AltFileBytes(const std::string& testCase, const std::string& receipt
 
 std::string WindowText(const std::string& testCase, const std::string& receipt) {
     return "\r\n" + testCase + "\r\n" + Blanks(14) + "MERCHANT NAME" + Blanks(13) + "\r\n" +
-           Blanks(13) + "MERCHANT STREET" + Blanks(12) + "\r\n" + Blanks(13) +
-           "CITY, STATE ZIP" + Blanks(12) + "\r\n" + Blanks(14) + "123-456-7890" + Blanks(14) +
-           "\r\n\r\n" + receipt;
+           Blanks(13) + "MERCHANT STREET" + Blanks(12) + "\r\n" + Blanks(13) + "CITY, STATE ZIP" +
+           Blanks(12) + "\r\n" + Blanks(14) + "123-456-7890" + Blanks(14) + "\r\n\r\n" + receipt;
 }
 
 // A fresh working directory with HALVORN_LOGS, a logger of the test's own and the in-memory
@@ -195,8 +194,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReceiptLogNameTest, KeepsEveryOtherName) {
     TempDir dir;
-    const std::vector<std::string> usable = {"Case 7", "\xc3\x9cn\xc3\xaf" "code", "a.b", ".", "..",
-                                             "%s%n", std::string(248, 'n')};
+    const std::vector<std::string> usable = {"Case 7",
+                                             "\xc3\x9cn\xc3\xaf"
+                                             "code",
+                                             "a.b",
+                                             ".",
+                                             "..",
+                                             "%s%n",
+                                             std::string(248, 'n')};
     for (const std::string& name : usable) {
         EXPECT_EQ(ReceiptLogName(name), name);
     }

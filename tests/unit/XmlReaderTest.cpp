@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "reply/XmlReader.h"
 
@@ -49,11 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"EmptyElement", kReply, true, "Empty", true, "", ""},
         ReaderCase{"SelfClosingElement", kReply, true, "Closed", true, "", ""},
         ReaderCase{"TextOfAllCharacterDataInside", kReply, true, "Mixed", true, "a & <b>cd", ""},
-        ReaderCase{"DocumentElementItself", "<RStream>x</RStream>", true, "RStream", true, "x",
-                   ""},
+        ReaderCase{"DocumentElementItself", "<RStream>x</RStream>", true, "RStream", true, "x", ""},
         // The document stays loaded but empty: the lookup fails as not found.
-        ReaderCase{"LookupAfterAFailedLoad", "<RStream><RefNo>1</RefNo>", false, "RefNo", false,
-                   "", "RefNo Not Found in XML Document."},
+        ReaderCase{"LookupAfterAFailedLoad", "<RStream><RefNo>1</RefNo>", false, "RefNo", false, "",
+                   "RefNo Not Found in XML Document."},
         ReaderCase{"FreshReaderLeavesTheValue", std::nullopt, false, "RefNo", false, "untouched",
                    "Failed - No XML Document Loaded!"},
         ReaderCase{"EmptyText", "", false, "RStream", false, "",

@@ -1,0 +1,100 @@
+// What reading one reply costs the user-interface thread: loading a 5 KB reply, the seven
+// field lookups and the receipt lines, timed beside a bare pugixml parse of the same text in
+// the same run, alternating sample by sample.
+//
+//   cmake --preset bench && cmake --build --preset bench --target ReplyBench
+//   build/bench/bench/ReplyBench
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "reply/Receipt.h"
+#include "reply/ReplyFields.h"
+#include "reply/XmlReader.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// An approved sale's reply as the checkout server sends it, padded with receipt lines to 5 KB.
+std::string SaleReply() {
+    std::string reply =
+        "<?xml version=\"1.0\"?>\r\n<RStream>\r\n\t<CmdResponse>\r\n"
+        "\t\t<ResponseOrigin>Processor</ResponseOrigin>\r\n"
+        "\t\t<DSIXReturnCode>000000</DSIXReturnCode>\r\n\t\t<CmdStatus>Approved</CmdStatus>\r\n"
+        "\t\t<TextResponse>AP*</TextResponse>\r\n\t\t<SequenceNo>0010010010</SequenceNo>\r\n"
+        "\t</CmdResponse>\r\n\t<TranResponse>\r\n\t\t<MerchantID>700000012262</MerchantID>\r\n"
+        "\t\t<AcctNo>XXXXXXXXXXXX0119</AcctNo>\r\n\t\t<CardType>VISA</CardType>\r\n"
+        "\t\t<TranCode>EMVSale</TranCode>\r\n\t\t<AuthCode>VI0100</AuthCode>\r\n"
+        "\t\t<CaptureStatus>Captured</CaptureStatus>\r\n\t\t<RefNo>0042</RefNo>\r\n"
+        "\t\t<InvoiceNo>2</InvoiceNo>\r\n\t\t<Amount>\r\n\t\t\t<Purchase>12.34</Purchase>\r\n"
+        "\t\t\t<Authorize>12.34</Authorize>\r\n\t\t</Amount>\r\n"
+        "\t\t<AcqRefData>aEb001234567890c0000d1234e0000f0000</AcqRefData>\r\n"
+        "\t\t<RecordNo>e4GmGfQxeHMwH+vIzCsRVNDJBNO7+Xj2Dk0BzbMwIsMiEgUQCyIQEM6</RecordNo>\r\n"
+        "\t\t<ProcessData>|00|210100700000</ProcessData>\r\n\t</TranResponse>\r\n"
+        "\t<PrintData>\r\n";
+    const std::string body = "....VISA SALE                 $12.34";
+    for (int n = 1; reply.size() < 5000; ++n) {
+        const std::string tag = "Line" + std::to_string(n);
+        reply += "\t\t<" + tag + ">" + body + "</" + tag + ">\r\n";
+    }
+    return reply + "\t</PrintData>\r\n</RStream>\r\n";
+}
+
+double At(std::vector<double>& samples, double q) {
+    std::sort(samples.begin(), samples.end());
+    return samples[static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1))];
+}
+
+void BM_ReadReplyBesideBareParse(benchmark::State& state) {
+    const std::string reply = SaleReply();
+    std::vector<double> bare, read;
+    bare.reserve(1u << 20);
+    read.reserve(1u << 20);
+    std::size_t receiptBytes = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        {
+            pugi::xml_document document;
+            benchmark::DoNotOptimize(document.load_buffer(
+                reply.data(), reply.size(), pugi::parse_default, pugi::encoding_utf8));
+        }
+        auto end = Clock::now();
+        bare.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+
+        start = Clock::now();
+        {
+            CXmlReader reader;
+            reader.Load(reply);
+            std::string value;
+            for (const ReplyField& field : ReplyFields()) {
+                reader.GetValue(field.element, value);
+                benchmark::DoNotOptimize(value.data());
+            }
+            const std::string receipt = ReadReceiptLines(reader, 1);
+            benchmark::DoNotOptimize(receipt.data());
+            receiptBytes = receipt.size();
+        }
+        end = Clock::now();
+        read.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+    const double bareMedian = At(bare, 0.50);
+    const double readMedian = At(read, 0.50);
+    state.counters["bare_median_us"] = bareMedian;
+    state.counters["bare_p99_us"] = At(bare, 0.99);
+    state.counters["read_median_us"] = readMedian;
+    state.counters["read_p99_us"] = At(read, 0.99);
+    state.counters["ratio"] = readMedian / bareMedian;
+    state.counters["reply_bytes"] = static_cast<double>(reply.size());
+    state.counters["receipt_bytes"] = static_cast<double>(receiptBytes);
+}
+BENCHMARK(BM_ReadReplyBesideBareParse)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
