@@ -12,6 +12,7 @@
 #include "MemoryWindow.h"
 #include "SimProcess.h"
 #include "TempDir.h"
+#include "platform/Event.h"
 #include "app/ConsoleDlg.h"
 #include "bridge/CancelEvent.h"
 #include "log/TraceLog.h"
@@ -47,6 +48,21 @@ protected:
             std::this_thread::sleep_for(delay);
             window.ui.PostToUiThread(action);
         });
+    }
+    // Runs the UI thread until a progress row has this mnemonic and display message.
+    bool WaitForRow(const std::string& mnemonic, const std::string& display) {
+        platform::Event never;
+        for (auto end = std::chrono::steady_clock::now() + 5s;
+             std::chrono::steady_clock::now() < end;) {
+            for (int row = 0; row < window.GetRowCount(IDC_PROGRESS_LIST); ++row) {
+                if (window.GetRowText(IDC_PROGRESS_LIST, row, 2) == mnemonic &&
+                    window.GetRowText(IDC_PROGRESS_LIST, row, 3) == display) {
+                    return true;
+                }
+            }
+            window.ui.RunUntil(never.Handle(), 5);
+        }
+        return false;
     }
     void TearDown() override {
         if (m_helper.joinable()) m_helper.join();
@@ -184,6 +200,28 @@ TEST_F(ConsoleSimTest, ConsoleStartedBeforeTheSimulator) {
     Press(IDC_BEGIN_TICKET);
     EXPECT_EQ(Text(IDC_CANCEL_RESULT), "RESET Cancel Event returns TRUE");
     EXPECT_EQ(Text(IDC_TEXT_RESPONSE), "Ticket started");
+}
+
+TEST_F(ConsoleSimTest, StatusRowsByBothRoadsAndTheHandOverTakenByTheSimulator) {
+    SimProcess sim({"--speed", "instant", "--reports", "both"});
+    ASSERT_TRUE(sim.Ready()) << sim.Output();
+    window.SetDlgItemText(IDC_GREETING, "Good day");
+    Press(IDC_BEGIN_TICKET);
+    EXPECT_TRUE(WaitForRow("WELCOME", "Good day"));
+    EXPECT_TRUE(WaitForRow("WELCOME(from shared mem)", "Good day"));
+    Press(IDC_LINE_ITEM_DISPLAY);
+    EXPECT_TRUE(WaitForRow("ITEM", "2% Milk - Gal  ............  $3.96"));
+    EXPECT_TRUE(WaitForRow("ITEM(from shared mem)", "2% Milk - Gal  ............  $3.96"));
+
+    // The second line-item button hands the text over through the block; the simulator takes
+    // it and shows it by both roads (the report's line feed stays escaped, as JSON has it).
+    window.SetDlgItemText(IDC_LINE_ITEM_TEXT, "Eggs&#xA;Bread");
+    Press(IDC_LINE_ITEM_DISPLAY_SHM);
+    EXPECT_TRUE(WaitForRow("ITEM", "Eggs\\nBread"));
+    EXPECT_TRUE(WaitForRow("ITEM(from shared mem)", "Eggs\\nBread"));
+    for (int row = 0; row < window.GetRowCount(IDC_PROGRESS_LIST); ++row) {
+        EXPECT_EQ(window.GetRowText(IDC_PROGRESS_LIST, row, 0).size(), 8u);  // HH:MM:SS
+    }
 }
 
 TEST_F(ConsoleSimTest, SimulatorKnowsEveryElementTheConsoleSends) {
