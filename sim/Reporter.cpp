@@ -33,6 +33,7 @@ Reporter::~Reporter() { Stop(); }
 void Reporter::Start(std::function<void(const std::string&)> onLineItem) {
     m_onLineItem = std::move(onLineItem);
     m_thread = std::thread([this] { Run(); });
+    m_pushThread = std::thread([this] { RunPushes(); });
 }
 
 void Reporter::Stop() {
@@ -42,6 +43,7 @@ void Reporter::Stop() {
     }
     m_wake.notify_all();
     if (m_thread.joinable()) m_thread.join();
+    if (m_pushThread.joinable()) m_pushThread.join();
 }
 
 void Reporter::Report(unsigned long window, const StatusReport& report) {
@@ -51,8 +53,26 @@ void Reporter::Report(unsigned long window, const StatusReport& report) {
 
 void Reporter::Push(unsigned long window, const StatusReport& report) {
     if (m_road == ReportRoad::Shm || window == 0) return;
-    // A window whose console is gone simply gets nothing.
-    platform::ReportEndpoint::Send(window, kPushedReport, ReportJson(report));
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_pushes.size() >= kMaxQueued) m_pushes.pop_front();
+        m_pushes.emplace_back(window, ReportJson(report));
+    }
+    m_wake.notify_all();
+}
+
+void Reporter::RunPushes() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || !m_pushes.empty(); });
+        if (m_stopping) return;
+        auto [window, json] = std::move(m_pushes.front());
+        m_pushes.pop_front();
+        lock.unlock();
+        // A window whose console is gone simply gets nothing.
+        platform::ReportEndpoint::Send(window, kPushedReport, json);
+        lock.lock();
+    }
 }
 
 void Reporter::Leave(const StatusReport& report) {

@@ -2,8 +2,9 @@
 
 // Status reports of the simulated PIN pad, by the roads the operator chose: pushed as datagrams
 // to the window handle a Begin Ticket carried, and left in the shared block for the console's
-// poller. The reporter's thread also takes the line-item texts the console hands over through
-// the block.
+// poller. Each road has a thread of its own, so a request never waits for a console that does
+// not take its reports (a push may wait up to a second for a console whose queue is full). The
+// block's thread also takes the line-item texts the console hands over through the block.
 
 #include <condition_variable>
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace platform {
 class SharedBlock;
@@ -44,8 +46,8 @@ std::string ReportJson(const StatusReport& report);
 
 class Reporter {
 public:
-    // Reports that wait for the console to empty the block; beyond this the oldest waiting one
-    // is dropped (the one already in the block is never touched).
+    // Reports that wait for the console to empty the block, or for their push; beyond this the
+    // oldest waiting one of that road is dropped (the one already in the block is never touched).
     static constexpr std::size_t kMaxQueued = 256;
 
     Reporter(ReportRoad road, platform::SharedBlock& block);
@@ -55,7 +57,7 @@ public:
 
     // `onLineItem` runs on the reporter's thread with each text the console hands over.
     void Start(std::function<void(const std::string&)> onLineItem);
-    // Ends the thread; reports still queued for the block are dropped.
+    // Ends the threads; reports still queued are dropped.
     void Stop();
 
     // Pushes the report to `window` (when the road includes pushing and `window` is not 0) and
@@ -69,6 +71,7 @@ public:
 
 private:
     void Run();
+    void RunPushes();
     void TakeLineItem();
     void FillBlock();
 
@@ -79,8 +82,10 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<std::string> m_queue;
+    std::deque<std::pair<unsigned long, std::string>> m_pushes;
     bool m_stopping = false;
     std::thread m_thread;
+    std::thread m_pushThread;
 };
 
 }  // namespace tillgate

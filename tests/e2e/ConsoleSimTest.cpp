@@ -209,9 +209,10 @@ TEST_F(ConsoleSimTest, StatusRowsByBothRoadsAndTheHandOverTakenByTheSimulator) {
     Press(IDC_BEGIN_TICKET);
     EXPECT_TRUE(WaitForRow("WELCOME", "Good day"));
     EXPECT_TRUE(WaitForRow("WELCOME(from shared mem)", "Good day"));
+    window.SetDlgItemText(IDC_LINE_ITEM_TEXT, "Milk  $3.96");
     Press(IDC_LINE_ITEM_DISPLAY);
-    EXPECT_TRUE(WaitForRow("ITEM", "2% Milk - Gal  ............  $3.96"));
-    EXPECT_TRUE(WaitForRow("ITEM(from shared mem)", "2% Milk - Gal  ............  $3.96"));
+    EXPECT_TRUE(WaitForRow("ITEM", "Milk  $3.96"));
+    EXPECT_TRUE(WaitForRow("ITEM(from shared mem)", "Milk  $3.96"));
 
     // The second line-item button hands the text over through the block; the simulator takes
     // it and shows it by both roads (the report's line feed stays escaped, as JSON has it).
