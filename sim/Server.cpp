@@ -1,6 +1,7 @@
 #include "Server.h"
 
 #include <ctime>
+#include <exception>
 
 #include "Reply.h"
 #include "Simulator.h"
@@ -66,7 +67,17 @@ void Server::Serve(Connection& connection) {
     std::string reply;
     switch (channel.ReadFrame(request, kRequestTimeoutMs)) {
         case platform::ControlConnection::ReadResult::Frame: {
-            const Outcome outcome = m_simulator.Handle(pad, request);
+            Outcome outcome;
+            try {
+                outcome = m_simulator.Handle(pad, request);
+            } catch (const std::exception&) {
+                // Out of memory or the like: this request fails, the simulator goes on.
+                outcome.command = "(failed)";
+                outcome.status = "Error";
+                outcome.text = "Tillgate could not handle the request";
+                outcome.reply = SimpleReply(kOriginServer, code::kMalformed, outcome.status,
+                                            outcome.text);
+            }
             Log(pad, outcome, true);
             Log(pad, outcome, false);
             reply = outcome.reply;

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -75,6 +76,16 @@ std::string Clip(std::string_view text, std::size_t limit = 64) {
     return std::string(text.substr(0, limit));
 }
 
+// The number a field's leading digits give, at most `cap`; 0 without digits.
+long LeadingNumber(std::string_view text, long cap) {
+    long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        value = std::min(cap, value * 10 + (c - '0'));
+    }
+    return value;
+}
+
 std::string Now(const char* format) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -126,22 +137,26 @@ public:
         return got && *got == value;
     }
     std::string Section() const { return m_section ? m_section.name() : ""; }
+    // The names of unknown elements, each once, at most 16. Walks the tree without recursion:
+    // a request may nest as deep as its megabyte allows.
     std::vector<std::string> UnknownElements() const {
-        std::vector<std::string> names;
-        CollectUnknown(m_doc.document_element(), names);
-        return names;
+        struct Walker : pugi::xml_tree_walker {
+            std::vector<std::string> names;
+            bool for_each(pugi::xml_node& node) override {
+                if (node.type() != pugi::node_element) return true;
+                if (kKnownElements.find(node.name()) != kKnownElements.end()) return true;
+                const std::string name = Clip(node.name());
+                if (std::find(names.begin(), names.end(), name) == names.end()) {
+                    names.push_back(name);
+                }
+                return names.size() < 16;
+            }
+        } walker;
+        const_cast<pugi::xml_document&>(m_doc).traverse(walker);
+        return walker.names;
     }
 
 private:
-    static void CollectUnknown(const pugi::xml_node& node, std::vector<std::string>& names) {
-        for (pugi::xml_node child = node; child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element) continue;
-            if (kKnownElements.find(child.name()) == kKnownElements.end() && names.size() < 16) {
-                names.push_back(Clip(child.name()));
-            }
-            CollectUnknown(child.first_child(), names);
-        }
-    }
     pugi::xml_document m_doc;
     pugi::xml_node m_section;
 };
@@ -362,10 +377,8 @@ std::string Simulator::BeginTicket(Pad& pad, const Request& request) {
     // no one.
     unsigned long window = 0;
     const std::string hwnd = request.Value("WindowHWND");
-    if (!hwnd.empty() && hwnd.size() <= 20 &&
-        std::all_of(hwnd.begin(), hwnd.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        window = std::stoul(hwnd);
-    }
+    const auto [end, error] = std::from_chars(hwnd.data(), hwnd.data() + hwnd.size(), window);
+    if (error != std::errc() || end != hwnd.data() + hwnd.size()) window = 0;
     pad.window = window;
     pad.ticketOpen = true;
     pad.ticketType = request.Value("TranCode");
@@ -547,7 +560,7 @@ std::string Simulator::Authorization(Pad& pad, const Request& request) {
     if (!pad.card) {
         int limit = 0;
         if (const auto seconds = request.Get("SecondsForCardRead")) {
-            limit = std::atoi(seconds->c_str()) * 1000;
+            limit = static_cast<int>(LeadingNumber(*seconds, 3600)) * 1000;
         }
         std::string reply;
         if (!ReadCard(pad, request, false, limit, reply)) return reply;
@@ -578,7 +591,7 @@ std::string Simulator::Authorization(Pad& pad, const Request& request) {
         });
         const auto maxText = request.Get("MaxTransactions");
         const auto limit = ParseAmount(request.Value("OfflineTransactionPurchaseLimit"));
-        if (maxText && !maxText->empty() && stored >= std::atol(maxText->c_str())) {
+        if (maxText && !maxText->empty() && stored >= LeadingNumber(*maxText, 1000000)) {
             status = "Declined";
             text = "OFFLINE LIMIT REACHED";
             returnCode = code::kOfflineLimit;
@@ -596,7 +609,7 @@ std::string Simulator::Authorization(Pad& pad, const Request& request) {
         if (cents == 99) {
             int wait = m_timings.hostTimeout;
             if (const auto seconds = request.Get("ResponseTimeout"); seconds && wait > 0) {
-                const int asked = std::atoi(seconds->c_str());
+                const int asked = static_cast<int>(LeadingNumber(*seconds, 60));
                 if (asked > 0) wait = std::min(asked, 60) * 1000;
             }
             if (const Wait w = Pause(wait, true); w != Wait::Done) {

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -220,6 +223,12 @@ std::string Frame(const std::string& payload) {
 TEST_F(SimTest, BrokenAndUnknownRequestsGetErrorRepliesAndServingGoesOn) {
     SimProcess sim;
     ASSERT_TRUE(sim.Ready()) << sim.Output();
+    // A request nested as deep as its megabyte allows is still answered.
+    std::string deep = "<TStream><Transaction><Directive>Dance</Directive>";
+    for (int i = 0; i < 140000; ++i) deep += "<a>";
+    for (int i = 0; i < 140000; ++i) deep += "</a>";
+    deep += "</Transaction></TStream>";
+    ASSERT_LT(deep.size(), platform::kMaxControlFrameBytes);
     const BrokenCase cases[] = {
         {"not xml", Frame("hello"), false, "002001"},
         {"cut-short xml", Frame("<TStream><Transaction><Directive>Begin"), false, "002001"},
@@ -230,6 +239,7 @@ TEST_F(SimTest, BrokenAndUnknownRequestsGetErrorRepliesAndServingGoesOn) {
         {"truncated frame", Frame(std::string(100, 'x')).substr(0, 30), true, "002001"},
         {"oversize frame", std::string("\x00\x00\x20\x00", 4), false, "002003"},
         {"empty frame", Frame(""), false, "002001"},
+        {"deep nesting", Frame(deep), false, "002002"},
     };
     for (const BrokenCase& c : cases) {
         auto channel = platform::ConnectControlChannel();
@@ -251,6 +261,37 @@ TEST_F(SimTest, BrokenAndUnknownRequestsGetErrorRepliesAndServingGoesOn) {
     const std::string log = sim.Output();
     EXPECT_NE(log.find("ignored unknown element <Mood>"), std::string::npos) << log;
     EXPECT_EQ(log.find("ignored unknown element <Question>"), std::string::npos) << log;
+    EXPECT_EQ(ReplyValue(SendThroughControl(AdminRequest("ServerVersion")), "CmdStatus"),
+              "Success");
+}
+
+TEST_F(SimTest, AnotherUsersProcessIsNeverServed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process under another user";
+    SimProcess sim;
+    ASSERT_TRUE(sim.Ready()) << sim.Output();
+    std::string name = platform::ControlChannelName();  // taken before the user changes
+    name[0] = '\0';
+    const std::string request = Frame(AdminRequest("ServerVersion"));
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(2);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.data(), name.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) _exit(3);
+        // The server may have closed already: that is no SIGPIPE, only a failed send.
+        [[maybe_unused]] ssize_t sent = send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char reply[64];
+        const ssize_t got = read(fd, reply, sizeof reply);  // closed unanswered
+        _exit(got <= 0 ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Its own user is still served.
     EXPECT_EQ(ReplyValue(SendThroughControl(AdminRequest("ServerVersion")), "CmdStatus"),
               "Success");
 }
