@@ -162,7 +162,8 @@ int main(int argc, char** argv) {
     std::vector<double> ms;
     for (int i = 0; i < 20; ++i) {
         event->Reset();
-        auto pending = std::async(std::launch::async, [] { return BareRoundTrip(kCardDataCollection); });
+        auto pending =
+            std::async(std::launch::async, [] { return BareRoundTrip(kCardDataCollection); });
         std::this_thread::sleep_for(100ms);
         const auto set = Clock::now();
         event->Set();

@@ -22,8 +22,7 @@ constexpr std::uint32_t kPushedReport = 1;
 
 std::string ReportJson(const StatusReport& report) {
     return "{\"PadState\":\"" + JsonText(report.padState) + "\",\"Mnemonic\":\"" +
-           JsonText(report.mnemonic) + "\",\"DisplayMsg\":\"" + JsonText(report.displayMsg) +
-           "\"}";
+           JsonText(report.mnemonic) + "\",\"DisplayMsg\":\"" + JsonText(report.displayMsg) + "\"}";
 }
 
 Reporter::Reporter(ReportRoad road, platform::SharedBlock& block) : m_road(road), m_block(block) {}

@@ -75,8 +75,8 @@ void Server::Serve(Connection& connection) {
                 outcome.command = "(failed)";
                 outcome.status = "Error";
                 outcome.text = "Tillgate could not handle the request";
-                outcome.reply = SimpleReply(kOriginServer, code::kMalformed, outcome.status,
-                                            outcome.text);
+                outcome.reply =
+                    SimpleReply(kOriginServer, code::kMalformed, outcome.status, outcome.text);
             }
             Log(pad, outcome, true);
             Log(pad, outcome, false);
@@ -122,12 +122,12 @@ void Server::Log(int pad, const Outcome& outcome, bool request) {
         std::fprintf(m_verbose, "%s pad %d > %s\n", now.c_str(), pad,
                      outcome.command.empty() ? "(no command)" : outcome.command.c_str());
         for (const std::string& name : outcome.ignoredElements) {
-            std::fprintf(m_verbose, "%s pad %d   ignored unknown element <%s>\n", now.c_str(),
-                         pad, name.c_str());
+            std::fprintf(m_verbose, "%s pad %d   ignored unknown element <%s>\n", now.c_str(), pad,
+                         name.c_str());
         }
     } else {
-        std::fprintf(m_verbose, "%s pad %d < %s: %s\n", now.c_str(), pad,
-                     outcome.status.c_str(), outcome.text.c_str());
+        std::fprintf(m_verbose, "%s pad %d < %s: %s\n", now.c_str(), pad, outcome.status.c_str(),
+                     outcome.text.c_str());
     }
     std::fflush(m_verbose);
 }

@@ -1,13 +1,12 @@
 #include "Simulator.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <pugixml.hpp>
 #include <set>
 #include <thread>
 
@@ -37,25 +36,82 @@ namespace {
 
 // Every element name the console sends, and the envelope's: anything else is ignored and named
 // in the verbose log.
-const std::set<std::string, std::less<>> kKnownElements = {
-    "TStream", "Transaction", "Admin", "Directive", "TranCode", "Greeting", "WindowHWND",
-    "LineItem", "MsgPump", "PaymentType", "UseLastCardID", "CardType", "PlaceHolderAmount",
-    "OperatorID", "InvoiceNo", "RefNo", "Amount", "Purchase", "Tax", "FSAAmount",
-    "SurchargeWithLookup", "FoodstampAmount", "CashBack", "PaymentFee", "Discount", "Gratuity",
-    "PaymentFeeDescription", "GratuitySuggestions", "CustomerCode", "BalanceOnEBT",
-    "BalanceOnEWIC", "VoidOnEWIC", "Donation", "DonationQuestion", "PLUItem1", "ItemPrice1",
-    "ItemQty1", "AuthCode", "VoucherNo", "AcqRefData", "ProcessData", "SecondsForCardRead",
-    "ForceOffline", "MaxTransactions", "OfflineTransactionPurchaseLimit", "Terms",
-    "TermsTimeOut", "Question", "QuestionTimeout", "AnswerYes", "AnswerNo", "MerchantID",
-    "UserTrace", "POSPackageID", "SequenceNo", "TranType", "RecordNo", "Frequency",
-    "ResponseTimeout", "BatchSummary", "BatchItemCount", "BatchNo", "CreditPurchaseAmount",
-    "CreditPurchaseCount", "CreditReturnAmount", "CreditReturnCount", "DebitPurchaseAmount",
-    "DebitPurchaseCount", "DebitReturnAmount", "DebitReturnCount", "NetBatchTotal"};
+const std::set<std::string, std::less<>> kKnownElements = {"TStream",
+                                                           "Transaction",
+                                                           "Admin",
+                                                           "Directive",
+                                                           "TranCode",
+                                                           "Greeting",
+                                                           "WindowHWND",
+                                                           "LineItem",
+                                                           "MsgPump",
+                                                           "PaymentType",
+                                                           "UseLastCardID",
+                                                           "CardType",
+                                                           "PlaceHolderAmount",
+                                                           "OperatorID",
+                                                           "InvoiceNo",
+                                                           "RefNo",
+                                                           "Amount",
+                                                           "Purchase",
+                                                           "Tax",
+                                                           "FSAAmount",
+                                                           "SurchargeWithLookup",
+                                                           "FoodstampAmount",
+                                                           "CashBack",
+                                                           "PaymentFee",
+                                                           "Discount",
+                                                           "Gratuity",
+                                                           "PaymentFeeDescription",
+                                                           "GratuitySuggestions",
+                                                           "CustomerCode",
+                                                           "BalanceOnEBT",
+                                                           "BalanceOnEWIC",
+                                                           "VoidOnEWIC",
+                                                           "Donation",
+                                                           "DonationQuestion",
+                                                           "PLUItem1",
+                                                           "ItemPrice1",
+                                                           "ItemQty1",
+                                                           "AuthCode",
+                                                           "VoucherNo",
+                                                           "AcqRefData",
+                                                           "ProcessData",
+                                                           "SecondsForCardRead",
+                                                           "ForceOffline",
+                                                           "MaxTransactions",
+                                                           "OfflineTransactionPurchaseLimit",
+                                                           "Terms",
+                                                           "TermsTimeOut",
+                                                           "Question",
+                                                           "QuestionTimeout",
+                                                           "AnswerYes",
+                                                           "AnswerNo",
+                                                           "MerchantID",
+                                                           "UserTrace",
+                                                           "POSPackageID",
+                                                           "SequenceNo",
+                                                           "TranType",
+                                                           "RecordNo",
+                                                           "Frequency",
+                                                           "ResponseTimeout",
+                                                           "BatchSummary",
+                                                           "BatchItemCount",
+                                                           "BatchNo",
+                                                           "CreditPurchaseAmount",
+                                                           "CreditPurchaseCount",
+                                                           "CreditReturnAmount",
+                                                           "CreditReturnCount",
+                                                           "DebitPurchaseAmount",
+                                                           "DebitPurchaseCount",
+                                                           "DebitReturnAmount",
+                                                           "DebitReturnCount",
+                                                           "NetBatchTotal"};
 
 // Ticket types the host knows; only sales and returns go into the batch.
 const std::set<std::string, std::less<>> kTicketTypes = {
-    "Sale",   "Return",    "ZeroAuth",  "Balance",  "Voucher",      "VoideWICSale",
-    "Issue",  "Reload",    "VoidIssue", "VoidReload", "VoidGiftSale", "CashOut"};
+    "Sale",  "Return", "ZeroAuth",  "Balance",    "Voucher",      "VoideWICSale",
+    "Issue", "Reload", "VoidIssue", "VoidReload", "VoidGiftSale", "CashOut"};
 
 // The test card each payment type reads; only the last four digits ever leave this table.
 struct TestCard {
@@ -65,9 +121,9 @@ struct TestCard {
     bool debit;
 };
 constexpr TestCard kTestCards[] = {
-    {"Credit", "VISA", "1111", false},   {"Debit", "MASTERCARD", "4444", true},
-    {"EBTFood", "EBT", "0008", true},    {"EBTCash", "EBT", "0008", true},
-    {"EBTeWIC", "EWIC", "0016", true},   {"GIFT", "GIFT", "7006", false},
+    {"Credit", "VISA", "1111", false}, {"Debit", "MASTERCARD", "4444", true},
+    {"EBTFood", "EBT", "0008", true},  {"EBTCash", "EBT", "0008", true},
+    {"EBTeWIC", "EWIC", "0016", true}, {"GIFT", "GIFT", "7006", false},
 };
 
 std::string Masked(const char* lastFour) { return std::string("XXXXXXXXXXXX") + lastFour; }
@@ -187,7 +243,10 @@ struct Simulator::Record {
 };
 
 Simulator::Simulator(Speed speed, platform::NamedEvent& cancelEvent, Reporter& reporter)
-    : m_speed(speed), m_timings(TimingsFor(speed)), m_cancelEvent(cancelEvent), m_reporter(reporter) {}
+    : m_speed(speed),
+      m_timings(TimingsFor(speed)),
+      m_cancelEvent(cancelEvent),
+      m_reporter(reporter) {}
 
 Simulator::~Simulator() = default;
 
@@ -225,8 +284,8 @@ std::string Simulator::WaitEndedReply(Wait wait) {
 
 void Simulator::Report(const Pad& pad, std::string padState, std::string mnemonic,
                        std::string displayMsg) {
-    m_reporter.Report(pad.window.load(),
-                      StatusReport{std::move(padState), std::move(mnemonic), std::move(displayMsg)});
+    m_reporter.Report(pad.window.load(), StatusReport{std::move(padState), std::move(mnemonic),
+                                                      std::move(displayMsg)});
 }
 
 std::shared_ptr<Simulator::Pad> Simulator::PadFor(int pad) {
@@ -441,7 +500,8 @@ std::string Simulator::CardDataCollection(Pad& pad, const Request& request, bool
     const auto useLast = request.Get("UseLastCardID");
     if (useLast && pad.lastCard && *useLast == pad.lastCard->cardId) {
         pad.card = pad.lastCard;
-        Report(pad, "CardRead", "ONFILE", pad.card->brand + " " + Masked(pad.card->lastFour.c_str()));
+        Report(pad, "CardRead", "ONFILE",
+               pad.card->brand + " " + Masked(pad.card->lastFour.c_str()));
     } else {
         if (const auto placeholder = request.Get("PlaceHolderAmount")) {
             Report(pad, "Amount", "AMOUNT", "Amount $" + *placeholder);
@@ -521,9 +581,10 @@ std::string Simulator::Authorization(Pad& pad, const Request& request) {
         std::int64_t cents = 0;
         bool sent = false;
     };
-    Part parts[] = {{"Purchase", 1},   {"Tax", 0},        {"FSAAmount", 0},
-                    {"SurchargeWithLookup", 1}, {"FoodstampAmount", 0}, {"CashBack", 1},
-                    {"PaymentFee", 1}, {"Discount", -1},  {"Gratuity", 1}};
+    Part parts[] = {
+        {"Purchase", 1},        {"Tax", 0},      {"FSAAmount", 0},  {"SurchargeWithLookup", 1},
+        {"FoodstampAmount", 0}, {"CashBack", 1}, {"PaymentFee", 1}, {"Discount", -1},
+        {"Gratuity", 1}};
     for (Part& part : parts) {
         const auto text = request.Get(part.name);
         if (!text) continue;
@@ -706,8 +767,9 @@ std::string Simulator::Authorization(Pad& pad, const Request& request) {
     lines.push_back(Columns("AMOUNT:", "$" + FormatAmount(purchase)));
     for (std::size_t i = 1; i < std::size(parts); ++i) {
         if (parts[i].sent && parts[i].sign != 0 && parts[i].cents != 0) {
-            lines.push_back(Columns(std::string(parts[i].name) + ":",
-                                    (parts[i].sign < 0 ? "-$" : "$") + FormatAmount(parts[i].cents)));
+            lines.push_back(
+                Columns(std::string(parts[i].name) + ":",
+                        (parts[i].sign < 0 ? "-$" : "$") + FormatAmount(parts[i].cents)));
         }
     }
     if (donation > 0) lines.push_back(Columns("DONATION:", "$" + FormatAmount(donation)));
@@ -803,9 +865,7 @@ struct Totals {
     int Items() const {
         return creditPurchaseCount + creditReturnCount + debitPurchaseCount + debitReturnCount;
     }
-    std::int64_t Net() const {
-        return creditPurchase + debitPurchase - creditReturn - debitReturn;
-    }
+    std::int64_t Net() const { return creditPurchase + debitPurchase - creditReturn - debitReturn; }
 };
 
 }  // namespace
@@ -929,9 +989,9 @@ std::string Simulator::SafForwardAll(Pad& pad, const Request& request) {
             }
         }
     }
-    return ReplyWriter(kOriginProcessor, code::kSuccess, "Success",
-                       std::to_string(forwarded) + " forwarded, " + std::to_string(declined) +
-                           " declined")
+    return ReplyWriter(
+               kOriginProcessor, code::kSuccess, "Success",
+               std::to_string(forwarded) + " forwarded, " + std::to_string(declined) + " declined")
         .Command("SequenceNo", request.Value("SequenceNo"))
         .Open("SAFForwardAll")
         .Element("SAFForwardedCount", std::to_string(forwarded))

@@ -35,7 +35,7 @@ struct Timings {
     int host = 0;         // one round trip to the card host
     int hostTimeout = 0;  // how long the host is waited for before a time-out (99 cents)
     int signature = 0;
-    int prompt = 0;       // terms, a question, phone number, ID
+    int prompt = 0;  // terms, a question, phone number, ID
     int cardRemoval = 0;
     int initDevice = 0;
     int reboot = 0;
@@ -74,8 +74,7 @@ public:
 private:
     enum class Wait { Done, Cancelled, Stopping };
     Wait Pause(int milliseconds, bool cancellable);
-    void Report(const Pad& pad, std::string padState, std::string mnemonic,
-                std::string displayMsg);
+    void Report(const Pad& pad, std::string padState, std::string mnemonic, std::string displayMsg);
     std::shared_ptr<Pad> PadFor(int pad);
 
     std::string Dispatch(Pad& pad, const Request& request, Outcome& outcome);

@@ -29,8 +29,8 @@ std::optional<std::int64_t> ParseAmount(std::string_view text) {
 
 std::string FormatAmount(std::int64_t cents) {
     const bool negative = cents < 0;
-    const std::uint64_t value = negative ? 0 - static_cast<std::uint64_t>(cents)
-                                         : static_cast<std::uint64_t>(cents);
+    const std::uint64_t value =
+        negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%s%llu.%02llu", negative ? "-" : "",
                   static_cast<unsigned long long>(value / 100),
@@ -81,11 +81,20 @@ std::string XmlText(std::string_view text) {
     std::string out;
     for (char c : MaskCardNumbers(text)) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

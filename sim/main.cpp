@@ -3,7 +3,6 @@
 // everything it created is removed again when it ends.
 
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -65,7 +64,7 @@ int main(int argc, char** argv) {
                  "exit 0 when a simulator of this user and name space is running, else 1");
     CLI11_PARSE(app, argc, argv);
     options.speed = speed == "instant" ? Speed::Instant : Speed::Human;
-    options.reports = reports == "push" ? ReportRoad::Push
+    options.reports = reports == "push"  ? ReportRoad::Push
                       : reports == "shm" ? ReportRoad::Shm
                                          : ReportRoad::Both;
 
@@ -86,9 +85,9 @@ int main(int argc, char** argv) {
     bool taken = false;
     auto listener = platform::ControlListener::Listen(&why, &taken);
     if (!listener) {
-        std::fprintf(stderr, "tillgate-sim: %s\n",
-                     taken ? "a simulator of this user and name space is already running"
-                           : why.c_str());
+        std::fprintf(
+            stderr, "tillgate-sim: %s\n",
+            taken ? "a simulator of this user and name space is already running" : why.c_str());
         return taken ? 3 : 1;
     }
     auto cancelEvent = platform::NamedEvent::Create("Global\\TillgateCancel", &why);
@@ -110,9 +109,8 @@ int main(int argc, char** argv) {
     {
         Reporter reporter(options.reports, *sharedBlock);
         Simulator simulator(options.speed, *cancelEvent, reporter);
-        reporter.Start([&simulator](const std::string& text) {
-            simulator.ShowHandedOverLineItem(text);
-        });
+        reporter.Start(
+            [&simulator](const std::string& text) { simulator.ShowHandedOverLineItem(text); });
         Server server(simulator, *listener, options.verbose ? stdout : nullptr);
         server.Run(stop);
         reporter.Stop();

@@ -29,10 +29,14 @@ constexpr const char* kTooLarge = "009003";
 std::string ErrorReply(const char* code, const std::string& text) {
     std::string escaped;
     for (char c : text) {
-        if (c == '&') escaped += "&amp;";
-        else if (c == '<') escaped += "&lt;";
-        else if (c == '>') escaped += "&gt;";
-        else escaped += c;
+        if (c == '&')
+            escaped += "&amp;";
+        else if (c == '<')
+            escaped += "&lt;";
+        else if (c == '>')
+            escaped += "&gt;";
+        else
+            escaped += c;
     }
     return "<?xml version=\"1.0\"?>\r\n<RStream>\r\n\t<CmdResponse>\r\n"
            "\t\t<ResponseOrigin>hlvEMVX</ResponseOrigin>\r\n\t\t<HLVXReturnCode>" +
@@ -49,7 +53,8 @@ std::string Forward(const char* request, size_t length) {
     std::string why;
     const auto channel = platform::ConnectControlChannel(&why);
     if (!channel) {
-        return ErrorReply(kNotRunning, "Tillgate is not running - start tillgate-sim (" + why + ")");
+        return ErrorReply(kNotRunning,
+                          "Tillgate is not running - start tillgate-sim (" + why + ")");
     }
     if (!channel->WriteFrame(std::string_view(request, length))) {
         return ErrorReply(kPeerGone, "Tillgate stopped during the request - no reply");

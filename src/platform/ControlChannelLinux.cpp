@@ -1,5 +1,3 @@
-#include "platform/ControlChannel.h"
-
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -9,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/ControlChannel.h"
 #include "platform/ObjectNames.h"
 
 namespace platform {
@@ -83,8 +82,8 @@ ControlConnection::ReadResult ControlConnection::ReadFrame(std::string& frame, i
         while (got < size) {
             int wait = -1;
             if (timeoutMs >= 0) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - Clock::now());
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
                 if (left.count() <= 0) return ReadResult::TimedOut;
                 wait = static_cast<int>(left.count());
             }
@@ -112,10 +111,9 @@ ControlConnection::ReadResult ControlConnection::ReadFrame(std::string& frame, i
     ReadResult result = readExactly(reinterpret_cast<char*>(header), sizeof header, got);
     if (result == ReadResult::Closed && got > 0) return ReadResult::Truncated;
     if (result != ReadResult::Frame) return result;
-    const std::uint32_t length = static_cast<std::uint32_t>(header[0]) |
-                                 static_cast<std::uint32_t>(header[1]) << 8 |
-                                 static_cast<std::uint32_t>(header[2]) << 16 |
-                                 static_cast<std::uint32_t>(header[3]) << 24;
+    const std::uint32_t length =
+        static_cast<std::uint32_t>(header[0]) | static_cast<std::uint32_t>(header[1]) << 8 |
+        static_cast<std::uint32_t>(header[2]) << 16 | static_cast<std::uint32_t>(header[3]) << 24;
     if (length > maxBytes) return ReadResult::Oversize;
     frame.resize(length);
     result = readExactly(frame.data(), length, got);
@@ -127,10 +125,9 @@ ControlConnection::ReadResult ControlConnection::ReadFrame(std::string& frame, i
 bool ControlConnection::WriteFrame(std::string_view bytes) {
     if (bytes.size() > kMaxControlFrameBytes) return false;
     const auto length = static_cast<std::uint32_t>(bytes.size());
-    const char header[4] = {static_cast<char>(length & 0xFF),
-                            static_cast<char>((length >> 8) & 0xFF),
-                            static_cast<char>((length >> 16) & 0xFF),
-                            static_cast<char>((length >> 24) & 0xFF)};
+    const char header[4] = {
+        static_cast<char>(length & 0xFF), static_cast<char>((length >> 8) & 0xFF),
+        static_cast<char>((length >> 16) & 0xFF), static_cast<char>((length >> 24) & 0xFF)};
     return WriteAll(m_fd, header, sizeof header) && WriteAll(m_fd, bytes.data(), bytes.size());
 }
 

@@ -12,10 +12,10 @@
 #include "MemoryWindow.h"
 #include "SimProcess.h"
 #include "TempDir.h"
-#include "platform/Event.h"
 #include "app/ConsoleDlg.h"
 #include "bridge/CancelEvent.h"
 #include "log/TraceLog.h"
+#include "platform/Event.h"
 #include "window/ControlIds.h"
 #include "window/ControlTable.h"
 
@@ -249,10 +249,10 @@ TEST_F(ConsoleSimTest, SimulatorKnowsEveryElementTheConsoleSends) {
             SendThroughControl(dlg.ComposeDirectiveRequest(code, "Transaction", prompts));
         EXPECT_NE(ReplyValue(reply, "HLVXReturnCode").rfind("0020", 0), 0u) << code << reply;
     }
-    for (const char* code : {"ServerVersion", "BatchSummary", "BatchClose", "SAF_ForwardAll",
-                             "SAF_Statistics"}) {
-        const std::string reply = SendThroughControl(dlg.ComposeTransactionRequest(
-            code, "Admin", "\t\t<BatchNo>1</BatchNo>\r\n"));
+    for (const char* code :
+         {"ServerVersion", "BatchSummary", "BatchClose", "SAF_ForwardAll", "SAF_Statistics"}) {
+        const std::string reply = SendThroughControl(
+            dlg.ComposeTransactionRequest(code, "Admin", "\t\t<BatchNo>1</BatchNo>\r\n"));
         EXPECT_NE(ReplyValue(reply, "HLVXReturnCode").rfind("0020", 0), 0u) << code << reply;
     }
     for (const char* code : {"VoidSaleByRecordNo", "VoidReturnByRecordNo"}) {

@@ -6,12 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <pugixml.hpp>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <pugixml.hpp>
 #include <thread>
 
 #include "bridge/ControlBridge.h"
@@ -36,10 +35,10 @@ void UsePrivateNamespace() {
 }
 
 SimProcess::SimProcess(std::vector<std::string> options) {
-    m_outputPath = (std::filesystem::temp_directory_path() /
-                    ("tillgate-sim-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(++g_serial) + ".out"))
-                       .string();
+    m_outputPath =
+        (std::filesystem::temp_directory_path() /
+         ("tillgate-sim-" + std::to_string(::getpid()) + "-" + std::to_string(++g_serial) + ".out"))
+            .string();
     std::vector<std::string> args = {TILLGATE_SIM, "--namespace", platform::ObjectNamespace(),
                                      "--verbose"};
     args.insert(args.end(), options.begin(), options.end());
@@ -130,18 +129,21 @@ std::string AdminRequest(const std::string& tranCode, const std::string& extra) 
 }
 
 std::string AuthorizationRequest(const std::string& purchase, const std::string& extra) {
-    return DirectiveRequest("\t\t<Directive>Authorization</Directive>\r\n"
-                            "\t\t<InvoiceNo>2</InvoiceNo>\r\n\t\t<RefNo>1</RefNo>\r\n"
-                            "\t\t<Amount>\r\n\t\t\t<Purchase>" +
-                            purchase + "</Purchase>\r\n\t\t</Amount>\r\n" + extra);
+    return DirectiveRequest(
+        "\t\t<Directive>Authorization</Directive>\r\n"
+        "\t\t<InvoiceNo>2</InvoiceNo>\r\n\t\t<RefNo>1</RefNo>\r\n"
+        "\t\t<Amount>\r\n\t\t\t<Purchase>" +
+        purchase + "</Purchase>\r\n\t\t</Amount>\r\n" + extra);
 }
 
 std::string VoidRequest(const std::string& code, const std::string& recordNo) {
     return "<?xml version=\"1.0\"?>\r\n<TStream>\r\n\t<Transaction>\r\n"
            "\t\t<MerchantID></MerchantID>\r\n\t\t<TranType>Credit</TranType>\r\n\t\t<TranCode>" +
-           code + "</TranCode>\r\n\t\t<Amount>\r\n\t\t\t<Purchase>0.00</Purchase>\r\n"
+           code +
+           "</TranCode>\r\n\t\t<Amount>\r\n\t\t\t<Purchase>0.00</Purchase>\r\n"
            "\t\t</Amount>\r\n\t\t<SequenceNo>0010010010</SequenceNo>\r\n\t\t<RecordNo>" +
-           recordNo + "</RecordNo>\r\n\t\t<Frequency>OneTime</Frequency>\r\n"
+           recordNo +
+           "</RecordNo>\r\n\t\t<Frequency>OneTime</Frequency>\r\n"
            "\t</Transaction>\r\n</TStream>\r\n";
 }
 

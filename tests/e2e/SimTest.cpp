@@ -60,7 +60,8 @@ TEST_F(SimTest, FullSaleCarriesReferencesAndAMaskedReceipt) {
 
     for (const std::string& request :
          {Begin(), Directive("LineItemDisplay", "\t\t<LineItem>2% Milk - Gal  $3.96</LineItem>"),
-          Directive("CardDataCollection", "\t\t\t<PlaceHolderAmount>1.00</PlaceHolderAmount>\r\n")}) {
+          Directive("CardDataCollection",
+                    "\t\t\t<PlaceHolderAmount>1.00</PlaceHolderAmount>\r\n")}) {
         const std::string reply = SendThroughControl(request);
         EXPECT_EQ(ReplyValue(reply, "CmdStatus"), "Success") << reply;
         EXPECT_EQ(ReplyValue(reply, "HLVXReturnCode"), "000000");
@@ -139,18 +140,18 @@ TEST_F(SimTest, BatchTotalsVoidsAndClose) {
         EXPECT_EQ(ReplyValue(reply, "HLVXReturnCode"), "001005");
     }
     // A sale is not voided as a return.
-    EXPECT_EQ(ReplyValue(SendThroughControl(VoidRequest("VoidReturnByRecordNo",
-                                                        ReplyValue(sale, "RecordNo"))),
+    EXPECT_EQ(ReplyValue(SendThroughControl(
+                             VoidRequest("VoidReturnByRecordNo", ReplyValue(sale, "RecordNo"))),
                          "CmdStatus"),
               "Declined");
 
     const std::string summary = SendThroughControl(AdminRequest("BatchSummary"));
     const std::pair<const char*, const char*> expected[] = {
-        {"BatchItemCount", "3"},          {"BatchNo", "1"},
+        {"BatchItemCount", "3"},           {"BatchNo", "1"},
         {"CreditPurchaseAmount", "11.25"}, {"CreditPurchaseCount", "2"},
-        {"CreditReturnAmount", "3.00"},   {"CreditReturnCount", "1"},
-        {"DebitPurchaseAmount", "0.00"},  {"DebitPurchaseCount", "0"},
-        {"DebitReturnAmount", "0.00"},    {"DebitReturnCount", "0"},
+        {"CreditReturnAmount", "3.00"},    {"CreditReturnCount", "1"},
+        {"DebitPurchaseAmount", "0.00"},   {"DebitPurchaseCount", "0"},
+        {"DebitReturnAmount", "0.00"},     {"DebitReturnCount", "0"},
         {"NetBatchTotal", "8.25"}};
     for (const auto& [name, value] : expected) {
         EXPECT_EQ(ReplyValue(summary, name), value) << name << "\n" << summary;
@@ -173,8 +174,8 @@ TEST_F(SimTest, BatchTotalsVoidsAndClose) {
     EXPECT_EQ(ReplyValue(after, "BatchNo"), "2");
     EXPECT_EQ(ReplyValue(after, "NetBatchTotal"), "0.00");
     // A record of a closed batch is gone.
-    EXPECT_EQ(ReplyValue(SendThroughControl(VoidRequest("VoidSaleByRecordNo",
-                                                        ReplyValue(sale, "RecordNo"))),
+    EXPECT_EQ(ReplyValue(SendThroughControl(
+                             VoidRequest("VoidSaleByRecordNo", ReplyValue(sale, "RecordNo"))),
                          "CmdStatus"),
               "Declined");
 }
@@ -254,8 +255,9 @@ TEST_F(SimTest, BrokenAndUnknownRequestsGetErrorRepliesAndServingGoesOn) {
     }
     // Unknown elements are ignored (and named in the log); known ones never are.
     const std::string tolerant = SendThroughControl(
-        Directive("GetAnswer", "\t\t<Question>Paper receipt?</Question>\r\n"
-                               "\t\t<AnswerYes>SURE</AnswerYes>\r\n\t\t<Mood>fine</Mood>\r\n"));
+        Directive("GetAnswer",
+                  "\t\t<Question>Paper receipt?</Question>\r\n"
+                  "\t\t<AnswerYes>SURE</AnswerYes>\r\n\t\t<Mood>fine</Mood>\r\n"));
     EXPECT_EQ(ReplyValue(tolerant, "CmdStatus"), "Success") << tolerant;
     EXPECT_EQ(ReplyValue(tolerant, "Answer"), "SURE");
     const std::string log = sim.Output();
@@ -299,12 +301,16 @@ TEST_F(SimTest, AnotherUsersProcessIsNeverServed) {
 TEST_F(SimTest, EveryPromptGetsItsAnswer) {
     SimProcess sim;
     ASSERT_TRUE(sim.Ready()) << sim.Output();
-    const std::pair<const char*, const char*> prompts[] = {
-        {"GetSignature", "Signature"},     {"AcceptTerms", "TermsAccepted"},
-        {"GetAnswer", "Answer"},           {"GetPhoneNumber", "PhoneNumber"},
-        {"GetID", "IDNumber"},             {"VerifyCardRemoved", "CardRemoved"},
-        {"InitializeEMVDevice", "CmdStatus"}, {"RebootPinPad", "CmdStatus"},
-        {"ClearLineItemDisplay", "CmdStatus"}, {"CardDataCollectionManual", "CardID"}};
+    const std::pair<const char*, const char*> prompts[] = {{"GetSignature", "Signature"},
+                                                           {"AcceptTerms", "TermsAccepted"},
+                                                           {"GetAnswer", "Answer"},
+                                                           {"GetPhoneNumber", "PhoneNumber"},
+                                                           {"GetID", "IDNumber"},
+                                                           {"VerifyCardRemoved", "CardRemoved"},
+                                                           {"InitializeEMVDevice", "CmdStatus"},
+                                                           {"RebootPinPad", "CmdStatus"},
+                                                           {"ClearLineItemDisplay", "CmdStatus"},
+                                                           {"CardDataCollectionManual", "CardID"}};
     for (const auto& [directive, element] : prompts) {
         const std::string reply = SendThroughControl(Directive(directive));
         EXPECT_EQ(ReplyValue(reply, "CmdStatus"), "Success") << directive << "\n" << reply;
@@ -349,10 +355,10 @@ TEST_F(SimTest, ASecondRequestOfTheSamePadIsBusyAnotherConsoleIsServed) {
     if (child == 0) {
         auto channel = platform::ConnectControlChannel();
         std::string reply;
-        const bool ok = channel && channel->WriteFrame(AdminRequest("ServerVersion")) &&
-                        channel->ReadFrame(reply, 5000) ==
-                            platform::ControlConnection::ReadResult::Frame &&
-                        reply.find("<CmdStatus>Success</CmdStatus>") != std::string::npos;
+        const bool ok =
+            channel && channel->WriteFrame(AdminRequest("ServerVersion")) &&
+            channel->ReadFrame(reply, 5000) == platform::ControlConnection::ReadResult::Frame &&
+            reply.find("<CmdStatus>Success</CmdStatus>") != std::string::npos;
         _exit(ok ? 0 : 1);
     }
     int status = -1;
@@ -407,8 +413,9 @@ TEST_F(SimTest, ReportsTakeBothRoadsAndAWaitingReportIsNeverOverwritten) {
 
     const auto pushed = DrainEndpoint(*endpoint, 3, 2s);
     ASSERT_EQ(pushed.size(), 3u);
-    EXPECT_EQ(pushed[0], "{\"PadState\":\"TicketOpen\",\"Mnemonic\":\"WELCOME\","
-                         "\"DisplayMsg\":\"Hello\"}");
+    EXPECT_EQ(pushed[0],
+              "{\"PadState\":\"TicketOpen\",\"Mnemonic\":\"WELCOME\","
+              "\"DisplayMsg\":\"Hello\"}");
     EXPECT_NE(pushed[1].find("\"DisplayMsg\":\"Eggs\""), std::string::npos);
 
     // The first report stays in the block, unchanged, while nobody takes it.
@@ -437,8 +444,9 @@ TEST_F(SimTest, PushOnlyLeavesTheBlockAloneAndHandOverBecomesAMaskedReport) {
     block->Flag(0).store(1);
     const auto reports = DrainEndpoint(*endpoint, 1, 2s);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "{\"PadState\":\"LineItem\",\"Mnemonic\":\"ITEM\","
-                          "\"DisplayMsg\":\"Gift card **** **** **** 1111\\nthank you\"}");
+    EXPECT_EQ(reports[0],
+              "{\"PadState\":\"LineItem\",\"Mnemonic\":\"ITEM\","
+              "\"DisplayMsg\":\"Gift card **** **** **** 1111\\nthank you\"}");
     EXPECT_EQ(block->Flag(0).load(), 0);
     EXPECT_EQ(block->Flag(4).load(), 0);
 }
