@@ -613,10 +613,12 @@ std::string Simulator::Authorization(Pad& pad, const Request& request) {
         return SimpleReply(kOriginServer, code::kInvalidValue, "Error",
                            "Purchase must be above 0.00");
     }
+    // A discount larger than the rest leaves nothing to pay, never a negative total.
+    total = std::max<std::int64_t>(total, 0);
     std::int64_t donation = 0;
     if (request.Is("Donation", "AllowRoundUp")) donation = (100 - total % 100) % 100;
     if (request.Is("Donation", "AllowSuggestive")) donation = 100;
-    total = std::max<std::int64_t>(total + donation, 0);
+    total += donation;
 
     if (!pad.card) {
         int limit = 0;
