@@ -95,6 +95,7 @@ struct AmountCase {
     const char* code;
     const char* text;
     const char* authorised;  // "" when the reply carries no Authorize
+    std::string extra = "";  // further elements of the Authorization
 };
 
 class AmountRuleTest : public SimTest, public ::testing::WithParamInterface<AmountCase> {};
@@ -103,7 +104,7 @@ TEST_P(AmountRuleTest, OutcomeFollowsTheCents) {
     SimProcess sim;
     ASSERT_TRUE(sim.Ready()) << sim.Output();
     const AmountCase& c = GetParam();
-    const std::string reply = Sell(c.purchase);
+    const std::string reply = Sell(c.purchase, "Sale", c.extra);
     EXPECT_EQ(ReplyValue(reply, "CmdStatus"), c.status) << reply;
     EXPECT_EQ(ReplyValue(reply, "HLVXReturnCode"), c.code);
     EXPECT_EQ(ReplyValue(reply, "TextResponse"), c.text);
@@ -117,7 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
                       AmountCase{"10.51", "Approved", "000000", "PARTIAL AP", "5.25"},
                       AmountCase{"2.99", "Error", "001003",
                                  "Host time-out - no answer from the processor", ""},
-                      AmountCase{"1.2.3", "Error", "002005", "Invalid amount in Purchase", ""}));
+                      AmountCase{"1.2.3", "Error", "002005", "Invalid amount in Purchase", ""},
+                      // 1.00 + 5.00 cash back + 1.00 tip - 0.50 discount, rounded up to 7.00.
+                      AmountCase{"1.00", "Approved", "000000", "APPROVED", "7.00",
+                                 "\t\t<Amount>\r\n\t\t\t<CashBack>5.00</CashBack>\r\n"
+                                 "\t\t\t<Gratuity>1.00</Gratuity>\r\n"
+                                 "\t\t\t<Discount>0.50</Discount>\r\n\t\t</Amount>\r\n"
+                                 "\t\t<Donation>AllowRoundUp</Donation>\r\n"}));
 
 TEST_F(SimTest, BatchTotalsVoidsAndClose) {
     SimProcess sim;
