@@ -32,7 +32,7 @@ const char* const kAmountRulesHelp =
     "  A void by record number of an unknown or already voided record is declined.\n"
     "  BatchClose with totals that differ from the host's is declined; it empties the batch.\n"
     "Exit status: 0 after SIGINT or SIGTERM, 1 when the shared objects cannot be made,\n"
-    "3 when a simulator of this user and name space is already running.\n";
+    "2 for a bad name space, 3 when a simulator of this user and name space is already running.\n";
 
 }  // namespace tillgate
 
