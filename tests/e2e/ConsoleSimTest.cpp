@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -223,6 +224,27 @@ TEST_F(ConsoleSimTest, StatusRowsByBothRoadsAndTheHandOverTakenByTheSimulator) {
     for (int row = 0; row < window.GetRowCount(IDC_PROGRESS_LIST); ++row) {
         EXPECT_EQ(window.GetRowText(IDC_PROGRESS_LIST, row, 0).size(), 8u);  // HH:MM:SS
     }
+}
+
+TEST_F(ConsoleSimTest, PadReportsAreListedWhileTheRequestStillRuns) {
+    SimProcess sim({"--speed", "human", "--reports", "both"});
+    ASSERT_TRUE(sim.Ready()) << sim.Output();
+    Press(IDC_BEGIN_TICKET);
+    // Halfway through the 1.5 s card read, from the UI thread's own queue.
+    std::vector<std::string> seen;
+    PressLater(
+        [this, &seen] {
+            for (int row = 0; row < window.GetRowCount(IDC_PROGRESS_LIST); ++row) {
+                seen.push_back(window.GetRowText(IDC_PROGRESS_LIST, row, 2));
+            }
+        },
+        800ms);
+    Press(IDC_CARD_DATA_COLLECTION);
+    EXPECT_EQ(Text(IDC_TEXT_RESPONSE), "Card data collected");
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "INSERT"), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "INSERT(from shared mem)"), seen.end());
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), "READ"), seen.end());
+    EXPECT_TRUE(WaitForRow("READ", "VISA XXXXXXXXXXXX1111"));
 }
 
 TEST_F(ConsoleSimTest, SimulatorKnowsEveryElementTheConsoleSends) {
