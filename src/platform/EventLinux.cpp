@@ -49,8 +49,8 @@ int WaitForAny(std::span<const WaitHandle> handles, int timeoutMs) {
     for (;;) {
         int wait = timeoutMs;
         if (timeoutMs > 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              Clock::now());
+            // Rounded up: a wait never ends before its time-out has passed.
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
             wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
         }
         const int ready = ::poll(fds.data(), fds.size(), wait);

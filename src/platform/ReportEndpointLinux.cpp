@@ -17,8 +17,7 @@ constexpr std::size_t kHeaderBytes = 4;
 
 // The abstract address of a window's endpoint: a NUL, then the object name.
 bool EndpointAddress(unsigned long windowHandle, sockaddr_un& address, socklen_t& length) {
-    const std::string name =
-        ObjectName("Global\\TillbridgeReport." + std::to_string(windowHandle));
+    const std::string name = ObjectName("Global\\TillbridgeReport." + std::to_string(windowHandle));
     address = {};
     address.sun_family = AF_UNIX;
     if (name.size() + 1 > sizeof address.sun_path) return false;
@@ -47,8 +46,7 @@ ReportEndpoint::ReportEndpoint(int fd) : m_fd(fd), m_buffer(kHeaderBytes + kMaxR
 
 ReportEndpoint::~ReportEndpoint() { ::close(m_fd); }
 
-std::unique_ptr<ReportEndpoint> ReportEndpoint::Bind(unsigned long windowHandle,
-                                                     std::string* why) {
+std::unique_ptr<ReportEndpoint> ReportEndpoint::Bind(unsigned long windowHandle, std::string* why) {
     sockaddr_un address{};
     socklen_t length = 0;
     if (!EndpointAddress(windowHandle, address, length)) {
@@ -108,10 +106,9 @@ bool ReportEndpoint::Receive(Report& report) {
             continue;
         }
         const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.data());
-        report.dwData = static_cast<std::uint32_t>(bytes[0]) |
-                        static_cast<std::uint32_t>(bytes[1]) << 8 |
-                        static_cast<std::uint32_t>(bytes[2]) << 16 |
-                        static_cast<std::uint32_t>(bytes[3]) << 24;
+        report.dwData =
+            static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
         report.bytes.assign(m_buffer.data() + kHeaderBytes, size - kHeaderBytes);
         return true;
     }

@@ -35,8 +35,8 @@ public:
     SharedBlock& operator=(const SharedBlock&) = delete;
 
     // Opens an existing block by its boundary name ("Global\TillgateFileMappingObject" or the
-    // bare name) and maps all of it, readable and writable. nullptr when there is none or it
-    // cannot be mapped; `why` then says what failed.
+    // bare name) and maps all of it, readable and writable. nullptr when there is none, it is
+    // empty, it belongs to another user or it cannot be mapped; `why` then says what failed.
     static std::unique_ptr<SharedBlock> Open(const std::string& boundaryName,
                                              std::string* why = nullptr);
     // Creates the block zero-filled with `size` bytes, readable and writable by this user only

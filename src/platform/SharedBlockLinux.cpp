@@ -26,8 +26,7 @@ std::uint8_t* MapAll(int fd, std::size_t size) {
 
 SharedBlock::~SharedBlock() { ::munmap(m_data, m_size); }
 
-std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& boundaryName,
-                                               std::string* why) {
+std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& boundaryName, std::string* why) {
     const std::string name = ObjectName(boundaryName);
     const int fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) {
@@ -42,6 +41,14 @@ std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& boundaryName,
         ::close(fd);
         return nullptr;
     }
+    // Reports and line items are exchanged only with a server of the console's own user: an
+    // object another user made under the shared name (readable by all) is not taken.
+    if (info.st_uid != ::geteuid()) {
+        errno = EPERM;
+        SetWhy(why, "owner of " + name);
+        ::close(fd);
+        return nullptr;
+    }
     const auto size = static_cast<std::size_t>(info.st_size);
     std::uint8_t* data = MapAll(fd, size);
     if (data == nullptr) SetWhy(why, "map " + name);
@@ -50,8 +57,8 @@ std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& boundaryName,
     return std::unique_ptr<SharedBlock>(new SharedBlock(name, data, size));
 }
 
-std::unique_ptr<SharedBlock> SharedBlock::Create(const std::string& boundaryName,
-                                                 std::size_t size, std::string* why) {
+std::unique_ptr<SharedBlock> SharedBlock::Create(const std::string& boundaryName, std::size_t size,
+                                                 std::string* why) {
     const std::string name = ObjectName(boundaryName);
     if (size == 0) {
         errno = EINVAL;

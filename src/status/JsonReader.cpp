@@ -41,7 +41,8 @@ bool CJsonReader::Parse(std::string_view text) {
     ResetTokenizer();
     // The input ends at its first NUL; token offsets are 32-bit, so a longer text is refused.
     if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
-        text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+        text =
+            text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
     }
     if (text.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         m_lastError = ParseFailure(kErrorNoMemory);
@@ -140,7 +141,14 @@ int CJsonReader::ParseString(CJsonToken* tokens, int capacity) {
         if (c == '\\' && m_position + 1 < length) {
             ++m_position;
             switch (m_input[m_position]) {
-                case '"': case '/': case '\\': case 'b': case 'f': case 'r': case 'n': case 't':
+                case '"':
+                case '/':
+                case '\\':
+                case 'b':
+                case 'f':
+                case 'r':
+                case 'n':
+                case 't':
                     break;
                 case 'u':
                     // Up to four hex digits; fewer when the input ends first.

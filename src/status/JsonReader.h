@@ -51,7 +51,7 @@ private:
     int ParsePrimitive(CJsonToken* tokens, int capacity);
     CJsonToken* NewToken(CJsonToken* tokens, int capacity);
 
-    std::string_view m_text;  // the reader's own copy, in m_block after the tokens
+    std::string_view m_text;   // the reader's own copy, in m_block after the tokens
     std::string_view m_input;  // what the tokenizer reads
     std::uint32_t m_position = 0;
     int m_nextToken = 0;

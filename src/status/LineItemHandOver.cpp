@@ -18,8 +18,7 @@ CLineItemHandOver::~CLineItemHandOver() = default;
 
 void CLineItemHandOver::Close() { m_block.reset(); }
 
-CLineItemHandOver::Result CLineItemHandOver::Send(
-    const std::function<std::string()>& chooseText) {
+CLineItemHandOver::Result CLineItemHandOver::Send(const std::function<std::string()>& chooseText) {
     if (!m_block) {
         m_block = platform::SharedBlock::Open(layout::kGlobalName);
         if (!m_block) m_block = platform::SharedBlock::Open(layout::kLocalName);

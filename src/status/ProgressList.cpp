@@ -8,8 +8,8 @@
 #include "window/WindowPort.h"
 
 bool AddProgressRow(IWindowPort& window, const CopyData& data, std::time_t arrival) {
-    if ((data.dwData != kPushedReport && data.dwData != kPolledReport) ||
-        data.lpData == nullptr || data.cbData == 0) {
+    if ((data.dwData != kPushedReport && data.dwData != kPolledReport) || data.lpData == nullptr ||
+        data.cbData == 0) {
         return false;
     }
     // A failed parse leaves no tokens, so every lookup below gives "".

@@ -18,8 +18,7 @@ public:
 
     // UI thread. Binds the endpoint of target.window and starts watching it. nullptr when
     // the endpoint cannot be bound; `why` then says what failed.
-    static std::unique_ptr<CReportReceiver> Bind(CopyDataTarget target,
-                                                 std::string* why = nullptr);
+    static std::unique_ptr<CReportReceiver> Bind(CopyDataTarget target, std::string* why = nullptr);
     // UI thread. Ends the watch and closes the endpoint; reports not yet taken are lost.
     ~CReportReceiver();
     CReportReceiver(const CReportReceiver&) = delete;

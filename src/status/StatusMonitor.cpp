@@ -64,12 +64,18 @@ void CStatusMonitor::Run() {
     auto next = Clock::now();
     for (;;) {
         Poll();
-        const auto now = Clock::now();
+        auto now = Clock::now();
         while (next <= now) next += kInterval;
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now);
-        if (m_stop.Wait(static_cast<int>(wait.count()))) break;
+        // The wait counts whole milliseconds; one that ends short of the grid is resumed.
+        while (now < next) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now);
+            if (m_stop.Wait(static_cast<int>(wait.count()))) {
+                m_stop.Reset();  // consumed, as an auto-reset event would be
+                return;
+            }
+            now = Clock::now();
+        }
     }
-    m_stop.Reset();  // the event is consumed, as an auto-reset event would be
 }
 
 void CStatusMonitor::Poll() {
@@ -87,8 +93,8 @@ void CStatusMonitor::Poll() {
     const char* text = reinterpret_cast<const char*>(m_block->data()) + layout::kReportText;
     const std::size_t room = m_block->size() - layout::kReportText;
     const void* nul = std::memchr(text, '\0', room);
-    Deliver(std::string(text, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text)
-                                  : room));
+    Deliver(std::string(
+        text, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : room));
     flag.exchange(0);  // delivered or dropped, the block is free for the next report
 }
 

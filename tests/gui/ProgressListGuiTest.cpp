@@ -36,8 +36,8 @@ private:
     }
     bool Push(int i) {
         const std::string report = "{\"PadState\":" + std::to_string(i) +
-                                   ",\"Mnemonic\":\"M\",\"DisplayMsg\":\"Row " +
-                                   std::to_string(i) + "\"}";
+                                   ",\"Mnemonic\":\"M\",\"DisplayMsg\":\"Row " + std::to_string(i) +
+                                   "\"}";
         return platform::ReportEndpoint::Send(m_window->WindowHandle(), 1, report);
     }
 
@@ -101,7 +101,7 @@ private slots:
         // The worker pushes its reports, then ends once the window has listed all of them.
         std::thread worker([&] {
             for (int i = 0; i < kReports; ++i) sent = sent && Push(i);
-            int rows = 0;
+            std::atomic<int> rows{0};
             for (int tries = 0; tries < 2000 && rows < kReports; ++tries) {
                 ui.SendToUiThread([&] { rows = List()->rowCount(); }, 5000);
             }

@@ -71,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"UnterminatedString", R"({"M":"x)", false, "Failed to parse JSON: -3\n", "M",
                    ""},
         ReaderCase{"UnclosedObject", R"({"M":"x")", false, "Failed to parse JSON: -3\n", "M", ""},
-        ReaderCase{"BracketClosesObject", R"({"M":"x"])", false, "Failed to parse JSON: -2\n",
-                   "M", ""},
+        ReaderCase{"BracketClosesObject", R"({"M":"x"])", false, "Failed to parse JSON: -2\n", "M",
+                   ""},
         ReaderCase{"StrayClose", R"({"M":"x"}})", false, "Failed to parse JSON: -2\n", "M", ""},
         ReaderCase{"BadEscape", R"({"M":"\x"})", false, "Failed to parse JSON: -2\n", "M", ""},
         ReaderCase{"BadHexEscape", R"({"M":"\u12G4"})", false, "Failed to parse JSON: -2\n", "M",
@@ -107,7 +107,7 @@ TEST(JsonReaderTest, TokensFollowTheTokenizingScheme) {
     struct Expected {
         int type, start, end, size;
     };
-    const Expected expected[] = {{1, 0, 25, 2}, {3, 2, 3, 1}, {2, 6, 14, 2}, {4, 7, 8, 0},
+    const Expected expected[] = {{1, 0, 25, 2},  {3, 2, 3, 1},   {2, 6, 14, 2}, {4, 7, 8, 0},
                                  {3, 11, 12, 0}, {3, 17, 18, 1}, {1, 22, 24, 0}};
     ASSERT_EQ(reader.TokenCount(), 7);
     for (int i = 0; i < 7; ++i) {

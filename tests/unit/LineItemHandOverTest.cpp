@@ -98,7 +98,8 @@ TEST_F(LineItemHandOverTest, WithoutABlockReturnsAtOnceAndWritesNothing) {
 TEST_F(LineItemHandOverTest, ALongTextIsCutAtACharacterBoundaryInsideTheArea) {
     block->data()[layout::kLineItemText + layout::kLineItemBytes] = 'X';  // the byte after it
     std::string text = "a";
-    while (text.size() < 12000) text += "\xC3\xA9";  // "é": two bytes each; 9,999 bytes end on a whole one
+    while (text.size() < 12000)
+        text += "\xC3\xA9";  // "é": two bytes each; 9,999 bytes end on a whole one
     window.SetDlgItemText(IDC_LINE_ITEM_TEXT, text);
     Press();
     const std::string written = Area();

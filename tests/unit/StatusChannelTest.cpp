@@ -153,10 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"BrokenJson", R"({"PadState":"1",)", 1, "", "", ""},
         BlockCase{"Empty", "", 0, "", "", ""},
         BlockCase{"MissingKeys", R"({"PadState":3})", 1, "3", "", ""},
-        BlockCase{"MegabyteValue", R"({"PadState":1,"DisplayMsg":")" + kMegabyte + "\"}", 1,
-                  "1", "", kMegabyte},
-        BlockCase{"FullOfEscapes", R"({"Mnemonic":")" + kEscapes + "\"}", 1, "", kEscapes,
-                  ""}),
+        BlockCase{"MegabyteValue", R"({"PadState":1,"DisplayMsg":")" + kMegabyte + "\"}", 1, "1",
+                  "", kMegabyte},
+        BlockCase{"FullOfEscapes", R"({"Mnemonic":")" + kEscapes + "\"}", 1, "", kEscapes, ""}),
     [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StatusChannelTest, AFlagOtherThanOneIsNeitherDeliveredNorReset) {

@@ -1,6 +1,8 @@
 // The shared status block and the report endpoint on real shared memory and real sockets.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -45,6 +47,27 @@ TEST(SharedBlockTest, AnOpenedBlockSharesBytesAndFlagsWithItsCreator) {
     EXPECT_EQ(SharedBlock::Open(layout::kGlobalName), nullptr);
 }
 
+TEST(SharedBlockTest, ABlockOfAnotherUserIsNotOpened) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to create an object as another user";
+    PrivateNamespace space;
+    const std::string name = platform::ObjectName(layout::kGlobalName);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another user's block, open to everybody.
+        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        const int fd = dropped ? ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666) : -1;
+        _exit(fd >= 0 && ::fchmod(fd, 0666) == 0 && ::ftruncate(fd, 20000) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not create";
+    std::string why;
+    EXPECT_EQ(SharedBlock::Open(layout::kGlobalName, &why), nullptr);
+    EXPECT_NE(why.find("owner"), std::string::npos) << why;
+    ::shm_unlink(name.c_str());
+}
+
 class ReportEndpointTest : public testing::Test {
 protected:
     PrivateNamespace m_space;
@@ -84,17 +107,17 @@ TEST_F(ReportEndpointTest, SendFailsWithoutAnEndpointOrWithAnOversizedReport) {
 
 // A raw datagram to the endpoint of `handle`, bypassing Send's own checks.
 bool SendRaw(unsigned long handle, const std::string& bytes) {
-    const std::string name = platform::ObjectName("Global\\TillbridgeReport." +
-                                                  std::to_string(handle));
+    const std::string name =
+        platform::ObjectName("Global\\TillbridgeReport." + std::to_string(handle));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, name.data(), name.size());
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
     int big = 4 << 20;
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
-    const auto sent = ::sendto(fd, bytes.data(), bytes.size(), 0,
-                               reinterpret_cast<const sockaddr*>(&address),
-                               static_cast<socklen_t>(sizeof(sa_family_t) + 1 + name.size()));
+    const auto sent =
+        ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address),
+                 static_cast<socklen_t>(sizeof(sa_family_t) + 1 + name.size()));
     ::close(fd);
     return sent == static_cast<ssize_t>(bytes.size());
 }

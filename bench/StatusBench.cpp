@@ -1,0 +1,342 @@
+// Status reports: how long a report takes from the server raising it to its row being added,
+// by the shared block (polled every 10 ms) and by the pushed road; what the idle monitor costs
+// in CPU; and what the report reader costs per report.
+//
+//   cmake --preset bench && cmake --build --preset bench --target StatusBench
+//   build/bench/bench/StatusBench [--idle-seconds=N] [Google Benchmark flags]
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Event.h"
+#include "platform/ObjectNames.h"
+#include "platform/ReportEndpoint.h"
+#include "platform/SharedBlock.h"
+#include "status/JsonReader.h"
+#include "status/ProgressList.h"
+#include "status/ReportReceiver.h"
+#include "status/StatusMonitor.h"
+#include "window/HeadlessUiThread.h"
+#include "window/WindowPort.h"
+
+// Every heap allocation of the program is counted, so the reader's allocations can be told.
+namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace layout = platform::status_block;
+
+// A report of 200 bytes, as the server sends them.
+std::string Report200() {
+    std::string text =
+        R"({"PadState":"12","Mnemonic":"PinEntry","DisplayMsg":"Enter PIN and press OK",)"
+        R"("Seq":1042,"Lane":3,"Device":{"Model":"Pad-7","Firmware":"4.2.1"},"Note":")";
+    text += std::string(200 - text.size() - 2, 'x');
+    text += "\"}";
+    return text;
+}
+
+// The progress list alone: the row cells are kept so the work of building them is real.
+class ListWindow : public IWindowPort {
+public:
+    std::vector<std::vector<std::string>> cells;
+    CHeadlessUiThread ui;
+
+    std::string GetDlgItemText(int) const override { return {}; }
+    void SetDlgItemText(int, const std::string&) override {}
+    bool IsDlgButtonChecked(int) const override { return false; }
+    void CheckDlgButton(int, bool) override {}
+    bool IsDlgItemEnabled(int) const override { return true; }
+    void EnableDlgItem(int, bool) override {}
+    bool IsDlgItemVisible(int) const override { return true; }
+    int GetCurSel(int) const override { return -1; }
+    void SetCurSel(int, int) override {}
+    int GetItemCount(int) const override { return 0; }
+    std::string GetItemText(int, int) const override { return {}; }
+    void SetupReportList(int, const std::vector<ListColumn>&) override {}
+    std::vector<ListColumn> GetListColumns(int) const override { return {}; }
+    void DeleteAllRows(int) override { cells.clear(); }
+    void AppendRow(int, const std::vector<std::string>& row) override { cells.push_back(row); }
+    int GetRowCount(int) const override { return static_cast<int>(cells.size()); }
+    std::string GetRowText(int, int, int) const override { return {}; }
+    void SetFixedPitchFont(int) override {}
+    void SubclassAmountEdit(int, CAmountEdit&) override {}
+    void MessageBox(const std::string&) override {}
+    void ShowAboutBox() override {}
+    void MessageBeep() override {}
+    int DoModalPrompt(PromptDialogData&) override { return 0; }
+    void EndDialog(int) override {}
+    unsigned long WindowHandle() const override { return 990001; }
+    void EnableWindow(bool) override {}
+    bool IsWindowEnabled() const override { return true; }
+    void ShowDlgItem(int, bool) override {}
+    std::unique_ptr<IPleaseWaitView> CreatePleaseWait(std::function<void()>) override {
+        return nullptr;
+    }
+    IUiThreadPort& UiThread() override { return ui; }
+    void SetListRedraw(int, bool) override {}
+    void EnsureRowVisible(int, int) override {}
+};
+
+struct Latency {
+    double median, p99, max;
+};
+
+Latency Summarise(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], ms.back()};
+}
+
+// Runs `server` on its own thread while this thread is the UI thread; the server returns the
+// latencies it saw.
+template <typename Server>
+std::vector<double> RunWithUiThread(ListWindow& window, Server server) {
+    platform::Event done;
+    std::vector<double> samples;
+    std::thread serverThread([&] {
+        samples = server();
+        done.Set();
+    });
+    const platform::WaitHandle handles[] = {done.Handle()};
+    window.ui.WaitWithMessagePump(handles);
+    serverThread.join();
+    return samples;
+}
+
+// The time of the last row added, and an event the server waits on without taking a core.
+struct RowClock {
+    std::atomic<long long> addedNs{0};
+    platform::Event added;
+};
+
+CopyDataTarget TargetFor(ListWindow& window, RowClock& clock) {
+    return {&window.ui, window.WindowHandle(),
+            [&window, &clock](unsigned long, const CopyData& data) {
+                AddProgressRow(window, data, std::time(nullptr));
+                clock.addedNs.store(Clock::now().time_since_epoch().count());
+                clock.added.Set();
+            }};
+}
+
+// Waits for the next row and returns the time it was added.
+long long WaitForRow(RowClock& clock) {
+    clock.added.Wait(-1);
+    clock.added.Reset();
+    return clock.addedNs.load();
+}
+
+void MeasureBlockLatency(int samples) {
+    ListWindow window;
+    RowClock rowClock;
+    auto block = platform::SharedBlock::Create(layout::kGlobalName, layout::kReportText + 4096);
+    CStatusMonitor monitor;
+    monitor.Start(TargetFor(window, rowClock));
+    const std::string report = Report200();
+    auto latencies = RunWithUiThread(window, [&] {
+        std::vector<double> ms;
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> phase(0, 10000);
+        auto flag = block->Flag(layout::kReportFlag);
+        for (int i = 0; i < samples; ++i) {
+            // A random pause puts the report anywhere in the poll cycle.
+            std::this_thread::sleep_for(std::chrono::microseconds(phase(random)));
+            std::memcpy(block->data() + layout::kReportText, report.c_str(), report.size() + 1);
+            const auto raised = Clock::now();
+            flag.store(1);
+            const long long added = WaitForRow(rowClock);
+            ms.push_back(static_cast<double>(added - raised.time_since_epoch().count()) / 1e6);
+            while (flag.load() != 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        return ms;
+    });
+    monitor.Stop();
+    block->Unlink();
+    const Latency l = Summarise(latencies);
+    std::printf("block  latency, %d reports: median %.2f ms, p99 %.2f ms, max %.2f ms\n", samples,
+                l.median, l.p99, l.max);
+}
+
+void MeasurePushedLatency(int samples) {
+    ListWindow window;
+    RowClock rowClock;
+    auto receiver = CReportReceiver::Bind(TargetFor(window, rowClock));
+    const std::string report = Report200();
+    auto latencies = RunWithUiThread(window, [&] {
+        std::vector<double> ms;
+        for (int i = 0; i < samples; ++i) {
+            const auto sent = Clock::now();
+            platform::ReportEndpoint::Send(window.WindowHandle(), 1, report);
+            const long long added = WaitForRow(rowClock);
+            ms.push_back(static_cast<double>(added - sent.time_since_epoch().count()) / 1e6);
+        }
+        return ms;
+    });
+    const Latency l = Summarise(latencies);
+    std::printf("pushed latency, %d reports: median %.3f ms, p99 %.3f ms, max %.3f ms\n", samples,
+                l.median, l.p99, l.max);
+}
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// CPU of the whole process while `idle` runs for `seconds` and this thread sleeps.
+template <typename Idle>
+void MeasureIdleCpu(const char* what, int seconds, Idle idle) {
+    platform::Event stop;
+    std::thread runner([&] { idle(stop); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // past the start
+    const double cpuBefore = ProcessCpuSeconds();
+    const auto wallBefore = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    stop.Set();
+    runner.join();
+    std::printf("idle, %s, %d s: %.3f %% of one core (%.1f us per 10 ms)\n", what, seconds,
+                100.0 * cpu / wall, cpu / wall * 1e6 / 100.0);
+}
+
+void IdleMonitor(platform::Event& stop, bool withBlock) {
+    ListWindow window;
+    RowClock rowClock;
+    std::unique_ptr<platform::SharedBlock> block;
+    if (withBlock) block = platform::SharedBlock::Create(layout::kGlobalName, 20000);
+    CStatusMonitor monitor;
+    // Started on a thread of its own, which then only waits, as a UI thread at rest does.
+    monitor.Start(TargetFor(window, rowClock));
+    stop.Wait(-1);
+    monitor.Stop();
+    if (block) block->Unlink();
+}
+
+// The floor of this machine: a thread that only wakes every 10 ms.
+void IdleWakeups(platform::Event& stop) {
+    while (!stop.Wait(10)) {
+    }
+}
+
+void BM_ReaderParse(benchmark::State& state) {
+    const std::string report = Report200();
+    long allocations = 0;
+    for (auto _ : state) {
+        const long before = g_allocations.load(std::memory_order_relaxed);
+        CJsonReader reader;
+        benchmark::DoNotOptimize(reader.Parse(report));
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    }
+    state.counters["allocs/report"] = benchmark::Counter(static_cast<double>(allocations) /
+                                                         static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_ReaderParse);
+
+void BM_ReaderParseAndThreeLookups(benchmark::State& state) {
+    const std::string report = Report200();
+    long allocations = 0;
+    for (auto _ : state) {
+        const long before = g_allocations.load(std::memory_order_relaxed);
+        CJsonReader reader;
+        reader.Parse(report);
+        std::string padState = reader.GetValue("PadState");
+        std::string mnemonic = reader.GetValue("Mnemonic");
+        std::string displayMsg = reader.GetValue("DisplayMsg");
+        benchmark::DoNotOptimize(padState.data());
+        benchmark::DoNotOptimize(mnemonic.data());
+        benchmark::DoNotOptimize(displayMsg.data());
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    }
+    state.counters["allocs/report"] = benchmark::Counter(static_cast<double>(allocations) /
+                                                         static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_ReaderParseAndThreeLookups);
+
+// Each report timed on its own, for the median the goal is set on.
+void ReaderMedian(int samples) {
+    const std::string report = Report200();
+    std::vector<double> ns;
+    ns.reserve(static_cast<std::size_t>(samples));
+    for (int i = 0; i < samples; ++i) {
+        const auto start = Clock::now();
+        CJsonReader reader;
+        reader.Parse(report);
+        std::string a = reader.GetValue("PadState");
+        std::string b = reader.GetValue("Mnemonic");
+        std::string c = reader.GetValue("DisplayMsg");
+        benchmark::DoNotOptimize(a.data());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::DoNotOptimize(c.data());
+        ns.push_back(static_cast<double>((Clock::now() - start).count()));
+    }
+    std::sort(ns.begin(), ns.end());
+    std::printf(
+        "reader, 200-byte report, parse and three lookups, %d samples: median %.0f ns, "
+        "p99 %.0f ns\n",
+        samples, ns[ns.size() / 2], ns[ns.size() * 99 / 100]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int idleSeconds = 10;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--idle-seconds=", 15) == 0) {
+            idleSeconds = std::atoi(argv[i] + 15);
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    platform::SetObjectNamespace("statusbench" + std::to_string(::getpid()));
+
+    MeasureBlockLatency(500);
+    MeasurePushedLatency(5000);
+    MeasureIdleCpu("bare 10 ms wake-ups", idleSeconds, IdleWakeups);
+    MeasureIdleCpu("monitor, block present", idleSeconds,
+                   [](platform::Event& stop) { IdleMonitor(stop, true); });
+    MeasureIdleCpu("monitor, no block", idleSeconds,
+                   [](platform::Event& stop) { IdleMonitor(stop, false); });
+    ReaderMedian(200000);
+
+    int count = static_cast<int>(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
