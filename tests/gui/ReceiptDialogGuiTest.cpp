@@ -118,15 +118,18 @@ private slots:
     void closesByEveryWay() {
         QFETCH(int, way);
         ConsoleWindow owner;
-        bool leftOpen = false;
+        owner.EnableWindow(false);  // as while a command runs: the receipt still takes input
+        bool leftOpen = false, enabled = false;
         WhenOpen(
-            [way](ReceiptDialog* d) {
+            [way, &enabled](ReceiptDialog* d) {
+                enabled = d->isEnabled() && d->Edit()->isEnabled();
                 if (way == 0) QTest::keyClick(d->Edit(), Qt::Key_Return);
                 if (way == 1) QTest::keyClick(d, Qt::Key_Escape);
                 if (way == 2) d->close();
             },
             &leftOpen);
         owner.DoModalReceipt(kReceipt);
+        QVERIFY(enabled);
         QVERIFY(!leftOpen);
     }
 };
