@@ -1,0 +1,179 @@
+// Simulator probe: requests per second that one tillgate-sim at --speed instant serves from 1
+// and from 4 concurrent controls (each a process of its own, as consoles are; every request
+// loads the hlvEMVX plug-in like the console's worker does), the round trip of Server Version
+// through the real plug-in beside the bare channel round trip, and how soon a waiting request
+// answers after the cancel event is set (human speed). Numbers only.
+//
+//   build/bench/bench/SimBench [seconds per throughput run, default 2]
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/ControlBridge.h"
+#include "platform/ControlChannel.h"
+#include "platform/NamedEvent.h"
+#include "platform/ObjectNames.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const std::string kServerVersion =
+    "<?xml version=\"1.0\"?>\r\n<TStream>\r\n\t<Admin>\r\n\t\t<MerchantID></MerchantID>\r\n"
+    "\t\t<UserTrace>bench</UserTrace>\r\n\t<POSPackageID>EMVTillbridgeClient:1.27</POSPackageID>"
+    "\r\n\t\t<TranCode>ServerVersion</TranCode>\r\n\t\t<SequenceNo>0010010010</SequenceNo>\r\n"
+    "\t</Admin>\r\n</TStream>\r\n";
+const std::string kAuthorization =
+    "<?xml version=\"1.0\"?>\r\n<TStream>\r\n\t<Transaction>\r\n"
+    "\t\t<Directive>Authorization</Directive>\r\n\t\t<InvoiceNo>2</InvoiceNo>\r\n"
+    "\t\t<RefNo>1</RefNo>\r\n\t\t<Amount>\r\n\t\t\t<Purchase>1.00</Purchase>\r\n"
+    "\t\t</Amount>\r\n\t</Transaction>\r\n</TStream>\r\n";
+const std::string kCardDataCollection =
+    "<?xml version=\"1.0\"?>\r\n<TStream>\r\n\t<Transaction>\r\n"
+    "\t\t<Directive>CardDataCollection</Directive>\r\n\t</Transaction>\r\n</TStream>\r\n";
+
+pid_t StartSim(const char* speed) {
+    const std::string space = platform::ObjectNamespace();
+    const char* argv[] = {TILLGATE_SIM, "--namespace", space.c_str(), "--speed", speed, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, TILLGATE_SIM, &actions, nullptr, const_cast<char**>(argv), environ) !=
+        0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    for (int i = 0; pid > 0 && i < 500 && !platform::ConnectControlChannel(); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return pid;
+}
+
+void StopSim(pid_t pid) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+std::string ThroughPlugin(const std::string& request) {
+    ControlCall call;
+    call.request = request;
+    ControlThreadProc(call);
+    return call.reply;
+}
+
+std::string BareRoundTrip(const std::string& request) {
+    auto channel = platform::ConnectControlChannel();
+    std::string reply;
+    if (channel && channel->WriteFrame(request)) channel->ReadFrame(reply, 10000);
+    return reply;
+}
+
+// Requests per second of `controls` processes sending Authorizations for `seconds`.
+double Throughput(int controls, double seconds) {
+    std::vector<pid_t> children;
+    std::vector<int> pipes;
+    for (int i = 0; i < controls; ++i) {
+        int fds[2];
+        if (pipe(fds) != 0) return 0;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            long done = 0;
+            const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+            while (Clock::now() < end) {
+                if (ThroughPlugin(kAuthorization).find("<CmdStatus>Approved</CmdStatus>") !=
+                    std::string::npos) {
+                    ++done;
+                }
+            }
+            [[maybe_unused]] ssize_t n = write(fds[1], &done, sizeof done);
+            _exit(0);
+        }
+        close(fds[1]);
+        children.push_back(child);
+        pipes.push_back(fds[0]);
+    }
+    long total = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        long done = 0;
+        if (read(pipes[i], &done, sizeof done) == sizeof done) total += done;
+        close(pipes[i]);
+        waitpid(children[i], nullptr, 0);
+    }
+    return static_cast<double>(total) / seconds;
+}
+
+template <typename F>
+void Latency(const char* label, int runs, F&& once) {
+    std::vector<double> us;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        once();
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::sort(us.begin(), us.end());
+    std::printf("%-44s median %9.1f us   p90 %9.1f us   (%d runs)\n", label, us[us.size() / 2],
+                us[us.size() * 9 / 10], runs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
+    const std::string space = "bench-" + std::to_string(getpid());
+    setenv("TILLGATE_NAMESPACE", space.c_str(), 1);
+    platform::SetObjectNamespace(space);
+    SetControlLibraryPath(TILLGATE_CONTROL_PLUGIN);
+
+    pid_t sim = StartSim("instant");
+    if (sim <= 0) {
+        std::fprintf(stderr, "tillgate-sim did not start\n");
+        return 1;
+    }
+    // Processes first, before this one has threads of its own.
+    for (int controls : {1, 4}) {
+        std::printf("Authorization, %d concurrent control%s %27s %9.0f requests/s\n", controls,
+                    controls == 1 ? ": " : "s:", "", Throughput(controls, seconds));
+    }
+    Latency("Server Version through the hlvEMVX plug-in", 2000,
+            [] { ThroughPlugin(kServerVersion); });
+    Latency("Server Version on the bare channel", 2000, [] { BareRoundTrip(kServerVersion); });
+    StopSim(sim);
+
+    sim = StartSim("human");
+    auto event = platform::NamedEvent::Open("Global\\TillgateCancel");
+    if (sim <= 0 || !event) return 1;
+    std::vector<double> ms;
+    for (int i = 0; i < 20; ++i) {
+        event->Reset();
+        auto pending =
+            std::async(std::launch::async, [] { return BareRoundTrip(kCardDataCollection); });
+        std::this_thread::sleep_for(100ms);
+        const auto set = Clock::now();
+        event->Set();
+        pending.get();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - set).count());
+    }
+    event->Reset();
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-44s median %9.2f ms   max %9.2f ms   (20 runs)\n",
+                "Cancel event set -> cancelled reply", ms[ms.size() / 2], ms.back());
+    StopSim(sim);
+    return 0;
+}

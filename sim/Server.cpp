@@ -1,0 +1,135 @@
+#include "Server.h"
+
+#include <ctime>
+#include <exception>
+
+#include "Reply.h"
+#include "Simulator.h"
+
+namespace tillgate {
+namespace {
+
+std::string Clock() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[16];
+    std::strftime(buffer, sizeof buffer, "%H:%M:%S", &local);
+    return buffer;
+}
+
+}  // namespace
+
+Server::Server(Simulator& simulator, platform::ControlListener& listener, std::FILE* verbose)
+    : m_simulator(simulator), m_listener(listener), m_verbose(verbose) {}
+
+Server::~Server() { Reap(true); }
+
+void Server::Run(platform::WaitHandle stop) {
+    const platform::WaitHandle handles[] = {stop, m_listener.Handle()};
+    for (;;) {
+        const int ready = platform::WaitForAny(handles, 1000);
+        Reap(false);
+        if (ready == 0 || ready == platform::kWaitFailed) break;
+        if (ready != 1) continue;
+        while (auto channel = m_listener.Accept()) {
+            if (static_cast<int>(m_connections.size()) >= kMaxConnections) {
+                channel->WriteFrame(SimpleReply(kOriginServer, code::kBusy, "Error",
+                                                "Tillgate busy - too many connections"));
+                continue;
+            }
+            Connection& connection = m_connections.emplace_back();
+            connection.channel = std::move(channel);
+            connection.thread = std::thread([this, &connection] { Serve(connection); });
+        }
+    }
+    // Requests in progress end their waits; connections still reading see their peer close.
+    m_simulator.Stop();
+    for (Connection& connection : m_connections) connection.channel->ShutdownRead();
+    Reap(true);
+}
+
+void Server::Reap(bool all) {
+    for (auto it = m_connections.begin(); it != m_connections.end();) {
+        if (all || it->done.load()) {
+            it->thread.join();
+            it = m_connections.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Server::Serve(Connection& connection) {
+    platform::ControlConnection& channel = *connection.channel;
+    const int pad = channel.PeerProcess();
+    std::string request;
+    std::string reply;
+    switch (channel.ReadFrame(request, kRequestTimeoutMs)) {
+        case platform::ControlConnection::ReadResult::Frame: {
+            Outcome outcome;
+            try {
+                outcome = m_simulator.Handle(pad, request);
+            } catch (const std::exception&) {
+                // Out of memory or the like: this request fails, the simulator goes on.
+                outcome.command = "(failed)";
+                outcome.status = "Error";
+                outcome.text = "Tillgate could not handle the request";
+                outcome.reply =
+                    SimpleReply(kOriginServer, code::kMalformed, outcome.status, outcome.text);
+            }
+            Log(pad, outcome, true);
+            Log(pad, outcome, false);
+            reply = outcome.reply;
+            break;
+        }
+        case platform::ControlConnection::ReadResult::Oversize:
+            // The announced bytes are never read: the reply goes out and the connection closes.
+            reply = SimpleReply(kOriginServer, code::kTooLarge, "Error",
+                                "Request too large - the limit is " +
+                                    std::to_string(platform::kMaxControlFrameBytes) + " bytes");
+            break;
+        case platform::ControlConnection::ReadResult::Truncated:
+            reply = SimpleReply(kOriginServer, code::kMalformed, "Error",
+                                "Request cut short - the frame ended early");
+            break;
+        case platform::ControlConnection::ReadResult::TimedOut:
+            reply = SimpleReply(kOriginServer, code::kMalformed, "Error",
+                                "Request incomplete - no whole frame in time");
+            break;
+        default:
+            break;  // closed or failed: nobody to answer
+    }
+    if (!reply.empty()) {
+        if (request.empty()) {
+            Outcome broken;
+            broken.command = "(broken frame)";
+            broken.status = "Error";
+            broken.text = "the frame could not be read";
+            Log(pad, broken, true);
+            Log(pad, broken, false);
+        }
+        channel.WriteFrame(reply);
+    }
+    connection.done = true;
+}
+
+void Server::Log(int pad, const Outcome& outcome, bool request) {
+    if (m_verbose == nullptr) return;
+    std::lock_guard<std::mutex> lock(m_logLock);
+    const std::string now = Clock();
+    if (request) {
+        std::fprintf(m_verbose, "%s pad %d > %s\n", now.c_str(), pad,
+                     outcome.command.empty() ? "(no command)" : outcome.command.c_str());
+        for (const std::string& name : outcome.ignoredElements) {
+            std::fprintf(m_verbose, "%s pad %d   ignored unknown element <%s>\n", now.c_str(), pad,
+                         name.c_str());
+        }
+    } else {
+        std::fprintf(m_verbose, "%s pad %d < %s: %s\n", now.c_str(), pad, outcome.status.c_str(),
+                     outcome.text.c_str());
+    }
+    std::fflush(m_verbose);
+}
+
+}  // namespace tillgate

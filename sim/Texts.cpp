@@ -1,0 +1,127 @@
+#include "Texts.h"
+
+#include <cstdio>
+
+namespace tillgate {
+
+std::optional<std::int64_t> ParseAmount(std::string_view text) {
+    const std::size_t dot = text.find('.');
+    const std::string_view whole = text.substr(0, dot);
+    const std::string_view fraction =
+        dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    if (whole.empty() && fraction.empty()) return std::nullopt;
+    if (whole.size() > 11 || fraction.size() > 2) return std::nullopt;
+    std::int64_t cents = 0;
+    for (char c : whole) {
+        if (c < '0' || c > '9') return std::nullopt;
+        cents = cents * 10 + (c - '0');
+    }
+    std::int64_t hundredths = 0;
+    for (std::size_t i = 0; i < 2; ++i) {
+        hundredths *= 10;
+        if (i < fraction.size()) {
+            if (fraction[i] < '0' || fraction[i] > '9') return std::nullopt;
+            hundredths += fraction[i] - '0';
+        }
+    }
+    return cents * 100 + hundredths;
+}
+
+std::string FormatAmount(std::int64_t cents) {
+    const bool negative = cents < 0;
+    const std::uint64_t value =
+        negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%s%llu.%02llu", negative ? "-" : "",
+                  static_cast<unsigned long long>(value / 100),
+                  static_cast<unsigned long long>(value % 100));
+    return buffer;
+}
+
+std::string MaskCardNumbers(std::string_view text) {
+    std::string out(text);
+    std::size_t i = 0;
+    while (i < out.size()) {
+        if (out[i] < '0' || out[i] > '9') {
+            ++i;
+            continue;
+        }
+        // A run of digits, single blanks or hyphens between them allowed ("4111 1111 ...").
+        std::size_t end = i;
+        std::size_t digits = 0;
+        std::size_t lastDigit = i;
+        while (end < out.size()) {
+            const char c = out[end];
+            if (c >= '0' && c <= '9') {
+                ++digits;
+                lastDigit = end;
+            } else if (!((c == ' ' || c == '-') && end + 1 < out.size() && out[end + 1] >= '0' &&
+                         out[end + 1] <= '9')) {
+                break;
+            }
+            ++end;
+        }
+        if (digits >= 13 && digits <= 19) {
+            std::size_t keep = 4;
+            for (std::size_t k = lastDigit + 1; k-- > i;) {
+                if (out[k] < '0' || out[k] > '9') continue;
+                if (keep > 0) {
+                    --keep;
+                } else {
+                    out[k] = '*';
+                }
+            }
+        }
+        i = lastDigit + 1;
+    }
+    return out;
+}
+
+std::string XmlText(std::string_view text) {
+    std::string out;
+    for (char c : MaskCardNumbers(text)) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string JsonText(std::string_view text) {
+    std::string out;
+    for (char c : MaskCardNumbers(text)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", byte);
+            out += buffer;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace tillgate

@@ -1,0 +1,55 @@
+#pragma once
+
+// A real tillgate-sim process on the test program's private name space, and requests sent to it
+// the way the console sends them: through the console's worker procedure and the real hlvEMVX
+// plug-in. The test program's name space is set once (its environment and its OS layer), since
+// the plug-in, loaded anew for every request, reads it from the environment.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// Puts this test program on a name space of its own ("e2e-<pid>"); call before anything else.
+void UsePrivateNamespace();
+
+class SimProcess {
+public:
+    // Starts tillgate-sim with these options (beyond --namespace and --verbose) and waits until
+    // it serves its channel. The verbose output goes to a file (Output()).
+    explicit SimProcess(std::vector<std::string> options = {"--speed", "instant"});
+    ~SimProcess();  // SIGTERM when a test left it running, SIGKILL when that does not end it
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    bool Ready() const { return m_ready; }
+    pid_t Pid() const { return m_pid; }
+    // Sends the signal and waits for the process to end; its exit status, or -1 when it did
+    // not end within the limit (128 + signal when a signal ended it).
+    int Stop(int signal = 15, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Everything it printed so far.
+    std::string Output() const;
+
+private:
+    pid_t m_pid = -1;
+    bool m_ready = false;
+    std::string m_outputPath;
+};
+
+// One request through the console's worker procedure and the built hlvEMVX plug-in.
+std::string SendThroughControl(const std::string& request);
+
+// The first element of that name in the reply, in document order; "" when missing or the
+// reply is not XML.
+std::string ReplyValue(const std::string& reply, const std::string& name);
+bool ReplyHas(const std::string& reply, const std::string& name);
+
+// Requests as the console composes them.
+std::string DirectiveRequest(const std::string& body);
+std::string AdminRequest(const std::string& tranCode, const std::string& extra = "");
+std::string AuthorizationRequest(const std::string& purchase, const std::string& extra = "");
+std::string VoidRequest(const std::string& code, const std::string& recordNo);
+
+// True when the text holds a run of 13 or more digits, as a full card number would.
+bool HoldsLongDigitRun(const std::string& text);
