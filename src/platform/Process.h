@@ -25,6 +25,10 @@ unsigned long NewWindowHandle();
 // Returns -1 when the handler cannot be installed.
 int InstallTerminationRequest();
 
+// Sets a variable of this process's environment, for the plug-ins it loads and the children it
+// starts. Call it before other threads read the environment.
+bool SetEnvironmentVariable(const std::string& name, const std::string& value);
+
 // This process's id.
 int ProcessId();
 

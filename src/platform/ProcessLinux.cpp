@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -38,6 +39,10 @@ std::uint32_t TickCount() {
 unsigned long NewWindowHandle() {
     static std::atomic<unsigned long> serial{0};
     return static_cast<unsigned long>(::getpid()) * 1000ul + (++serial % 1000ul);
+}
+
+bool SetEnvironmentVariable(const std::string& name, const std::string& value) {
+    return ::setenv(name.c_str(), value.c_str(), 1) == 0;
 }
 
 int ProcessId() { return static_cast<int>(::getpid()); }

@@ -2,7 +2,20 @@
 
 #include <pugixml.hpp>
 
+#include <cstdio>
 #include <sstream>
+
+namespace {
+
+// Seconds with three decimals: a double's full precision would put long digit runs in the
+// report for nothing.
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
+}  // namespace
 
 int SuiteResult::Failures() const {
     int n = 0;
@@ -32,12 +45,12 @@ std::string JUnitXml(const std::vector<SuiteResult>& suites) {
         s.append_attribute("tests") = static_cast<int>(suite.steps.size());
         s.append_attribute("failures") = suite.Failures();
         s.append_attribute("errors") = suite.Errors();
-        s.append_attribute("time") = suite.Seconds();
+        s.append_attribute("time") = Seconds(suite.Seconds()).c_str();
         for (const StepResult& step : suite.steps) {
             pugi::xml_node c = s.append_child("testcase");
             c.append_attribute("name") = step.name.c_str();
             c.append_attribute("classname") = suite.name.c_str();
-            c.append_attribute("time") = step.seconds;
+            c.append_attribute("time") = Seconds(step.seconds).c_str();
             if (!step.error.empty()) {
                 pugi::xml_node e = c.append_child("error");
                 e.append_attribute("message") = step.error.c_str();

@@ -89,6 +89,8 @@ public:
     bool Start(const std::string& program, const std::string& speed, std::string& why) {
         const std::string space = "run" + std::to_string(platform::ProcessId());
         platform::SetObjectNamespace(space);
+        // The stand-in control and the lanes read the name space from the environment.
+        platform::SetEnvironmentVariable("TILLGATE_NAMESPACE", space);
         const std::string log = (fs::temp_directory_path() / (space + "-sim.log")).string();
         m_process = platform::ChildProcess::Start(
             program, {"--speed", speed, "--namespace", space, "--reports", "both"},

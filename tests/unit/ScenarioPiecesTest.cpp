@@ -207,7 +207,7 @@ TEST(JUnitReportTest, CountsFailuresAndErrorsPerSuite) {
     const std::string xml = JUnitXml({suite});
     EXPECT_NE(xml.find("<testsuites tests=\"3\" failures=\"1\" errors=\"1\">"), std::string::npos)
         << xml;
-    EXPECT_NE(xml.find("<testsuite name=\"sale\" tests=\"3\" failures=\"1\" errors=\"1\" time=\"0.75\">"),
+    EXPECT_NE(xml.find("<testsuite name=\"sale\" tests=\"3\" failures=\"1\" errors=\"1\" time=\"0.750\">"),
               std::string::npos)
         << xml;
     EXPECT_NE(xml.find("<failure message=\"CmdStatus: expected &quot;Approved&quot;\">"),
