@@ -77,6 +77,7 @@ const std::set<std::string>& DefaultVolatileElements() {
     static const std::set<std::string> names = {
         "RefNo", "AuthCode",  "AcqRefData", "ProcessData", "RecordNo",   "Date",
         "Time",  "TranDate",  "TranTime",   "DateTime",    "UserTrace",  "WindowHWND",
+        "CardID",
     };
     return names;
 }

@@ -1,0 +1,60 @@
+// tillbridge-run as a process: its exit status and its messages for scenarios that hold, fail or
+// cannot run. The control is one that does not exist, so every request gets the console's own
+// "create failed" reply and no simulator is needed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "TempDir.h"
+#include "platform/ChildProcess.h"
+
+namespace {
+
+class RunnerProcessTest : public testing::Test {
+protected:
+    int Run(const std::string& yaml, std::vector<std::string> extra = {}) {
+        dir.Write("s.yaml", yaml);
+        std::vector<std::string> args = {"s.yaml", "--control", "/nonexistent/hlvEMVX.so"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto child = platform::ChildProcess::Start(TILLBRIDGE_RUN, args, {}, "out.txt");
+        if (!child) return -1;
+        const int status = child->Wait(60000);
+        output = dir.Read("out.txt");
+        std::filesystem::remove(dir.Path() / "out.txt");
+        return status;
+    }
+
+    TempDir dir;
+    std::string output;
+};
+
+TEST_F(RunnerProcessTest, ExitStatusSaysWhetherEveryExpectationHeld) {
+    const std::string press = "steps:\n  - set: { Suppress Integration Dialogs: true }\n"
+                              "  - press: Server Version\n";
+    EXPECT_EQ(Run(press + "  - expect: { reply: { HLVXReturnCode: \"008002\" } }\n",
+                  {"--junit", "report.xml"}),
+              0)
+        << output;
+    EXPECT_NE(output.find("3 steps, 3 passed, 0 failed, 0 errors"), std::string::npos) << output;
+    EXPECT_NE(dir.Read("report.xml").find("<testsuites tests=\"3\" failures=\"0\" errors=\"0\">"),
+              std::string::npos);
+
+    EXPECT_EQ(Run(press + "  - expect: { text_response: Approved }\n"), 1) << output;
+    EXPECT_NE(output.find("Text Response: expected \"Approved\", got \"Failed to Create"),
+              std::string::npos)
+        << output;
+}
+
+TEST_F(RunnerProcessTest, ScenarioThatCannotRunSaysWhereAndExitsWithTwo) {
+    EXPECT_EQ(Run("steps:\n  - press: Begin Tickt\n"), 2);
+    EXPECT_NE(output.find("s.yaml:2:12: no button named \"Begin Tickt\"; closest: \"begin ticket\""),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(Run("steps: [\n"), 2);
+    EXPECT_NE(output.find("s.yaml:2:1:"), std::string::npos) << output;
+    EXPECT_EQ(Run("steps: []\n", {"--evidence", "no-such-dir/pack.tar.gz"}), 2);
+    EXPECT_NE(output.find("no evidence pack: cannot write"), std::string::npos) << output;
+}
+
+}  // namespace
