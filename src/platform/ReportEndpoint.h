@@ -41,6 +41,9 @@ public:
     // Takes the next datagram without blocking. False when none waits. Datagrams that are
     // short (under 4 bytes), oversized or from another user are dropped and the next is taken.
     bool Receive(Report& report);
+    // One datagram's bytes as a report: false for one too short to hold dwData or longer than
+    // a report may be.
+    static bool Decode(std::string_view datagram, Report& report);
 
     // Sends one report to the endpoint of `windowHandle`. False when there is no such endpoint,
     // the report is too long or the send failed. A receiver whose queue is full is waited for

@@ -101,17 +101,21 @@ bool ReportEndpoint::Receive(Report& report) {
         }
         const auto size = static_cast<std::size_t>(received);
         // Another user's datagram, a short one and an oversized one are dropped whole.
-        if (!fromSelf || size < kHeaderBytes || (message.msg_flags & MSG_TRUNC) != 0 ||
-            size > m_buffer.size()) {
-            continue;
-        }
-        const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.data());
-        report.dwData =
-            static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-        report.bytes.assign(m_buffer.data() + kHeaderBytes, size - kHeaderBytes);
-        return true;
+        if (!fromSelf || (message.msg_flags & MSG_TRUNC) != 0 || size > m_buffer.size()) continue;
+        if (Decode(std::string_view(m_buffer.data(), size), report)) return true;
     }
+}
+
+bool ReportEndpoint::Decode(std::string_view datagram, Report& report) {
+    if (datagram.size() < kHeaderBytes || datagram.size() > kHeaderBytes + kMaxReportBytes) {
+        return false;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(datagram.data());
+    report.dwData = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                    static_cast<std::uint32_t>(bytes[2]) << 16 |
+                    static_cast<std::uint32_t>(bytes[3]) << 24;
+    report.bytes.assign(datagram.substr(kHeaderBytes));
+    return true;
 }
 
 bool ReportEndpoint::Send(unsigned long windowHandle, std::uint32_t dwData,

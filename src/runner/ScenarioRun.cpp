@@ -245,7 +245,11 @@ private:
         ++m_exchangeNumber;
         char number[16];
         std::snprintf(number, sizeof number, "%05d", m_exchangeNumber);
-        const std::string lane = SafeName(m_lane.name);
+        // One folder per scenario file and lane, so the scenarios of one run never overwrite
+        // each other's exchanges.
+        const std::string lane =
+            SafeName(std::filesystem::path(m_scenario.file).stem().string()) + "/" +
+            SafeName(m_lane.name);
         const std::string base = std::string(number);
         for (const auto& [suffix, text] : {std::pair<const char*, const std::string*>{"-request.xml", &exchange.request},
                                            {"-reply.xml", &exchange.reply}}) {

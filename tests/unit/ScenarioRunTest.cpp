@@ -86,7 +86,7 @@ TEST_F(ScenarioRunTest, GoldenRunFindsTheChangedElementAndIgnoresVolatileOnes) {
     control.PushReply(kApproved);
     const LaneOutcome recorded = Run(yaml, {"golden", ""});
     EXPECT_TRUE(Failures(recorded).empty());
-    EXPECT_TRUE(std::filesystem::exists("golden/lane_1/00001-reply.xml"));
+    EXPECT_TRUE(std::filesystem::exists("golden/test/lane_1/00001-reply.xml"));
 
     std::string changed = kApproved;
     changed.replace(changed.find("R-42"), 4, "R-43");                // volatile: ignored
@@ -97,7 +97,7 @@ TEST_F(ScenarioRunTest, GoldenRunFindsTheChangedElementAndIgnoresVolatileOnes) {
                                       "differs from the golden 00001-reply.xml: "
                                       "RStream/TranResponse/Purchase"}));
     EXPECT_EQ(compared.differences,
-              "lane_1/00001-reply.xml:\nRStream/TranResponse/Purchase: expected \"12.34\", got "
+              "test/lane_1/00001-reply.xml:\nRStream/TranResponse/Purchase: expected \"12.34\", got "
               "\"99.99\"\n");
 }
 

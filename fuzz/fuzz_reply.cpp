@@ -1,0 +1,47 @@
+// A reply as the console reads it: the XML reader's lookups, the fields copied into the window,
+// the receipt lines and the Receipt window's text. Never a crash or a hang, whatever the bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "log/TraceLog.h"
+#include "reply/Receipt.h"
+#include "reply/ReplyFields.h"
+#include "reply/XmlReader.h"
+#include "window/ControlIds.h"
+#include "window/MemoryWindow.h"
+
+namespace {
+
+// Receipt entries go nowhere: the harness measures the reading, not the disk.
+class NoFile : public ITraceFile {
+public:
+    bool Write(std::string_view) override { return true; }
+};
+
+CTraceLog& Log() {
+    static CTraceLog log(SystemLocalTime, [](const std::string&) { return std::make_unique<NoFile>(); });
+    return log;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string reply(reinterpret_cast<const char*>(data), size);
+    static MemoryWindow window;
+    window.receipts.clear();
+    window.journal.clear();
+    InterpretReply(window, Log(), reply);
+
+    CXmlReader reader;
+    const bool loaded = reader.Load(reply);
+    std::string value = "unchanged";
+    for (const char* name : {"RStream", "TextResponse", "Line1", "RefNo"}) {
+        const bool found = reader.GetValue(name, value);
+        if (!loaded && found) std::abort();  // a failed parse leaves an empty document
+        if (!found && !value.empty()) std::abort();
+    }
+    ReadReceiptLines(reply, 1);
+    return 0;
+}

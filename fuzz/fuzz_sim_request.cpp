@@ -1,0 +1,42 @@
+// The simulator's side: any request bytes get an RStream reply and the simulator keeps serving.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "Reporter.h"
+#include "Simulator.h"
+#include "platform/NamedEvent.h"
+#include "platform/ObjectNames.h"
+#include "platform/Process.h"
+#include "platform/SharedBlock.h"
+
+namespace {
+
+struct World {
+    World() {
+        platform::SetObjectNamespace("fuzz" + std::to_string(platform::ProcessId()));
+        cancel = platform::NamedEvent::Create("Global\\TillgateCancel");
+        block = platform::SharedBlock::Create("Global\\TillgateFileMappingObject", 32768);
+        if (!cancel || !block) std::abort();
+        cancel->Unlink();  // nothing outside the harness needs the names
+        block->Unlink();
+        reporter = std::make_unique<tillgate::Reporter>(tillgate::ReportRoad::Shm, *block);
+        simulator = std::make_unique<tillgate::Simulator>(tillgate::Speed::Instant, *cancel,
+                                                          *reporter);
+    }
+    std::unique_ptr<platform::NamedEvent> cancel;
+    std::unique_ptr<platform::SharedBlock> block;
+    std::unique_ptr<tillgate::Reporter> reporter;
+    std::unique_ptr<tillgate::Simulator> simulator;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static World world;
+    const std::string request(reinterpret_cast<const char*>(data), size);
+    const tillgate::Outcome outcome = world.simulator->Handle(1, request);
+    if (outcome.reply.find("<RStream>") == std::string::npos) std::abort();
+    return 0;
+}
