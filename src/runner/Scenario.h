@@ -44,7 +44,9 @@ struct Step {
     std::vector<std::pair<std::string, ValueCheck>> reply;  // reply elements by name
     std::vector<std::pair<int, ValueCheck>> fields;         // window fields by control ID
     std::optional<ValueCheck> textResponse;
-    // Rows of the progress list: row index (negative counts from the end), column -> check.
+    // Rows of the progress list: row index (negative counts from the end, kAnyRow for any row
+    // that passes every check of the entry), column -> check.
+    static constexpr int kAnyRow = -1000000000;
     std::vector<std::pair<int, std::vector<std::pair<int, ValueCheck>>>> progressRows;
     std::optional<ValueCheck> receipt;
 

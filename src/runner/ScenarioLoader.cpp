@@ -133,9 +133,11 @@ void ReadExpect(const YAML::Node& node, Step& step) {
                     if (Scalar(cell.first, "a column") == "row") {
                         const std::string text = Scalar(cell.second, "row");
                         try {
-                            index = text == "last" ? -1 : std::stoi(text);
+                            index = text == "last" ? -1
+                                    : text == "any" ? Step::kAnyRow
+                                                    : std::stoi(text);
                         } catch (const std::exception&) {
-                            Fail(cell.second, "row is a number (negative counts from the end) or last");
+                            Fail(cell.second, "row is a number (negative counts from the end), last or any");
                         }
                         continue;
                     }

@@ -328,6 +328,10 @@ private:
         }
         const int rows = m_window.GetRowCount(IDC_PROGRESS_LIST);
         for (const auto& [index, cells] : step.progressRows) {
+            if (index == Step::kAnyRow) {
+                ExpectAnyRow(result, cells, rows);
+                continue;
+            }
             const int row = index < 0 ? rows + index : index;
             for (const auto& [column, check] : cells) {
                 std::optional<std::string> actual;
@@ -341,6 +345,24 @@ private:
             if (!m_outcome.receipts.empty()) last = m_outcome.receipts.back();
             Check(result, "receipt", *step.receipt, last);
         }
+    }
+
+    // Reports come by two roads whose order is not fixed, so a row may be asked for by content.
+    void ExpectAnyRow(StepResult& result, const std::vector<std::pair<int, ValueCheck>>& cells,
+                      int rows) {
+        for (int row = 0; row < rows; ++row) {
+            StepResult probe;
+            for (const auto& [column, check] : cells) {
+                Check(probe, "", check, m_window.GetRowText(IDC_PROGRESS_LIST, row, column));
+            }
+            if (probe.failures.empty()) return;
+        }
+        std::string wanted;
+        for (const auto& [column, check] : cells) {
+            wanted += (wanted.empty() ? "" : ", ") + std::string("column ") +
+                      std::to_string(column) + " " + check.Describe();
+        }
+        result.failures.push_back("no row of " + std::to_string(rows) + " has " + wanted);
     }
 
     void Capture(const Step& step, StepResult& result) {

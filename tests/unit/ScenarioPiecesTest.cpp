@@ -26,7 +26,7 @@ steps:
       reply: { CmdStatus: Approved, AuthCode: { regex: "^[0-9]+$" }, Gone: { absent: true } }
       fields: { Record Number: { present: true } }
       text_response: { contains: APPROVED }
-      rows: [ { row: 0, Mnemonic: { contains: PIN } }, { Pad State: "3" } ]
+      rows: [ { row: 0, Mnemonic: { contains: PIN } }, { Pad State: "3" }, { row: any, Time: x } ]
       receipt: { contains: TOTAL }
   - capture: { record: RecordNo }
   - repeat: 3
@@ -59,7 +59,8 @@ steps:
     EXPECT_EQ(steps[4].reply[1].second.kind, ValueCheck::Kind::Regex);
     EXPECT_EQ(steps[4].reply[2].second.kind, ValueCheck::Kind::Absent);
     EXPECT_EQ(steps[4].fields[0].first, IDC_RECORD_NUMBER);
-    ASSERT_EQ(steps[4].progressRows.size(), 2u);
+    ASSERT_EQ(steps[4].progressRows.size(), 3u);
+    EXPECT_EQ(steps[4].progressRows[2].first, Step::kAnyRow);
     EXPECT_EQ(steps[4].progressRows[0].first, 0);
     EXPECT_EQ(steps[4].progressRows[0].second[0].first, 2);
     EXPECT_EQ(steps[4].progressRows[1].first, -1);
