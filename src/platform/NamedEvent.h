@@ -32,8 +32,8 @@ public:
     bool Wait(int timeoutMs) const;
 
 private:
-    NamedEvent(std::string name, std::uint32_t* word) : m_name(std::move(name)), m_word(word) {}
-    std::string m_name;
+    explicit NamedEvent(std::unique_ptr<class SharedMapping> mapping);
+    std::unique_ptr<SharedMapping> m_mapping;
     std::uint32_t* m_word;
 };
 

@@ -1,9 +1,6 @@
 #include "platform/NamedEvent.h"
 
-#include <fcntl.h>
 #include <linux/futex.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -13,21 +10,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/ObjectNames.h"
+#include "platform/SharedMemoryLinux.h"
 
 namespace platform {
 namespace {
 
 constexpr std::size_t kSize = sizeof(std::uint32_t);
-
-std::uint32_t* MapWord(int fd) {
-    void* view = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    return view == MAP_FAILED ? nullptr : static_cast<std::uint32_t*>(view);
-}
-
-void SetWhy(std::string* why, const std::string& what) {
-    if (why != nullptr) *why = what + ": " + std::strerror(errno);
-}
 
 long Futex(std::uint32_t* word, int op, std::uint32_t value, const timespec* timeout) {
     return ::syscall(SYS_futex, word, op, value, timeout, nullptr, 0);
@@ -35,52 +23,23 @@ long Futex(std::uint32_t* word, int op, std::uint32_t value, const timespec* tim
 
 }  // namespace
 
-NamedEvent::~NamedEvent() { ::munmap(m_word, kSize); }
+NamedEvent::NamedEvent(std::unique_ptr<SharedMapping> mapping)
+    : m_mapping(std::move(mapping)), m_word(static_cast<std::uint32_t*>(m_mapping->data())) {}
+
+NamedEvent::~NamedEvent() = default;
 
 std::unique_ptr<NamedEvent> NamedEvent::Open(const std::string& boundaryName, std::string* why) {
-    const std::string name = ObjectName(boundaryName);
-    const int fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
-    if (fd < 0) {
-        SetWhy(why, "open " + name);
-        return nullptr;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || info.st_size < static_cast<off_t>(kSize)) {
-        errno = EINVAL;
-        SetWhy(why, "size of " + name);
-        ::close(fd);
-        return nullptr;
-    }
-    std::uint32_t* word = MapWord(fd);
-    if (word == nullptr) SetWhy(why, "map " + name);
-    ::close(fd);
-    if (word == nullptr) return nullptr;
-    return std::unique_ptr<NamedEvent>(new NamedEvent(name, word));
+    auto mapping = SharedMapping::Open(boundaryName, kSize, why);
+    return mapping ? std::unique_ptr<NamedEvent>(new NamedEvent(std::move(mapping))) : nullptr;
 }
 
 std::unique_ptr<NamedEvent> NamedEvent::Create(const std::string& boundaryName,
                                                std::string* why) {
-    const std::string name = ObjectName(boundaryName);
-    ::shm_unlink(name.c_str());
-    const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        SetWhy(why, "create " + name);
-        return nullptr;
-    }
-    ::fchmod(fd, 0600);  // the umask must not widen or narrow it
-    std::uint32_t* word = nullptr;
-    if (::ftruncate(fd, kSize) == 0) word = MapWord(fd);
-    if (word == nullptr) {
-        SetWhy(why, "size or map " + name);
-        ::close(fd);
-        ::shm_unlink(name.c_str());
-        return nullptr;
-    }
-    ::close(fd);
-    return std::unique_ptr<NamedEvent>(new NamedEvent(name, word));
+    auto mapping = SharedMapping::Create(boundaryName, kSize, why);
+    return mapping ? std::unique_ptr<NamedEvent>(new NamedEvent(std::move(mapping))) : nullptr;
 }
 
-bool NamedEvent::Unlink() { return ::shm_unlink(m_name.c_str()) == 0; }
+bool NamedEvent::Unlink() { return m_mapping->Unlink(); }
 
 bool NamedEvent::Set() {
     std::atomic_ref<std::uint32_t>(*m_word).store(1);

@@ -51,9 +51,8 @@ public:
     std::atomic_ref<std::int32_t> Flag(std::size_t offset) const;
 
 private:
-    SharedBlock(std::string name, std::uint8_t* data, std::size_t size)
-        : m_name(std::move(name)), m_data(data), m_size(size) {}
-    std::string m_name;
+    explicit SharedBlock(std::unique_ptr<class SharedMapping> mapping);
+    std::unique_ptr<SharedMapping> m_mapping;
     std::uint8_t* m_data;
     std::size_t m_size;
 };

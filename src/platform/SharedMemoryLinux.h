@@ -1,0 +1,40 @@
+#pragma once
+
+// The POSIX shared-memory objects behind the named event and the shared block: opened or
+// created whole and mapped read-write. Internal to the Linux implementation of the OS layer.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class SharedMapping {
+public:
+    ~SharedMapping();  // unmaps; the object itself stays until unlinked
+    SharedMapping(const SharedMapping&) = delete;
+    SharedMapping& operator=(const SharedMapping&) = delete;
+
+    // Opens an existing object by its boundary name and maps all of it. Refuses one smaller
+    // than `minimumSize` (or empty) and one owned by another user: the console exchanges
+    // signals, reports and line items only with a server of its own user. nullptr with `why`.
+    static std::unique_ptr<SharedMapping> Open(const std::string& boundaryName,
+                                               std::size_t minimumSize, std::string* why);
+    // Creates the object zero-filled with `size` bytes, mode 0600 whatever the umask, replacing
+    // a stale object of the same name. nullptr with `why`.
+    static std::unique_ptr<SharedMapping> Create(const std::string& boundaryName, std::size_t size,
+                                                 std::string* why);
+    bool Unlink();
+
+    void* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+
+private:
+    SharedMapping(std::string name, void* data, std::size_t size)
+        : m_name(std::move(name)), m_data(data), m_size(size) {}
+    std::string m_name;
+    void* m_data;
+    std::size_t m_size;
+};
+
+}  // namespace platform
