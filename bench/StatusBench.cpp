@@ -111,6 +111,7 @@ public:
     IUiThreadPort& UiThread() override { return ui; }
     void SetListRedraw(int, bool) override {}
     void EnsureRowVisible(int, int) override {}
+    void DoModalReceipt(const std::string&) override {}
 };
 
 struct Latency {

@@ -6,6 +6,9 @@
 std::unique_ptr<platform::NamedEvent> g_hCancelEvent;
 
 void CancelEvent(IWindowPort& window, char action) {
+    // A server restarted since the event was opened made a new one: the old one would take
+    // the set and report success while cancelling nothing.
+    if (g_hCancelEvent && !g_hCancelEvent->IsCurrent()) g_hCancelEvent.reset();
     if (!g_hCancelEvent) g_hCancelEvent = platform::NamedEvent::Open(kCancelEventName);
 
     std::string result;

@@ -12,7 +12,8 @@ class IWindowPort;
 
 inline constexpr const char* kCancelEventName = "Global\\TillgateCancel";
 
-// Empty until the first successful open; then kept. User-interface thread only.
+// Empty until the first successful open; then kept while the server's event behind the name is
+// the same (a restarted server's new event is opened afresh). User-interface thread only.
 extern std::unique_ptr<platform::NamedEvent> g_hCancelEvent;
 
 // 'S' sets the event, 'R' resets it; any other action shows the empty text. Without the event

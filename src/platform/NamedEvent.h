@@ -24,6 +24,9 @@ public:
     static std::unique_ptr<NamedEvent> Create(const std::string& boundaryName,
                                               std::string* why = nullptr);
     bool Unlink();
+    // False once the name leads elsewhere or nowhere: the server was restarted and made a new
+    // object, so this one reaches nobody and should be opened again. One look-up of the name.
+    bool IsCurrent() const;
 
     bool Set();
     bool Reset();

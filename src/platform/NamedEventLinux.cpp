@@ -41,6 +41,8 @@ std::unique_ptr<NamedEvent> NamedEvent::Create(const std::string& boundaryName,
 
 bool NamedEvent::Unlink() { return m_mapping->Unlink(); }
 
+bool NamedEvent::IsCurrent() const { return m_mapping->StillNamed(); }
+
 bool NamedEvent::Set() {
     std::atomic_ref<std::uint32_t>(*m_word).store(1);
     Futex(m_word, FUTEX_WAKE, INT32_MAX, nullptr);

@@ -44,6 +44,9 @@ public:
     static std::unique_ptr<SharedBlock> Create(const std::string& boundaryName, std::size_t size,
                                                std::string* why = nullptr);
     bool Unlink();
+    // False once the name leads elsewhere or nowhere: the server was restarted and made a new
+    // object, so this one reaches nobody and should be opened again. One look-up of the name.
+    bool IsCurrent() const;
 
     std::uint8_t* data() const { return m_data; }
     std::size_t size() const { return m_size; }

@@ -24,6 +24,8 @@ std::unique_ptr<SharedBlock> SharedBlock::Create(const std::string& boundaryName
 
 bool SharedBlock::Unlink() { return m_mapping->Unlink(); }
 
+bool SharedBlock::IsCurrent() const { return m_mapping->StillNamed(); }
+
 std::atomic_ref<std::int32_t> SharedBlock::Flag(std::size_t offset) const {
     // mmap returns page-aligned memory, so a 4-byte aligned offset gives an aligned flag.
     return std::atomic_ref<std::int32_t>(*reinterpret_cast<std::int32_t*>(m_data + offset));

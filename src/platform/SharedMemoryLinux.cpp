@@ -51,7 +51,8 @@ std::unique_ptr<SharedMapping> SharedMapping::Open(const std::string& boundaryNa
     const int error = errno;
     ::close(fd);  // the mapping keeps the object
     if (data == nullptr) return Fail(why, "map " + name, error);
-    return std::unique_ptr<SharedMapping>(new SharedMapping(name, data, size));
+    return std::unique_ptr<SharedMapping>(
+        new SharedMapping(name, data, size, info.st_dev, info.st_ino));
 }
 
 std::unique_ptr<SharedMapping> SharedMapping::Create(const std::string& boundaryName,
@@ -63,16 +64,30 @@ std::unique_ptr<SharedMapping> SharedMapping::Create(const std::string& boundary
     if (fd < 0) return Fail(why, "create " + name, errno);
     ::fchmod(fd, 0600);  // the umask must not widen or narrow it
     void* data = nullptr;
-    if (::ftruncate(fd, static_cast<off_t>(size)) == 0) data = MapAll(fd, size);
+    struct stat info {};
+    if (::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fstat(fd, &info) == 0) {
+        data = MapAll(fd, size);
+    }
     const int error = errno;
     ::close(fd);
     if (data == nullptr) {
         ::shm_unlink(name.c_str());
         return Fail(why, "size or map " + name, error);
     }
-    return std::unique_ptr<SharedMapping>(new SharedMapping(name, data, size));
+    return std::unique_ptr<SharedMapping>(
+        new SharedMapping(name, data, size, info.st_dev, info.st_ino));
 }
 
 bool SharedMapping::Unlink() { return ::shm_unlink(m_name.c_str()) == 0; }
+
+bool SharedMapping::StillNamed() const {
+    const int fd = ::shm_open(m_name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool same = ::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_dev) == m_device &&
+                      static_cast<std::uint64_t>(info.st_ino) == m_inode;
+    ::close(fd);
+    return same;
+}
 
 }  // namespace platform

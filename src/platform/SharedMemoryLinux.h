@@ -4,6 +4,7 @@
 // created whole and mapped read-write. Internal to the Linux implementation of the OS layer.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,16 +26,22 @@ public:
     static std::unique_ptr<SharedMapping> Create(const std::string& boundaryName, std::size_t size,
                                                  std::string* why);
     bool Unlink();
+    // True while the name still leads to this very object. A server that was restarted has
+    // removed the name and made a new object; this mapping then reaches nobody.
+    bool StillNamed() const;
 
     void* data() const { return m_data; }
     std::size_t size() const { return m_size; }
 
 private:
-    SharedMapping(std::string name, void* data, std::size_t size)
-        : m_name(std::move(name)), m_data(data), m_size(size) {}
+    SharedMapping(std::string name, void* data, std::size_t size, std::uint64_t device,
+                  std::uint64_t inode)
+        : m_name(std::move(name)), m_data(data), m_size(size), m_device(device), m_inode(inode) {}
     std::string m_name;
     void* m_data;
     std::size_t m_size;
+    std::uint64_t m_device;
+    std::uint64_t m_inode;
 };
 
 }  // namespace platform

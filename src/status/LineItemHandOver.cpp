@@ -19,6 +19,7 @@ CLineItemHandOver::~CLineItemHandOver() = default;
 void CLineItemHandOver::Close() { m_block.reset(); }
 
 CLineItemHandOver::Result CLineItemHandOver::Send(const std::function<std::string()>& chooseText) {
+    if (m_block && !m_block->IsCurrent()) m_block.reset();  // the server made a new block
     if (!m_block) {
         m_block = platform::SharedBlock::Open(layout::kGlobalName);
         if (!m_block) m_block = platform::SharedBlock::Open(layout::kLocalName);

@@ -79,6 +79,11 @@ void CStatusMonitor::Run() {
 }
 
 void CStatusMonitor::Poll() {
+    // About once a second: a restarted server has made a new block, which is opened afresh.
+    if (m_block && ++m_pollsSinceCheck >= kPollsBetweenChecks) {
+        m_pollsSinceCheck = 0;
+        if (!m_block->IsCurrent()) m_block.reset();
+    }
     if (!m_block) {
         m_block = platform::SharedBlock::Open(layout::kGlobalName);
         if (!m_block) m_block = platform::SharedBlock::Open(layout::kLocalName);

@@ -18,6 +18,8 @@
 class CStatusMonitor {
 public:
     static constexpr int kPollIntervalMs = 10;
+    // Polls between two looks at whether the block behind the name is still the one mapped.
+    static constexpr int kPollsBetweenChecks = 100;
     static constexpr int kDeliveryTimeoutMs = 1000;
 
     CStatusMonitor();
@@ -41,7 +43,9 @@ private:
     platform::Event m_started;
     platform::Event m_stop;
     std::unique_ptr<platform::Thread> m_thread;
-    // Status thread only while it runs: the block, opened and mapped once and kept.
+    // Status thread only while it runs: the block, opened and mapped once and kept while the
+    // server behind it lives.
     std::unique_ptr<platform::SharedBlock> m_block;
+    int m_pollsSinceCheck = 0;
     std::shared_ptr<const CopyDataTarget> m_target;
 };

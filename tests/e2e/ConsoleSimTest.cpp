@@ -30,8 +30,6 @@ class ConsoleSimTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { UsePrivateNamespace(); }
     ConsoleSimTest() {
-        // The console keeps its cancel event for its life; each test's simulator makes a new one.
-        g_hCancelEvent.reset();
         UseTraceLog(&log);
         dlg.OnInitDialog();
         window.CheckDlgButton(IDC_SUPPRESS_DIALOGS, true);
@@ -181,12 +179,18 @@ TEST_F(ConsoleSimTest, SimulatorKilledMidRequestThenRestarted) {
     killer.join();
     EXPECT_EQ(Text(IDC_TEXT_RESPONSE), "Tillgate stopped during the request - no reply");
 
-    sim = std::make_unique<SimProcess>();
+    // The restarted simulator made a new cancel event and block: the console finds both, so a
+    // Cancel reaches the pad and reports by the block arrive again.
+    sim = std::make_unique<SimProcess>(std::vector<std::string>{"--speed", "human"});
     ASSERT_TRUE(sim->Ready()) << sim->Output();
     Press(IDC_SERVER_VERSION);
     EXPECT_EQ(Text(IDC_TEXT_RESPONSE), "tillgate-sim 1.0");
+    PressLater([this] { window.ClickPleaseWaitCancel(); }, 300ms);
     Press(IDC_CARD_DATA_COLLECTION);
-    EXPECT_EQ(Text(IDC_TEXT_RESPONSE), "Card data collected");
+    EXPECT_EQ(Text(IDC_TEXT_RESPONSE), "Cancelled - the cancel event was set");
+    window.SetDlgItemText(IDC_GREETING, "Back again");
+    Press(IDC_BEGIN_TICKET);
+    EXPECT_TRUE(WaitForRow("WELCOME(from shared mem)", "Back again"));
 }
 
 TEST_F(ConsoleSimTest, ConsoleStartedBeforeTheSimulator) {

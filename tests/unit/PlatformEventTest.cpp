@@ -127,9 +127,15 @@ TEST_F(NamedEventTest, OpensOnlyWhatTheServerCreatedAndSharesItsState) {
 
     // A server that starts again replaces the stale object with a reset one.
     console->Set();
+    EXPECT_TRUE(console->IsCurrent());
     const auto restarted = platform::NamedEvent::Create("Global\\Ping");
     ASSERT_NE(restarted, nullptr);
     EXPECT_FALSE(platform::NamedEvent::Open("Global\\Ping")->IsSet());
+    // The console's old event reaches nobody now, and says so.
+    EXPECT_FALSE(console->IsCurrent());
+    EXPECT_TRUE(restarted->IsCurrent());
+    restarted->Unlink();
+    EXPECT_FALSE(restarted->IsCurrent());
 }
 
 TEST_F(NamedEventTest, RefusesAnObjectTooSmallToHoldTheState) {
