@@ -46,9 +46,9 @@ double StepsPerSecond(const std::filesystem::path& dir, int lanes, int sales) {
     const auto file = dir / ("bench-" + std::to_string(lanes) + ".yaml");
     std::ofstream(file) << yaml;
     const auto start = Clock::now();
-    auto run = platform::ChildProcess::Start(TILLBRIDGE_RUN,
-                                             {file.string(), "--quiet", "--control", TILLGATE_CONTROL_PLUGIN},
-                                             {}, (dir / "run.log").string());
+    auto run = platform::ChildProcess::Start(
+        TILLBRIDGE_RUN, {file.string(), "--quiet", "--control", TILLGATE_CONTROL_PLUGIN}, {},
+        (dir / "run.log").string());
     if (!run || run->Wait(-1) != 0) {
         std::fprintf(stderr, "tillbridge-run failed; see %s\n", (dir / "run.log").c_str());
         std::exit(1);
@@ -62,16 +62,16 @@ double StepsPerSecond(const std::filesystem::path& dir, int lanes, int sales) {
 
 int main(int argc, char** argv) {
     const int sales = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("runner-bench-" + std::to_string(platform::ProcessId()));
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("runner-bench-" + std::to_string(platform::ProcessId()));
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
 
     const std::string space = "bench" + std::to_string(platform::ProcessId());
     platform::SetObjectNamespace(space);
     platform::SetEnvironmentVariable("TILLGATE_NAMESPACE", space);
-    auto sim = platform::ChildProcess::Start(TILLGATE_SIM, {"--speed", "instant", "--namespace", space},
-                                             {}, (dir / "sim.log").string());
+    auto sim = platform::ChildProcess::Start(
+        TILLGATE_SIM, {"--speed", "instant", "--namespace", space}, {}, (dir / "sim.log").string());
     for (int i = 0; i < 500 && !platform::NamedEvent::Open(kCancelEventName); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     SetControlLibraryPath(TILLGATE_CONTROL_PLUGIN);
     MemoryWindow window;
     const std::string request =
-        "<?xml version=\"1.0\"?>\r\n<TStream>\r\n\t<Admin>\r\n\t\t<TranCode>ServerVersion</TranCode>"
+        "<?xml "
+        "version=\"1.0\"?>\r\n<TStream>\r\n\t<Admin>\r\n\t\t<TranCode>ServerVersion</TranCode>"
         "\r\n\t</Admin>\r\n</TStream>\r\n";
     std::vector<double> trips;
     for (int i = 0; i < 500; ++i) {

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static MemoryWindow window;
     if (window.GetRowCount(IDC_PROGRESS_LIST) > 1000) window.DeleteAllRows(IDC_PROGRESS_LIST);
     const int before = window.GetRowCount(IDC_PROGRESS_LIST);
-    CopyData copy{report.dwData, static_cast<std::uint32_t>(report.bytes.size()), report.bytes.data()};
+    CopyData copy{report.dwData, static_cast<std::uint32_t>(report.bytes.size()),
+                  report.bytes.data()};
     const bool added = AddProgressRow(window, copy, 0);
     if (window.GetRowCount(IDC_PROGRESS_LIST) != before + (added ? 1 : 0)) std::abort();
     return 0;

@@ -1,10 +1,13 @@
 // Status reports: the reader never fails unsafely, and on text that is strict JSON its lookups
 // agree with a straightforward reference walk of the document.
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "status/JsonReader.h"
 
@@ -25,7 +28,7 @@ public:
     }
     std::optional<std::string> First(std::string_view key) const {
         for (const auto& [k, v] : m_members) {
-            if (k == key) return v;
+            if (k == key) return std::string(v);
         }
         return std::nullopt;
     }
@@ -48,7 +51,9 @@ private:
                 const char e = m_text[m_at];
                 if (e == 'u') {
                     for (int i = 0; i < 4; ++i) {
-                        if (++m_at >= m_text.size() || !std::isxdigit(static_cast<unsigned char>(m_text[m_at]))) return false;
+                        if (++m_at >= m_text.size() ||
+                            !std::isxdigit(static_cast<unsigned char>(m_text[m_at])))
+                            return false;
                     }
                 } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
                     return false;
@@ -72,18 +77,21 @@ private:
         }
         if (m_at < m_text.size() && m_text[m_at] == '-') ++m_at;
         const std::size_t digits = m_at;
-        while (m_at < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_at]))) ++m_at;
+        while (m_at < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_at])))
+            ++m_at;
         if (m_at == digits || (m_text[digits] == '0' && m_at - digits > 1)) return false;
         if (m_at < m_text.size() && m_text[m_at] == '.') {
             const std::size_t fraction = ++m_at;
-            while (m_at < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_at]))) ++m_at;
+            while (m_at < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_at])))
+                ++m_at;
             if (m_at == fraction) return false;
         }
         if (m_at < m_text.size() && (m_text[m_at] == 'e' || m_text[m_at] == 'E')) {
             ++m_at;
             if (m_at < m_text.size() && (m_text[m_at] == '+' || m_text[m_at] == '-')) ++m_at;
             const std::size_t exponent = m_at;
-            while (m_at < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_at]))) ++m_at;
+            while (m_at < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_at])))
+                ++m_at;
             if (m_at == exponent) return false;
         }
         raw = m_text.substr(start, m_at - start);

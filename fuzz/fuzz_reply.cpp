@@ -21,7 +21,8 @@ public:
 };
 
 CTraceLog& Log() {
-    static CTraceLog log(SystemLocalTime, [](const std::string&) { return std::make_unique<NoFile>(); });
+    static CTraceLog log(SystemLocalTime,
+                         [](const std::string&) { return std::make_unique<NoFile>(); });
     return log;
 }
 

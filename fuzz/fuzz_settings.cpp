@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     close(fd);
     if (!read) std::abort();  // the file exists: it must be readable
     for (const auto* line : {&lines.line1, &lines.line2, &lines.line3}) {
-        if (*line && ((*line)->size() > kMaxSettingsLine || (*line)->find('\0') != std::string::npos ||
-                      (*line)->find('\n') != std::string::npos)) {
+        if (*line &&
+            ((*line)->size() > kMaxSettingsLine || (*line)->find('\0') != std::string::npos ||
+             (*line)->find('\n') != std::string::npos)) {
             std::abort();
         }
     }

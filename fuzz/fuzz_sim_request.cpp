@@ -22,8 +22,8 @@ struct World {
         cancel->Unlink();  // nothing outside the harness needs the names
         block->Unlink();
         reporter = std::make_unique<tillgate::Reporter>(tillgate::ReportRoad::Shm, *block);
-        simulator = std::make_unique<tillgate::Simulator>(tillgate::Speed::Instant, *cancel,
-                                                          *reporter);
+        simulator =
+            std::make_unique<tillgate::Simulator>(tillgate::Speed::Instant, *cancel, *reporter);
     }
     std::unique_ptr<platform::NamedEvent> cancel;
     std::unique_ptr<platform::SharedBlock> block;

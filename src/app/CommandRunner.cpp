@@ -22,29 +22,26 @@ constexpr CommandSpec kCommands[] = {
     {IDC_END_TICKET, "End Ticket Button", true, C::Directive, "EndTicket", "Transaction"},
     {IDC_CARD_DATA_COLLECTION, "Card Data Collection Button", true, C::Directive,
      "CardDataCollection", "Transaction"},
-    {IDC_AUTHORIZATION, "Authorization Button", true, C::Directive, "Authorization",
-     "Transaction"},
+    {IDC_AUTHORIZATION, "Authorization Button", true, C::Directive, "Authorization", "Transaction"},
     {IDC_LINE_ITEM_DISPLAY, "Line Item Button", true, C::Directive, "LineItemDisplay",
      "Transaction"},
     {IDC_CLEAR_LINE_ITEM, "Clear Line Item Button", true, C::Directive, "ClearLineItemDisplay",
      "Transaction"},
     {IDC_INIT_EMV_DEVICE, "Initialize EMV Button", true, C::Directive, "InitializeEMVDevice",
      "Transaction"},
-    {IDC_GET_SIGNATURE, "Get Signature Button", false, C::Directive, "GetSignature",
-     "Transaction"},
+    {IDC_GET_SIGNATURE, "Get Signature Button", false, C::Directive, "GetSignature", "Transaction"},
     {IDC_ACCEPT_TERMS, "Accept Terms Button", true, C::Directive, "AcceptTerms", "Transaction"},
     {IDC_GET_ANSWER, "GetAnswer Button", true, C::Directive, "GetAnswer", "Transaction"},
     {IDC_GET_PHONE_NUMBER, "GetPhoneNumber Button", true, C::Directive, "GetPhoneNumber",
      "Transaction"},
     {IDC_GET_ID, "GetID Button", true, C::Directive, "GetID", "Transaction"},
-    {IDC_REBOOT_PINPAD, "Reboot PinPad Button", true, C::Directive, "RebootPinPad",
+    {IDC_REBOOT_PINPAD, "Reboot PinPad Button", true, C::Directive, "RebootPinPad", "Transaction"},
+    {IDC_VERIFY_CARD_REMOVED, "Verify Card Removed Button", true, C::Directive, "VerifyCardRemoved",
      "Transaction"},
-    {IDC_VERIFY_CARD_REMOVED, "Verify Card Removed Button", true, C::Directive,
-     "VerifyCardRemoved", "Transaction"},
     {IDC_SERVER_VERSION, "OnServerVersionButton", true, C::Transaction, "ServerVersion", "Admin"},
     {IDC_BATCH_SUMMARY, "OnBatchsummaryButton", true, C::Transaction, "BatchSummary", "Admin"},
-    {IDC_VOID_SALE_BY_REC, "OnVoidSaleByRecordNoButton", true, C::Transaction,
-     "VoidSaleByRecordNo", "Transaction"},
+    {IDC_VOID_SALE_BY_REC, "OnVoidSaleByRecordNoButton", true, C::Transaction, "VoidSaleByRecordNo",
+     "Transaction"},
     {IDC_VOID_RETURN_BY_REC, "OnVoidReturnByRecordNoButton", true, C::Transaction,
      "VoidReturnByRecordNo", "Transaction"},
     {IDC_SAF_FORWARD_ALL, "SAF_ForwardAll", true, C::Transaction, "SAF_ForwardAll", "Admin"},
@@ -114,8 +111,8 @@ bool CConsoleDlg::OnRequestButton(int id) {
             return true;
         }
     } else if (id == IDC_ACCEPT_TERMS || id == IDC_GET_ANSWER) {
-        auto prompted = id == IDC_ACCEPT_TERMS ? AcceptTermsPrompt(m_window)
-                                               : GetAnswerPrompt(m_window);
+        auto prompted =
+            id == IDC_ACCEPT_TERMS ? AcceptTermsPrompt(m_window) : GetAnswerPrompt(m_window);
         if (!prompted) return true;  // not confirmed: the command leaves no trace
         extra = std::move(*prompted);
     }

@@ -62,8 +62,11 @@ public:
     // The request through the payment control on a worker thread (bridge/).
     std::string RunControl(const std::string& request, CPleaseWaitDlg* pleaseWait);
     // Told of every request and its reply as RunControl returns; for headless runs.
-    using ExchangeObserver = std::function<void(const std::string& request, const std::string& reply)>;
-    void SetExchangeObserver(ExchangeObserver observer) { m_exchangeObserver = std::move(observer); }
+    using ExchangeObserver =
+        std::function<void(const std::string& request, const std::string& reply)>;
+    void SetExchangeObserver(ExchangeObserver observer) {
+        m_exchangeObserver = std::move(observer);
+    }
     // 'S' sets, 'R' resets the checkout server's cancel event; the outcome goes to 1217.
     void CancelEvent(char action);
     // Reads a reply back into the window and shows its receipt, if any (reply/). False when

@@ -15,8 +15,8 @@ void CancelEvent(IWindowPort& window, char action) {
     if (!g_hCancelEvent) {
         result = "OPEN Cancel Event Fails - Tillgate running?";
     } else if (action == 'S') {
-        result = std::string("SET Cancel Event returns ") +
-                 (g_hCancelEvent->Set() ? "TRUE" : "FALSE");
+        result =
+            std::string("SET Cancel Event returns ") + (g_hCancelEvent->Set() ? "TRUE" : "FALSE");
     } else if (action == 'R') {
         result = std::string("RESET Cancel Event returns ") +
                  (g_hCancelEvent->Reset() ? "TRUE" : "FALSE");

@@ -40,8 +40,7 @@ void ControlThreadProc(ControlCall& call);
 // for it through the window's UI thread port and returns its reply. A thread that cannot be
 // started shows "Unable to Start  OCX Thread" and returns "". A quit during the wait returns
 // the reply held then; the worker is kept alive until it ends (see JoinControlWorkers).
-std::string RunControl(IWindowPort& window, const std::string& request,
-                       CPleaseWaitDlg* pleaseWait);
+std::string RunControl(IWindowPort& window, const std::string& request, CPleaseWaitDlg* pleaseWait);
 
 // Waits for workers that a quit left running; the program calls it before it ends.
 void JoinControlWorkers();

@@ -17,5 +17,4 @@ std::string ComposeDirectiveRequest(const IWindowPort& window, const std::string
 // Transaction and admin requests named by a tran code. extraElements go in at the start of the
 // common tail.
 std::string ComposeTransactionRequest(const IWindowPort& window, const std::string& code,
-                                      const std::string& section,
-                                      const std::string& extraElements);
+                                      const std::string& section, const std::string& extraElements);

@@ -20,11 +20,10 @@ public:
     // Starts `program` with `arguments` (argv[1]...) and the environment of this process plus
     // `environment`. Output goes where this process's goes, or to `outputFile` (both streams)
     // when it is not empty. nullptr with `why` when it cannot start.
-    static std::unique_ptr<ChildProcess> Start(const std::string& program,
-                                               const std::vector<std::string>& arguments,
-                                               const std::map<std::string, std::string>& environment,
-                                               const std::string& outputFile = {},
-                                               std::string* why = nullptr);
+    static std::unique_ptr<ChildProcess> Start(
+        const std::string& program, const std::vector<std::string>& arguments,
+        const std::map<std::string, std::string>& environment, const std::string& outputFile = {},
+        std::string* why = nullptr);
 
     int Pid() const { return m_pid; }
     // True while the child has not ended.

@@ -1,5 +1,3 @@
-#include "platform/ChildProcess.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +8,8 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include "platform/ChildProcess.h"
 
 extern char** environ;
 
@@ -47,8 +47,8 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(
     }
     pid_t pid = 0;
     // No shell: the program and its arguments are passed as they are.
-    const int result = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
-                                   envp.data());
+    const int result =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
         if (why != nullptr) *why = "cannot start " + program + ": " + std::strerror(result);

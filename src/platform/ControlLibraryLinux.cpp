@@ -1,6 +1,6 @@
-#include "platform/ControlLibrary.h"
-
 #include <dlfcn.h>
+
+#include "platform/ControlLibrary.h"
 
 namespace platform {
 namespace {

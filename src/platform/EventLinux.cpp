@@ -1,5 +1,3 @@
-#include "platform/Event.h"
-
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -8,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <vector>
+
+#include "platform/Event.h"
 
 namespace platform {
 

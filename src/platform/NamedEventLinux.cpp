@@ -1,5 +1,3 @@
-#include "platform/NamedEvent.h"
-
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/NamedEvent.h"
 #include "platform/SharedMemoryLinux.h"
 
 namespace platform {
@@ -33,8 +32,7 @@ std::unique_ptr<NamedEvent> NamedEvent::Open(const std::string& boundaryName, st
     return mapping ? std::unique_ptr<NamedEvent>(new NamedEvent(std::move(mapping))) : nullptr;
 }
 
-std::unique_ptr<NamedEvent> NamedEvent::Create(const std::string& boundaryName,
-                                               std::string* why) {
+std::unique_ptr<NamedEvent> NamedEvent::Create(const std::string& boundaryName, std::string* why) {
     auto mapping = SharedMapping::Create(boundaryName, kSize, why);
     return mapping ? std::unique_ptr<NamedEvent>(new NamedEvent(std::move(mapping))) : nullptr;
 }

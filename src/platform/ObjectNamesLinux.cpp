@@ -1,9 +1,9 @@
-#include "platform/ObjectNames.h"
-
 #include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
+
+#include "platform/ObjectNames.h"
 
 namespace platform {
 namespace {

@@ -84,7 +84,8 @@ bool SharedMapping::StillNamed() const {
     const int fd = ::shm_open(m_name.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) return false;
     struct stat info {};
-    const bool same = ::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_dev) == m_device &&
+    const bool same = ::fstat(fd, &info) == 0 &&
+                      static_cast<std::uint64_t>(info.st_dev) == m_device &&
                       static_cast<std::uint64_t>(info.st_ino) == m_inode;
     ::close(fd);
     return same;

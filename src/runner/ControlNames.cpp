@@ -37,14 +37,17 @@ bool IsField(const ControlSpec& spec) {
         case ControlKind::MultiLineEdit:
         case ControlKind::AmountEdit:
         case ControlKind::Static:
-        case ControlKind::SunkenStatic: return true;
-        default: return false;
+        case ControlKind::SunkenStatic:
+            return true;
+        default:
+            return false;
     }
 }
 
 std::string_view ShownName(const ControlSpec& spec) {
     if (!spec.label.empty()) return spec.label;
-    if (spec.kind == ControlKind::PushButton || spec.kind == ControlKind::CheckBox) return spec.text;
+    if (spec.kind == ControlKind::PushButton || spec.kind == ControlKind::CheckBox)
+        return spec.text;
     return spec.accessibleName;
 }
 

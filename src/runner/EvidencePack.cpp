@@ -51,8 +51,8 @@ bool AddEntry(archive* a, const std::string& name, const std::string& bytes) {
     archive_entry_set_perm(entry.get(), 0644);
     archive_entry_set_mtime(entry.get(), std::time(nullptr), 0);
     if (archive_write_header(a, entry.get()) != ARCHIVE_OK) return false;
-    return bytes.empty() ||
-           archive_write_data(a, bytes.data(), bytes.size()) == static_cast<la_ssize_t>(bytes.size());
+    return bytes.empty() || archive_write_data(a, bytes.data(), bytes.size()) ==
+                                static_cast<la_ssize_t>(bytes.size());
 }
 
 }  // namespace
@@ -124,7 +124,8 @@ bool ReadEvidencePack(const std::string& path, std::vector<EvidenceFile>& files,
     archive_read_support_filter_gzip(reader.a);
     archive_read_support_format_tar(reader.a);
     if (archive_read_open_filename(reader.a, path.c_str(), 64 * 1024) != ARCHIVE_OK) {
-        if (error != nullptr) *error = "cannot read " + path + ": " + archive_error_string(reader.a);
+        if (error != nullptr)
+            *error = "cannot read " + path + ": " + archive_error_string(reader.a);
         return false;
     }
     archive_entry* entry = nullptr;
@@ -140,7 +141,8 @@ bool ReadEvidencePack(const std::string& path, std::vector<EvidenceFile>& files,
         files.push_back(std::move(file));
     }
     if (status != ARCHIVE_EOF) {
-        if (error != nullptr) *error = "cannot read " + path + ": " + archive_error_string(reader.a);
+        if (error != nullptr)
+            *error = "cannot read " + path + ": " + archive_error_string(reader.a);
         return false;
     }
     return true;

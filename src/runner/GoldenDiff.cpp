@@ -1,8 +1,7 @@
 #include "runner/GoldenDiff.h"
 
-#include <pugixml.hpp>
-
 #include <map>
+#include <pugixml.hpp>
 #include <regex>
 
 namespace {
@@ -40,8 +39,8 @@ bool Flatten(const std::string& text, std::vector<Leaf>& leaves) {
             if (c.type() != pugi::node_element) continue;
             hasElement = true;
             const int index = ++seen[c.name()];
-            children.push_back(
-                {c, frame.path + "/" + c.name() + (index > 1 ? "[" + std::to_string(index) + "]" : "")});
+            children.push_back({c, frame.path + "/" + c.name() +
+                                       (index > 1 ? "[" + std::to_string(index) + "]" : "")});
         }
         if (!hasElement) leaves.push_back({frame.path, frame.node.name(), frame.node.text().get()});
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
@@ -75,14 +74,14 @@ void Normalise(std::vector<Leaf>& leaves, const std::set<std::string>& volatileE
 
 const std::set<std::string>& DefaultVolatileElements() {
     static const std::set<std::string> names = {
-        "RefNo", "AuthCode",  "AcqRefData", "ProcessData", "RecordNo",   "Date",
-        "Time",  "TranDate",  "TranTime",   "DateTime",    "UserTrace",  "WindowHWND",
-        "CardID",
+        "RefNo",    "AuthCode", "AcqRefData", "ProcessData", "RecordNo",   "Date",   "Time",
+        "TranDate", "TranTime", "DateTime",   "UserTrace",   "WindowHWND", "CardID",
     };
     return names;
 }
 
-std::vector<ElementDifference> CompareDocuments(const std::string& golden, const std::string& actual,
+std::vector<ElementDifference> CompareDocuments(const std::string& golden,
+                                                const std::string& actual,
                                                 const std::set<std::string>& volatileElements) {
     std::vector<Leaf> expectedLeaves;
     std::vector<Leaf> actualLeaves;

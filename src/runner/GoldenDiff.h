@@ -22,7 +22,8 @@ struct ElementDifference {
 // is replaced by the element's name in angle brackets, as are dates and times of day, so a
 // receipt line that quotes an authorisation code compares equal. Texts that are not XML are
 // compared whole.
-std::vector<ElementDifference> CompareDocuments(const std::string& golden, const std::string& actual,
+std::vector<ElementDifference> CompareDocuments(const std::string& golden,
+                                                const std::string& actual,
                                                 const std::set<std::string>& volatileElements);
 
 // "path: expected "x", got "y"" lines, one per difference.

@@ -1,8 +1,7 @@
 #include "runner/JUnitReport.h"
 
-#include <pugixml.hpp>
-
 #include <cstdio>
+#include <pugixml.hpp>
 #include <sstream>
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 struct StepResult {
-    std::string name;                   // "3: press Authorization"
+    std::string name;  // "3: press Authorization"
     double seconds = 0;
     std::vector<std::string> failures;  // expectations that did not hold
     std::string error;                  // the step could not run at all

@@ -80,7 +80,8 @@ ValueCheck Check(const YAML::Node& node) {
         }
         return check;
     } else {
-        Fail(entry.first, "unknown check \"" + kind + "\" (equals, regex, contains, present, absent)");
+        Fail(entry.first,
+             "unknown check \"" + kind + "\" (equals, regex, contains, present, absent)");
     }
     check.value = Scalar(entry.second, kind);
     if (check.kind == ValueCheck::Kind::Regex) {
@@ -133,11 +134,12 @@ void ReadExpect(const YAML::Node& node, Step& step) {
                     if (Scalar(cell.first, "a column") == "row") {
                         const std::string text = Scalar(cell.second, "row");
                         try {
-                            index = text == "last" ? -1
+                            index = text == "last"  ? -1
                                     : text == "any" ? Step::kAnyRow
                                                     : std::stoi(text);
                         } catch (const std::exception&) {
-                            Fail(cell.second, "row is a number (negative counts from the end), last or any");
+                            Fail(cell.second,
+                                 "row is a number (negative counts from the end), last or any");
                         }
                         continue;
                     }
@@ -153,7 +155,8 @@ void ReadExpect(const YAML::Node& node, Step& step) {
 }
 
 Step ReadStep(const YAML::Node& node) {
-    if (!node.IsMap() || node.size() == 0) Fail(node, "a step is a map such as {press: Begin Ticket}");
+    if (!node.IsMap() || node.size() == 0)
+        Fail(node, "a step is a map such as {press: Begin Ticket}");
     Step step;
     step.line = node.Mark().line + 1;
     step.column = node.Mark().column + 1;
@@ -192,7 +195,8 @@ Step ReadStep(const YAML::Node& node) {
         step.kind = Step::Kind::Press;
         step.caption = Scalar(first.second, "press");
         step.button = Control(first.second, NameUse::Button);
-        if (const YAML::Node cancel = node["cancel_after"]) step.cancelAfterSeconds = Seconds(cancel);
+        if (const YAML::Node cancel = node["cancel_after"])
+            step.cancelAfterSeconds = Seconds(cancel);
         if (const YAML::Node answer = node["answer"]) {
             if (step.button != IDC_ACCEPT_TERMS && step.button != IDC_GET_ANSWER) {
                 Fail(answer, "only Accept Terms and Get Answer open a prompt to answer");
@@ -243,7 +247,8 @@ Step ReadStep(const YAML::Node& node) {
         static const std::regex kName("[A-Za-z_][A-Za-z0-9_]*");
         for (const auto& e : first.second) {
             const std::string name = Scalar(e.first, "a name");
-            if (!std::regex_match(name, kName)) Fail(e.first, "a capture name is letters, digits, _");
+            if (!std::regex_match(name, kName))
+                Fail(e.first, "a capture name is letters, digits, _");
             step.captures.emplace_back(name, Scalar(e.second, "an element name"));
         }
     } else if (kind == "repeat") {
@@ -258,7 +263,8 @@ Step ReadStep(const YAML::Node& node) {
         if (!node["steps"]) Fail(node, "repeat needs steps");
         step.steps = Steps(node["steps"]);
     } else {
-        Fail(first.first, "unknown step \"" + kind + "\" (set, press, wait, expect, capture, repeat)");
+        Fail(first.first,
+             "unknown step \"" + kind + "\" (set, press, wait, expect, capture, repeat)");
     }
     return step;
 }
@@ -275,23 +281,34 @@ std::vector<Step> Steps(const YAML::Node& node) {
 
 std::string ValueCheck::Describe() const {
     switch (kind) {
-        case Kind::Equals: return "\"" + value + "\"";
-        case Kind::Regex: return "matching /" + value + "/";
-        case Kind::Contains: return "containing \"" + value + "\"";
-        case Kind::Present: return "present";
-        case Kind::Absent: return "absent";
+        case Kind::Equals:
+            return "\"" + value + "\"";
+        case Kind::Regex:
+            return "matching /" + value + "/";
+        case Kind::Contains:
+            return "containing \"" + value + "\"";
+        case Kind::Present:
+            return "present";
+        case Kind::Absent:
+            return "absent";
     }
     return {};
 }
 
 std::string Step::Describe() const {
     switch (kind) {
-        case Kind::Set: return "set " + std::to_string(values.size()) + " field(s)";
-        case Kind::Press: return "press " + caption;
-        case Kind::Wait: return "wait for " + std::to_string(rows) + " row(s)";
-        case Kind::Expect: return "expect";
-        case Kind::Capture: return "capture";
-        case Kind::Repeat: return "repeat " + std::to_string(count);
+        case Kind::Set:
+            return "set " + std::to_string(values.size()) + " field(s)";
+        case Kind::Press:
+            return "press " + caption;
+        case Kind::Wait:
+            return "wait for " + std::to_string(rows) + " row(s)";
+        case Kind::Expect:
+            return "expect";
+        case Kind::Capture:
+            return "capture";
+        case Kind::Repeat:
+            return "repeat " + std::to_string(count);
     }
     return {};
 }
@@ -340,7 +357,8 @@ std::optional<Scenario> LoadScenario(const std::string& yamlText, const std::str
             } else if (key == "steps") {
                 scenario.lanes.push_back({"lane 1", Steps(value)});
             } else if (key == "lanes") {
-                if (!value.IsSequence() || value.size() == 0) Fail(value, "lanes is a list of lanes");
+                if (!value.IsSequence() || value.size() == 0)
+                    Fail(value, "lanes is a list of lanes");
                 for (const auto& lane : value) {
                     if (!lane.IsMap() || !lane["steps"]) Fail(lane, "a lane has a name and steps");
                     const std::string name =
@@ -349,11 +367,13 @@ std::optional<Scenario> LoadScenario(const std::string& yamlText, const std::str
                     scenario.lanes.push_back({name, Steps(lane["steps"])});
                 }
             } else {
-                Fail(entry.first, "unknown key \"" + key + "\" (scenario, timeout, speed, volatile, steps, lanes)");
+                Fail(entry.first, "unknown key \"" + key +
+                                      "\" (scenario, timeout, speed, volatile, steps, lanes)");
             }
         }
         if (scenario.lanes.empty()) Fail(root, "a scenario needs steps or lanes");
-        if (root["steps"] && root["lanes"]) Fail(root["lanes"], "steps and lanes exclude each other");
+        if (root["steps"] && root["lanes"])
+            Fail(root["lanes"], "steps and lanes exclude each other");
         if (scenario.name.empty()) scenario.name = fileName;
         return scenario;
     } catch (const LoadFailure& failure) {

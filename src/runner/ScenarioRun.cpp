@@ -1,7 +1,5 @@
 #include "runner/ScenarioRun.h"
 
-#include <pugixml.hpp>
-
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <pugixml.hpp>
 #include <regex>
 #include <thread>
 
@@ -77,8 +76,8 @@ std::optional<std::string> FirstElementText(const std::string& xml, const std::s
 std::string SafeName(const std::string& text) {
     std::string out;
     for (char c : text) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '_';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_';
         out += ok ? c : '_';
     }
     return out.empty() ? "lane" : out.substr(0, 64);
@@ -122,8 +121,8 @@ private:
         for (const Step& step : steps) {
             if (step.kind == Step::Kind::Repeat) {
                 for (int i = 1; i <= step.count; ++i) {
-                    RunSteps(step.steps, round + " " + std::to_string(i) + "/" +
-                                             std::to_string(step.count));
+                    RunSteps(step.steps,
+                             round + " " + std::to_string(i) + "/" + std::to_string(step.count));
                 }
                 continue;
             }
@@ -168,12 +167,18 @@ private:
 
     void RunStep(const Step& step, StepResult& result) {
         switch (step.kind) {
-            case Step::Kind::Set: return Set(step);
-            case Step::Kind::Press: return Press(step, result);
-            case Step::Kind::Wait: return Wait(step, result);
-            case Step::Kind::Expect: return Expect(step, result);
-            case Step::Kind::Capture: return Capture(step, result);
-            case Step::Kind::Repeat: return;
+            case Step::Kind::Set:
+                return Set(step);
+            case Step::Kind::Press:
+                return Press(step, result);
+            case Step::Kind::Wait:
+                return Wait(step, result);
+            case Step::Kind::Expect:
+                return Expect(step, result);
+            case Step::Kind::Capture:
+                return Capture(step, result);
+            case Step::Kind::Repeat:
+                return;
         }
     }
 
@@ -247,12 +252,12 @@ private:
         std::snprintf(number, sizeof number, "%05d", m_exchangeNumber);
         // One folder per scenario file and lane, so the scenarios of one run never overwrite
         // each other's exchanges.
-        const std::string lane =
-            SafeName(std::filesystem::path(m_scenario.file).stem().string()) + "/" +
-            SafeName(m_lane.name);
+        const std::string lane = SafeName(std::filesystem::path(m_scenario.file).stem().string()) +
+                                 "/" + SafeName(m_lane.name);
         const std::string base = std::string(number);
-        for (const auto& [suffix, text] : {std::pair<const char*, const std::string*>{"-request.xml", &exchange.request},
-                                           {"-reply.xml", &exchange.reply}}) {
+        for (const auto& [suffix, text] :
+             {std::pair<const char*, const std::string*>{"-request.xml", &exchange.request},
+              {"-reply.xml", &exchange.reply}}) {
             const std::string name = base + suffix;
             if (!m_options.recordDir.empty() &&
                 !WriteFile(std::filesystem::path(m_options.recordDir) / lane / name, *text)) {
@@ -291,11 +296,16 @@ private:
     static bool Holds(const ValueCheck& check, const std::optional<std::string>& actual,
                       const std::string& expected) {
         switch (check.kind) {
-            case ValueCheck::Kind::Present: return actual.has_value();
-            case ValueCheck::Kind::Absent: return !actual.has_value();
-            case ValueCheck::Kind::Equals: return actual && *actual == expected;
-            case ValueCheck::Kind::Contains: return actual && actual->find(expected) != std::string::npos;
-            case ValueCheck::Kind::Regex: return actual && std::regex_search(*actual, std::regex(expected));
+            case ValueCheck::Kind::Present:
+                return actual.has_value();
+            case ValueCheck::Kind::Absent:
+                return !actual.has_value();
+            case ValueCheck::Kind::Equals:
+                return actual && *actual == expected;
+            case ValueCheck::Kind::Contains:
+                return actual && actual->find(expected) != std::string::npos;
+            case ValueCheck::Kind::Regex:
+                return actual && std::regex_search(*actual, std::regex(expected));
         }
         return false;
     }
@@ -335,7 +345,8 @@ private:
             const int row = index < 0 ? rows + index : index;
             for (const auto& [column, check] : cells) {
                 std::optional<std::string> actual;
-                if (row >= 0 && row < rows) actual = m_window.GetRowText(IDC_PROGRESS_LIST, row, column);
+                if (row >= 0 && row < rows)
+                    actual = m_window.GetRowText(IDC_PROGRESS_LIST, row, column);
                 Check(result, "row " + std::to_string(index) + " column " + std::to_string(column),
                       check, actual);
             }
@@ -379,7 +390,8 @@ private:
     // Keeps what the window showed since the last step (receipts, progress rows) and lets go
     // of the rest, so that a long run holds no more than one step's worth.
     void TakeWindowOutput() {
-        for (std::string& receipt : m_window.receipts) m_outcome.receipts.push_back(std::move(receipt));
+        for (std::string& receipt : m_window.receipts)
+            m_outcome.receipts.push_back(std::move(receipt));
         m_window.receipts.clear();
         m_window.messageBoxes.clear();
         m_window.journal.clear();

@@ -5,14 +5,13 @@
 // run (a syntax error, a simulator that would not start, a lane that died).
 
 #include <CLI/CLI.hpp>
-#include <pugixml.hpp>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <pugixml.hpp>
 #include <thread>
 
 #include "bridge/CancelEvent.h"
@@ -116,7 +115,8 @@ private:
 std::string FindSimulator(const std::string& given) {
     if (!given.empty()) return given;
     const fs::path here = platform::ExecutableDirectory();
-    for (const fs::path& candidate : {here / "tillgate-sim", here / ".." / "sim" / "tillgate-sim"}) {
+    for (const fs::path& candidate :
+         {here / "tillgate-sim", here / ".." / "sim" / "tillgate-sim"}) {
         std::error_code error;
         if (fs::exists(candidate, error)) return candidate.lexically_normal().string();
     }
@@ -190,12 +190,13 @@ bool RunScenario(const Scenario& scenario, const Options& options,
                                    }));
         return true;
     }
-    const fs::path reports = fs::temp_directory_path() / ("tillbridge-run-" + std::to_string(platform::ProcessId()));
+    const fs::path reports =
+        fs::temp_directory_path() / ("tillbridge-run-" + std::to_string(platform::ProcessId()));
     std::vector<std::unique_ptr<platform::ChildProcess>> children;
     const std::string self = platform::ExecutableDirectory() + "/tillbridge-run";
     for (std::size_t i = 0; i < scenario.lanes.size(); ++i) {
-        std::vector<std::string> args = {scenario.file, "--lane", std::to_string(i), "--lane-report",
-                                         (reports / std::to_string(i)).string()};
+        std::vector<std::string> args = {scenario.file, "--lane", std::to_string(i),
+                                         "--lane-report", (reports / std::to_string(i)).string()};
         if (!options.recordDir.empty()) args.insert(args.end(), {"--record", options.recordDir});
         if (!options.goldenDir.empty()) args.insert(args.end(), {"--golden", options.goldenDir});
         if (!options.control.empty()) args.insert(args.end(), {"--control", options.control});
@@ -237,11 +238,12 @@ int Run(const Options& options) {
         const Scenario& scenario = scenarios.front();
         if (static_cast<std::size_t>(options.lane) >= scenario.lanes.size()) return kCannotRun;
         if (!options.control.empty()) SetControlLibraryPath(options.control);
-        const LaneOutcome outcome = RunLane(
-            scenario, static_cast<std::size_t>(options.lane), {options.recordDir, options.goldenDir},
-            [&options](const std::string& lane, const StepResult& step) {
-                PrintStep(lane, step, options.quiet);
-            });
+        const LaneOutcome outcome =
+            RunLane(scenario, static_cast<std::size_t>(options.lane),
+                    {options.recordDir, options.goldenDir},
+                    [&options](const std::string& lane, const StepResult& step) {
+                        PrintStep(lane, step, options.quiet);
+                    });
         WriteLaneReport(options.laneReport, outcome);
         return kAllHeld;
     }
@@ -276,7 +278,8 @@ int Run(const Options& options) {
             couldRun = false;
         }
         const std::string base = fs::path(scenario.file).stem().string();
-        evidence.push_back({"scenarios/" + fs::path(scenario.file).filename().string(), scenario.text});
+        evidence.push_back(
+            {"scenarios/" + fs::path(scenario.file).filename().string(), scenario.text});
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             const std::string lane = base + "/lane-" + std::to_string(i + 1);
             std::string timeline;
@@ -298,7 +301,8 @@ int Run(const Options& options) {
         failed += suite.Failures();
         errors += suite.Errors();
     }
-    if (!differences.empty()) std::printf("Differences from the golden run:\n%s", differences.c_str());
+    if (!differences.empty())
+        std::printf("Differences from the golden run:\n%s", differences.c_str());
     std::printf("%d steps, %d passed, %d failed, %d errors\n", steps, steps - failed - errors,
                 failed, errors);
 

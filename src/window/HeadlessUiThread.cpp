@@ -39,8 +39,7 @@ void CHeadlessUiThread::CancelQuit() {
     m_quit = false;
 }
 
-void CHeadlessUiThread::WatchHandle(platform::WaitHandle handle,
-                                    std::function<void()> onReadable) {
+void CHeadlessUiThread::WatchHandle(platform::WaitHandle handle, std::function<void()> onReadable) {
     if (onReadable) {
         m_watches[handle] = std::make_shared<std::function<void()>>(std::move(onReadable));
     } else {
@@ -104,8 +103,8 @@ bool CHeadlessUiThread::RunUntil(platform::WaitHandle handle, int timeoutMs) {
         RunPending();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        const int index = platform::WaitForAny(WaitSet({&handle, 1}),
-                                               left.count() > 0 ? int(left.count()) : 0);
+        const int index =
+            platform::WaitForAny(WaitSet({&handle, 1}), left.count() > 0 ? int(left.count()) : 0);
         if (index == 0) return true;
         // Timed out or failed; a wake or a watch goes round again while time is left.
         if (index < 1 || left.count() <= 0) return false;

@@ -30,8 +30,9 @@ protected:
 };
 
 TEST_F(RunnerProcessTest, ExitStatusSaysWhetherEveryExpectationHeld) {
-    const std::string press = "steps:\n  - set: { Suppress Integration Dialogs: true }\n"
-                              "  - press: Server Version\n";
+    const std::string press =
+        "steps:\n  - set: { Suppress Integration Dialogs: true }\n"
+        "  - press: Server Version\n";
     EXPECT_EQ(Run(press + "  - expect: { reply: { HLVXReturnCode: \"008002\" } }\n",
                   {"--junit", "report.xml"}),
               0)
@@ -48,8 +49,9 @@ TEST_F(RunnerProcessTest, ExitStatusSaysWhetherEveryExpectationHeld) {
 
 TEST_F(RunnerProcessTest, ScenarioThatCannotRunSaysWhereAndExitsWithTwo) {
     EXPECT_EQ(Run("steps:\n  - press: Begin Tickt\n"), 2);
-    EXPECT_NE(output.find("s.yaml:2:12: no button named \"Begin Tickt\"; closest: \"begin ticket\""),
-              std::string::npos)
+    EXPECT_NE(
+        output.find("s.yaml:2:12: no button named \"Begin Tickt\"; closest: \"begin ticket\""),
+        std::string::npos)
         << output;
     EXPECT_EQ(Run("steps: [\n"), 2);
     EXPECT_NE(output.find("s.yaml:2:1:"), std::string::npos) << output;

@@ -44,14 +44,14 @@ steps:
     ASSERT_EQ(scenario->lanes.size(), 1u);
     const auto& steps = scenario->lanes[0].steps;
     ASSERT_EQ(steps.size(), 7u);
-    EXPECT_EQ(steps[0].values, (std::vector<std::pair<int, std::string>>{
-                                   {IDC_AMOUNT, "12.34"},
-                                   {IDC_SEND_TIP, "true"},
-                                   {IDC_TICKET_TYPE, "Return"},
-                                   {IDC_LINE_ITEM_TEXT, "Soda"}}));
+    EXPECT_EQ(steps[0].values,
+              (std::vector<std::pair<int, std::string>>{{IDC_AMOUNT, "12.34"},
+                                                        {IDC_SEND_TIP, "true"},
+                                                        {IDC_TICKET_TYPE, "Return"},
+                                                        {IDC_LINE_ITEM_TEXT, "Soda"}}));
     EXPECT_EQ(steps[1].button, IDC_ACCEPT_TERMS);
     EXPECT_EQ(steps[1].answer, (std::map<int, std::string>{{IDC_ACCEPT_TERMS_TEXT, "I agree"},
-                                                            {IDC_ACCEPT_TERMS_TIMEOUT, "30"}}));
+                                                           {IDC_ACCEPT_TERMS_TIMEOUT, "30"}}));
     EXPECT_TRUE(steps[2].answerCancel);
     EXPECT_EQ(steps[3].rows, 2);
     EXPECT_EQ(steps[3].timeoutSeconds, 5);
@@ -133,9 +133,9 @@ TEST(LuhnTest, FindsOnlyWholeRunsOfThirteenToNineteenDigitsThatPass) {
     EXPECT_FALSE(PassesLuhn("4111111111111112"));
     EXPECT_EQ(FindCardNumber("card 4111111111111111 end"), 5u);
     EXPECT_EQ(FindCardNumber("masked ************1111"), std::nullopt);
-    EXPECT_EQ(FindCardNumber("x41111111111111110"), std::nullopt);  // 17 digits, fails Luhn
+    EXPECT_EQ(FindCardNumber("x41111111111111110"), std::nullopt);       // 17 digits, fails Luhn
     EXPECT_EQ(FindCardNumber("24111111111111111111111"), std::nullopt);  // too long a run
-    EXPECT_EQ(FindCardNumber("0000000000000"), 0u);  // 13 zeros pass the check
+    EXPECT_EQ(FindCardNumber("0000000000000"), 0u);                      // 13 zeros pass the check
     EXPECT_EQ(FindCardNumber("RecordNo 123456789012"), std::nullopt);
 }
 
@@ -168,8 +168,8 @@ TEST(EvidencePackTest, RefusesCardNumbersAndOddNamesAndKeepsThePreviousPack) {
     ASSERT_TRUE(WriteEvidencePack("pack.tar.gz", {{"a", "first"}}, &error));
     const std::string before = dir.Read("pack.tar.gz");
 
-    EXPECT_FALSE(WriteEvidencePack("pack.tar.gz", {{"a", "ok"}, {"receipt.log", "PAN 4111111111111111"}},
-                                   &error));
+    EXPECT_FALSE(WriteEvidencePack("pack.tar.gz",
+                                   {{"a", "ok"}, {"receipt.log", "PAN 4111111111111111"}}, &error));
     EXPECT_EQ(error, "refused receipt.log: a full card number at offset 4");
     for (const char* name : {"../up", "/abs", "a//b", "line\nbreak", "MANIFEST.sha256"}) {
         EXPECT_FALSE(WriteEvidencePack("pack.tar.gz", {{name, "x"}}, &error)) << name;
@@ -202,14 +202,17 @@ TEST(GoldenDiffTest, ReportsChangedValuesAndIgnoresVolatileOnes) {
 }
 
 TEST(JUnitReportTest, CountsFailuresAndErrorsPerSuite) {
-    SuiteResult suite{"sale", {{"1: press Begin Ticket", 0.5, {}, ""},
-                               {"2: expect", 0.25, {"CmdStatus: expected \"Approved\""}, ""},
-                               {"3: press Authorization", 0, {}, "control could not load"}}};
+    SuiteResult suite{"sale",
+                      {{"1: press Begin Ticket", 0.5, {}, ""},
+                       {"2: expect", 0.25, {"CmdStatus: expected \"Approved\""}, ""},
+                       {"3: press Authorization", 0, {}, "control could not load"}}};
     const std::string xml = JUnitXml({suite});
     EXPECT_NE(xml.find("<testsuites tests=\"3\" failures=\"1\" errors=\"1\">"), std::string::npos)
         << xml;
-    EXPECT_NE(xml.find("<testsuite name=\"sale\" tests=\"3\" failures=\"1\" errors=\"1\" time=\"0.750\">"),
-              std::string::npos)
+    EXPECT_NE(
+        xml.find(
+            "<testsuite name=\"sale\" tests=\"3\" failures=\"1\" errors=\"1\" time=\"0.750\">"),
+        std::string::npos)
         << xml;
     EXPECT_NE(xml.find("<failure message=\"CmdStatus: expected &quot;Approved&quot;\">"),
               std::string::npos);

@@ -75,30 +75,33 @@ TEST_F(ScenarioRunTest, PressThatOutlastsItsTimeOutFailsAndTheNextOneWorks) {
     EXPECT_EQ(outcome.suite.steps[1].error, "no reply within 0.5 s");
     control.SetDelayMs(0);
     control.PushReply(kApproved);
-    const LaneOutcome next = Run("steps:\n  - press: Server Version\n"
-                                 "  - expect: { reply: { CmdStatus: Approved } }\n");
+    const LaneOutcome next =
+        Run("steps:\n  - press: Server Version\n"
+            "  - expect: { reply: { CmdStatus: Approved } }\n");
     EXPECT_TRUE(Failures(next).empty());
 }
 
 TEST_F(ScenarioRunTest, GoldenRunFindsTheChangedElementAndIgnoresVolatileOnes) {
-    const std::string yaml = "steps:\n  - set: { Suppress Integration Dialogs: true }\n"
-                             "  - press: Authorization\n";
+    const std::string yaml =
+        "steps:\n  - set: { Suppress Integration Dialogs: true }\n"
+        "  - press: Authorization\n";
     control.PushReply(kApproved);
     const LaneOutcome recorded = Run(yaml, {"golden", ""});
     EXPECT_TRUE(Failures(recorded).empty());
     EXPECT_TRUE(std::filesystem::exists("golden/test/lane_1/00001-reply.xml"));
 
     std::string changed = kApproved;
-    changed.replace(changed.find("R-42"), 4, "R-43");                // volatile: ignored
+    changed.replace(changed.find("R-42"), 4, "R-43");               // volatile: ignored
     changed.replace(changed.find("12.34</Purchase>"), 5, "99.99");  // a real difference
     control.PushReply(changed);
     const LaneOutcome compared = Run(yaml, {"", "golden"});
-    EXPECT_EQ(Failures(compared), (std::vector<std::string>{
-                                      "differs from the golden 00001-reply.xml: "
-                                      "RStream/TranResponse/Purchase"}));
-    EXPECT_EQ(compared.differences,
-              "test/lane_1/00001-reply.xml:\nRStream/TranResponse/Purchase: expected \"12.34\", got "
-              "\"99.99\"\n");
+    EXPECT_EQ(Failures(compared),
+              (std::vector<std::string>{"differs from the golden 00001-reply.xml: "
+                                        "RStream/TranResponse/Purchase"}));
+    EXPECT_EQ(
+        compared.differences,
+        "test/lane_1/00001-reply.xml:\nRStream/TranResponse/Purchase: expected \"12.34\", got "
+        "\"99.99\"\n");
 }
 
 TEST_F(ScenarioRunTest, DisabledFieldsAndMissingCapturesAreReportedNotGuessed) {
