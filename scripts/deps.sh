@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the console need, and only those that
-# are missing, so a second run costs one dpkg query.
+# are missing, so a second run costs one dpkg query. `scripts/deps.sh fuzz` adds clang and its
+# libFuzzer runtime for the fuzz preset.
 set -euo pipefail
 packages=(g++ cmake ninja-build qt6-base-dev libpugixml-dev libgtest-dev libgmock-dev
           libbenchmark-dev libyaml-cpp-dev libarchive-dev libssl-dev libcli11-dev
           xvfb xauth fonts-dejavu-core fonts-liberation)
+for extra in "$@"; do
+    case "$extra" in
+        fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        *) echo "deps.sh: unknown group '$extra'" >&2; exit 2 ;;
+    esac
+done
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
