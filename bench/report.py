@@ -67,12 +67,19 @@ class Figure:
     def value(self):
         return statistics.median(self.values) if self.values else None
 
-    def show(self, fmt):
+    def show(self, fmt, spread=True):
+        """The median, and with `spread` the range when it differs: "1.41 µs (1.40–1.44 µs)"."""
         if not self.values:
             return NOT_MEASURED
         text = fmt(self.value)
-        if len(self.values) > 1 and fmt(self.values[0]) != fmt(self.values[-1]):
-            text += " (%s to %s)" % (fmt(self.values[0]), fmt(self.values[-1]))
+        low, high = fmt(self.values[0]), fmt(self.values[-1])
+        if spread and low != high:
+            low_number, _, low_unit = low.rpartition(" ")
+            high_number, _, high_unit = high.rpartition(" ")
+            if low_number and low_unit == high_unit:
+                text += " (%s–%s %s)" % (low_number, high_number, high_unit)
+            else:
+                text += " (%s–%s)" % (low, high)
         return text
 
 
@@ -140,7 +147,7 @@ def rows(r, meta):
                                 ("console_median_ms", "bare_median_ms", "ratio"))
         measured = console.show(ms)
         if ratio.ok:
-            measured += " (%.2f ×)" % ratio.value
+            measured += ", %.2f ×" % ratio.value
         add("Start-up", "console to first window, %s, median" % label, measured,
             "≤ 1.5 × bare dialog", "bare QDialog " + bare.show(ms),
             verdict(lambda: ratio.value <= 1.5, ratio))
@@ -170,7 +177,7 @@ def rows(r, meta):
     share = gb("LogBench", writer_case, "writer_to_loop")
     measured = writer.show(rate)
     if share.ok:
-        measured += " (%.2f × loop)" % share.value
+        measured += ", %.2f × loop" % share.value
     add("Trace log", "writer, records per second to tmpfs", measured, "≥ 0.5 × loop",
         "buffered fwrite loop " + loop.show(rate), verdict(lambda: share.value >= 0.5, share))
 
@@ -181,7 +188,7 @@ def rows(r, meta):
     extra = gb("ControlBench", echo, "extra_p99_us")
     measured = b99.show(us)
     if extra.ok:
-        measured += " (+%s)" % us(extra.value)
+        measured += ", +%s" % us(extra.value)
     add("Control bridge", "echo control request, p99", measured, "≤ direct p99 + 200 µs",
         "direct call p99 " + d99.show(us), verdict(lambda: extra.value <= 200, extra))
     bm, dm = gb("ControlBench", echo, "bridge_median_us"), gb("ControlBench", echo,
@@ -193,15 +200,16 @@ def rows(r, meta):
                                                                    "bridge_p99_us")
     mdm = gb("ControlBench", minimal, "direct_median_us")
     add("Control bridge", "minimal C control request, median (p99)",
-        "%s (%s)" % (mm.show(us), m99.show(us)), "no goal", "direct call median " + mdm.show(us),
+        "%s (%s)" % (mm.show(us), m99.show(us, False)), "no goal",
+        "direct call median " + mdm.show(us),
         NO_GOAL)
     held = bridge + "echo_test_control_held_open"
     hm, h99 = gb("ControlBench", held, "bridge_median_us"), gb("ControlBench", held,
                                                                 "bridge_p99_us")
     em, e99 = (gb("ControlBench", "BM_EmptyWorkerRoundTrip", k) for k in ("median_us", "p99_us"))
     add("Control bridge", "echo control held open, median (p99)",
-        "%s (%s)" % (hm.show(us), h99.show(us)), "no goal",
-        "empty worker thread %s (%s)" % (em.show(us), e99.show(us)), NO_GOAL)
+        "%s (%s)" % (hm.show(us), h99.show(us, False)), "no goal",
+        "empty worker thread %s (%s)" % (em.show(us), e99.show(us, False)), NO_GOAL)
 
     # The UI thread's dispatches during a two-second wait.
     for source, label in (("timer", "0 ms timer gap"), ("posted", "posted task gap"),
@@ -250,7 +258,7 @@ def rows(r, meta):
     allocs = gb(s, "BM_ReaderParse", "allocs/report")
     allocs3 = gb(s, "BM_ReaderParseAndThreeLookups", "allocs/report")
     add("Status", "reader: allocations per parse (with 3 lookups)",
-        "%s (%s)" % (allocs.show(lambda v: "%g" % v), allocs3.show(lambda v: "%g" % v)),
+        "%s (%s)" % (allocs.show(lambda v: "%g" % v), allocs3.show(lambda v: "%g" % v, False)),
         "1 per parse", "none measured", verdict(lambda: allocs.value <= 1, allocs))
 
     # The checkout server simulator.

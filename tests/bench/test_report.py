@@ -147,7 +147,7 @@ class ReportTest(unittest.TestCase):
         self.assertEqual(row(markdown, "Control bridge / echo control held open, median (p99)")
                          [2:5], ["42.0 µs (300.0 µs)", "no goal",
                                  "empty worker thread 40.0 µs (280.0 µs)"])
-        self.assertIn("(+201.0 µs)", row(markdown, "Control bridge / echo control request, p99")[2])
+        self.assertIn(", +201.0 µs", row(markdown, "Control bridge / echo control request, p99")[2])
         self.assertEqual(row(markdown, "Trace log / Log caller, burst, p99.9")[2:5],
                          ["12.0 µs", "≤ 10 µs", "bare format and copy 3.00 µs"])
         self.assertEqual(row(markdown, "Status / reader: allocations per parse (with 3 lookups)")
@@ -158,7 +158,7 @@ class ReportTest(unittest.TestCase):
         write_results(self.folder, repetitions=[1.0, 0.5, 2.0])
         _, _, markdown = run_report(self.folder)
         self.assertEqual(row(markdown, "Trace log / Log caller, burst, median")[2],
-                         "300 ns (150 ns to 600 ns)")
+                         "300 ns (150–600 ns)")
 
     def test_a_program_that_did_not_run_leaves_its_rows_unmeasured(self):
         write_results(self.folder, skip={"Sim", "ControlBench"})
