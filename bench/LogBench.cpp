@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -128,6 +129,30 @@ void BM_LogCallerPaced(benchmark::State& state) {
     TimeLogCalls(state, std::chrono::microseconds(200));
 }
 BENCHMARK(BM_LogCallerPaced)->Iterations(20000)->Unit(benchmark::kNanosecond);
+
+// The floor under both: the same text formatted into a buffer and copied into a ring of
+// 64 KB on the calling thread, with no lock, no queue and no writer to wake.
+void BM_FormatAndCopyBaseline(benchmark::State& state) {
+    const std::string text = RequestText();
+    std::vector<char> ring(64 * 1024);
+    std::size_t at = 0;
+    char line[512];
+    std::vector<double> samples;
+    samples.reserve(static_cast<std::size_t>(state.max_iterations));
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const int n = std::snprintf(line, sizeof line, "%s", text.c_str());
+        const auto length = static_cast<std::size_t>(n);
+        if (at + length > ring.size()) at = 0;
+        std::memcpy(ring.data() + at, line, length);
+        at += length;
+        benchmark::DoNotOptimize(ring.data());
+        const auto end = Clock::now();
+        samples.push_back(std::chrono::duration<double, std::nano>(end - start).count());
+    }
+    ReportPercentiles(state, samples);
+}
+BENCHMARK(BM_FormatAndCopyBaseline)->Iterations(1000000)->Unit(benchmark::kNanosecond);
 
 // Writer: a batch queued while the writer is held, then the time from release until the writer
 // has ended. Loop: the same record bytes through a default-buffered FILE, fwrite per record.

@@ -97,6 +97,12 @@ int main(int argc, char** argv) {
                 trips[trips.size() / 2], trips[trips.size() * 99 / 100]);
     std::printf("tillbridge-run, %d sales (5 steps each), 1 lane:  %.0f steps/s\n", sales, one);
     std::printf("tillbridge-run, %d sales per lane, 4 lanes:       %.0f steps/s\n", sales, four);
+    // The same figures, one "figure NAME VALUE" line each, for bench/run.sh.
+    std::printf("figure sales_per_lane %d\n", sales);
+    std::printf("figure bare_median_us %.3f\n", trips[trips.size() / 2]);
+    std::printf("figure bare_p99_us %.3f\n", trips[trips.size() * 99 / 100]);
+    std::printf("figure steps_per_s_1 %.3f\n", one);
+    std::printf("figure steps_per_s_4 %.3f\n", four);
     sim->Stop();
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::filesystem::remove_all(dir);

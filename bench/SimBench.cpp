@@ -119,8 +119,17 @@ double Throughput(int controls, double seconds) {
     return static_cast<double>(total) / seconds;
 }
 
+// Machine-readable copies of the figures ("figure NAME VALUE"), printed last for bench/run.sh.
+std::string g_figures;
+
+void Figure(const std::string& name, double value) {
+    char line[160];
+    std::snprintf(line, sizeof line, "figure %s %.3f\n", name.c_str(), value);
+    g_figures += line;
+}
+
 template <typename F>
-void Latency(const char* label, int runs, F&& once) {
+void Latency(const char* label, const char* key, int runs, F&& once) {
     std::vector<double> us;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
@@ -130,6 +139,8 @@ void Latency(const char* label, int runs, F&& once) {
     std::sort(us.begin(), us.end());
     std::printf("%-44s median %9.1f us   p90 %9.1f us   (%d runs)\n", label, us[us.size() / 2],
                 us[us.size() * 9 / 10], runs);
+    Figure(std::string(key) + "_median_us", us[us.size() / 2]);
+    Figure(std::string(key) + "_p90_us", us[us.size() * 9 / 10]);
 }
 
 }  // namespace
@@ -148,12 +159,15 @@ int main(int argc, char** argv) {
     }
     // Processes first, before this one has threads of its own.
     for (int controls : {1, 4}) {
+        const double perSecond = Throughput(controls, seconds);
         std::printf("Authorization, %d concurrent control%s %27s %9.0f requests/s\n", controls,
-                    controls == 1 ? ": " : "s:", "", Throughput(controls, seconds));
+                    controls == 1 ? ": " : "s:", "", perSecond);
+        Figure("authorizations_per_s_" + std::to_string(controls), perSecond);
     }
-    Latency("Server Version through the hlvEMVX plug-in", 2000,
+    Latency("Server Version through the hlvEMVX plug-in", "plugin", 2000,
             [] { ThroughPlugin(kServerVersion); });
-    Latency("Server Version on the bare channel", 2000, [] { BareRoundTrip(kServerVersion); });
+    Latency("Server Version on the bare channel", "bare", 2000,
+            [] { BareRoundTrip(kServerVersion); });
     StopSim(sim);
 
     sim = StartSim("human");
@@ -174,6 +188,9 @@ int main(int argc, char** argv) {
     std::sort(ms.begin(), ms.end());
     std::printf("%-44s median %9.2f ms   max %9.2f ms   (20 runs)\n",
                 "Cancel event set -> cancelled reply", ms[ms.size() / 2], ms.back());
+    Figure("cancel_median_ms", ms[ms.size() / 2]);
+    Figure("cancel_max_ms", ms.back());
+    std::fputs(g_figures.c_str(), stdout);
     StopSim(sim);
     return 0;
 }

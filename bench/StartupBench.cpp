@@ -131,6 +131,11 @@ int main(int argc, char** argv) {
     std::printf("  console     : median %.1f  p90 %.1f\n", Percentile(console, 0.5),
                 Percentile(console, 0.9));
     std::printf("  ratio of medians: %.2f\n", Percentile(console, 0.5) / Percentile(bare, 0.5));
+    // The same figures, one "figure NAME VALUE" line each, for bench/run.sh.
+    std::printf("figure runs %d\n", runs);
+    std::printf("figure bare_median_ms %.3f\n", Percentile(bare, 0.5));
+    std::printf("figure console_median_ms %.3f\n", Percentile(console, 0.5));
+    std::printf("figure ratio %.4f\n", Percentile(console, 0.5) / Percentile(bare, 0.5));
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir);
     return 0;

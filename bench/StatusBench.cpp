@@ -114,6 +114,16 @@ public:
     void DoModalReceipt(const std::string&) override {}
 };
 
+// Machine-readable copies of the probe's figures ("figure NAME VALUE"), printed after them for
+// bench/run.sh.
+std::string g_figures;
+
+void Figure(const std::string& name, double value) {
+    char line[160];
+    std::snprintf(line, sizeof line, "figure %s %.4f\n", name.c_str(), value);
+    g_figures += line;
+}
+
 struct Latency {
     double median, p99, max;
 };
@@ -190,6 +200,9 @@ void MeasureBlockLatency(int samples) {
     const Latency l = Summarise(latencies);
     std::printf("block  latency, %d reports: median %.2f ms, p99 %.2f ms, max %.2f ms\n", samples,
                 l.median, l.p99, l.max);
+    Figure("block_median_ms", l.median);
+    Figure("block_p99_ms", l.p99);
+    Figure("block_max_ms", l.max);
 }
 
 void MeasurePushedLatency(int samples) {
@@ -210,6 +223,9 @@ void MeasurePushedLatency(int samples) {
     const Latency l = Summarise(latencies);
     std::printf("pushed latency, %d reports: median %.3f ms, p99 %.3f ms, max %.3f ms\n", samples,
                 l.median, l.p99, l.max);
+    Figure("pushed_median_ms", l.median);
+    Figure("pushed_p99_ms", l.p99);
+    Figure("pushed_max_ms", l.max);
 }
 
 double ProcessCpuSeconds() {
@@ -220,7 +236,7 @@ double ProcessCpuSeconds() {
 
 // CPU of the whole process while `idle` runs for `seconds` and this thread sleeps.
 template <typename Idle>
-void MeasureIdleCpu(const char* what, int seconds, Idle idle) {
+void MeasureIdleCpu(const char* what, const char* key, int seconds, Idle idle) {
     platform::Event stop;
     std::thread runner([&] { idle(stop); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // past the start
@@ -233,6 +249,7 @@ void MeasureIdleCpu(const char* what, int seconds, Idle idle) {
     runner.join();
     std::printf("idle, %s, %d s: %.3f %% of one core (%.1f us per 10 ms)\n", what, seconds,
                 100.0 * cpu / wall, cpu / wall * 1e6 / 100.0);
+    Figure(std::string("idle_") + key + "_percent", 100.0 * cpu / wall);
 }
 
 void IdleMonitor(platform::Event& stop, bool withBlock) {
@@ -310,6 +327,8 @@ void ReaderMedian(int samples) {
         "reader, 200-byte report, parse and three lookups, %d samples: median %.0f ns, "
         "p99 %.0f ns\n",
         samples, ns[ns.size() / 2], ns[ns.size() * 99 / 100]);
+    Figure("reader_median_ns", ns[ns.size() / 2]);
+    Figure("reader_p99_ns", ns[ns.size() * 99 / 100]);
 }
 
 }  // namespace
@@ -328,12 +347,14 @@ int main(int argc, char** argv) {
 
     MeasureBlockLatency(500);
     MeasurePushedLatency(5000);
-    MeasureIdleCpu("bare 10 ms wake-ups", idleSeconds, IdleWakeups);
-    MeasureIdleCpu("monitor, block present", idleSeconds,
+    MeasureIdleCpu("bare 10 ms wake-ups", "bare_wakeups", idleSeconds, IdleWakeups);
+    MeasureIdleCpu("monitor, block present", "monitor_block", idleSeconds,
                    [](platform::Event& stop) { IdleMonitor(stop, true); });
-    MeasureIdleCpu("monitor, no block", idleSeconds,
+    MeasureIdleCpu("monitor, no block", "monitor_no_block", idleSeconds,
                    [](platform::Event& stop) { IdleMonitor(stop, false); });
     ReaderMedian(200000);
+    std::fputs(g_figures.c_str(), stdout);
+    std::fflush(stdout);
 
     int count = static_cast<int>(rest.size());
     benchmark::Initialize(&count, rest.data());

@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gui/QtUiThread.h"
@@ -26,6 +28,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kWait = std::chrono::seconds(2);
+
+// Machine-readable copies of the table's figures, printed after it.
+std::string g_figures;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -63,6 +68,18 @@ void Report(const char* name, std::vector<double> samples) {
     };
     std::printf("%-7s %10zu %10.1f %10.1f %10.1f %10.1f\n", name, samples.size(), at(0.5), at(0.99),
                 at(0.999), samples.back());
+    // The same figures as "figure NAME VALUE" lines, printed after the table for bench/run.sh.
+    char line[160];
+    const std::pair<const char*, double> figures[] = {
+        {"samples", static_cast<double>(samples.size())},
+        {"median_us", at(0.5)},
+        {"p99_us", at(0.99)},
+        {"p999_us", at(0.999)},
+        {"max_us", samples.back()}};
+    for (const auto& [key, value] : figures) {
+        std::snprintf(line, sizeof line, "figure %s_%s %.3f\n", name, key, value);
+        g_figures += line;
+    }
 }
 
 }  // namespace
@@ -136,5 +153,6 @@ int main(int argc, char** argv) {
     Report("timer", timerGaps);
     Report("posted", postedGaps);
     Report("sent", sentLatency);
+    std::fputs(g_figures.c_str(), stdout);
     return 0;
 }
