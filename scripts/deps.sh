@@ -3,8 +3,8 @@
 # are missing, so a second run costs one dpkg query.
 set -euo pipefail
 packages=(g++ cmake ninja-build qt6-base-dev libpugixml-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libyaml-cpp-dev libarchive-dev libssl-dev libcli11-dev
-          xvfb xauth fonts-dejavu-core fonts-liberation)
+          libbenchmark-dev libyaml-cpp-dev libarchive-dev libssl-dev libcli11-dev dpkg-dev
+          xvfb xauth fonts-dejavu-core fonts-liberation desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
