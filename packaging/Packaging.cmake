@@ -27,11 +27,13 @@ set(CPACK_PACKAGE_NAME tillbridge)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tillbridge")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop test console for EMV card payments")
-set(CPACK_PACKAGE_DESCRIPTION
-    "The Tillbridge console composes payment requests from its window's fields, runs them \
-through a payment control plug-in and shows the replies, receipts and pad status. The package \
-also holds tillgate-sim, a checkout server simulator, its stand-in control, and tillbridge-run, \
-which runs YAML scenario files headless against the simulator.")
+# The extended description in lines of at most 80 columns, as Debian wants them.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "The Tillbridge console composes payment requests from its window's fields,\n"
+    "runs them through a payment control plug-in and shows the replies, receipts\n"
+    "and pad status. The package also holds tillgate-sim, a checkout server\n"
+    "simulator, its stand-in control, and tillbridge-run, which runs YAML scenario\n"
+    "files headless against the simulator.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

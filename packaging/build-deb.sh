@@ -5,7 +5,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 cmake --preset release >/dev/null
-cmake --build --preset release
+cmake --build --preset release >&2
 out="$here/build/release/packages"
 rm -rf "$out"
 cpack --config build/release/CPackConfig.cmake -B "$out" >/dev/null
