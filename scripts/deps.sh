@@ -4,8 +4,8 @@
 # libFuzzer runtime for the fuzz preset.
 set -euo pipefail
 packages=(g++ cmake ninja-build qt6-base-dev libpugixml-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libyaml-cpp-dev libarchive-dev libssl-dev libcli11-dev
-          xvfb xauth fonts-dejavu-core fonts-liberation)
+          libbenchmark-dev libyaml-cpp-dev libarchive-dev libssl-dev libcli11-dev dpkg-dev
+          xvfb xauth fonts-dejavu-core fonts-liberation desktop-file-utils)
 for extra in "$@"; do
     case "$extra" in
         fuzz) packages+=(clang libclang-rt-14-dev) ;;

@@ -78,17 +78,7 @@ bool ResolveAll(const platform::ControlLibrary& lib, ControlApi& api) {
 std::unique_ptr<platform::ControlLibrary> LoadControlLibrary() {
     const std::string configured = ControlLibraryPath();
     if (!configured.empty()) return platform::ControlLibrary::Load(configured);
-    // Next to the executable by absolute path, so a library of that name elsewhere on the
-    // search path never stands in for the one installed with the console.
-    const std::string directory = platform::ExecutableDirectory();
-    if (!directory.empty()) {
-        const std::string besideUs = directory + "/" + kControlLibraryFile;
-        std::error_code error;
-        if (std::filesystem::exists(besideUs, error)) {
-            return platform::ControlLibrary::Load(besideUs);
-        }
-    }
-    return platform::ControlLibrary::Load(kControlLibraryFile);
+    return platform::ControlLibrary::Load(FindControlLibrary(platform::ExecutableDirectory()));
 }
 
 // A request's worker and its record, kept together so that both outlive a wait that a quit
@@ -114,6 +104,23 @@ void SetControlLibraryPath(const std::string& path) {
 std::string ControlLibraryPath() {
     std::lock_guard<std::mutex> lock(g_libraryPathLock);
     return g_libraryPath;
+}
+
+std::vector<std::string> ControlLibraryPlaces(const std::string& executableDirectory) {
+    if (executableDirectory.empty()) return {};
+    const std::filesystem::path here(executableDirectory);
+    return {(here / kControlLibraryFile).lexically_normal().string(),
+            (here / TILLBRIDGE_PRIVATE_LIBDIR / kControlLibraryFile).lexically_normal().string()};
+}
+
+std::string FindControlLibrary(const std::string& executableDirectory) {
+    // By absolute path, so a library of that name elsewhere on the search path never stands in
+    // for the one installed with the console.
+    for (const std::string& place : ControlLibraryPlaces(executableDirectory)) {
+        std::error_code error;
+        if (std::filesystem::exists(place, error)) return place;
+    }
+    return kControlLibraryFile;
 }
 
 void ControlThreadProc(ControlCall& call) {

@@ -6,6 +6,7 @@
 // caller always goes on with its ordinary reply path.
 
 #include <string>
+#include <vector>
 
 class CPleaseWaitDlg;
 class IWindowPort;
@@ -28,10 +29,18 @@ extern const std::string g_invokeFailedReply;
 // The control library's file name, from the build constant: "hlvEMVX.so".
 extern const char* const kControlLibraryFile;
 
-// The library every request loads: "" (the default) looks next to the executable first, then
+// The library every request loads: "" (the default) looks in ControlLibraryPlaces, then
 // through the loader's search; another path names one library directly.
 void SetControlLibraryPath(const std::string& path);
 std::string ControlLibraryPath();
+
+// Where the control library is looked for, in order, given the executable's directory: beside
+// the executable (the build tree), then the private library directory of an installed console
+// (<bindir>/../<libdir>/tillbridge). None when the directory is unknown.
+std::vector<std::string> ControlLibraryPlaces(const std::string& executableDirectory);
+// The first of those places that exists, by absolute path; only when none has it the bare file
+// name, which the loader looks up on its search path.
+std::string FindControlLibrary(const std::string& executableDirectory);
 
 // The worker's procedure: fills call.reply. Runs on the worker thread.
 void ControlThreadProc(ControlCall& call);

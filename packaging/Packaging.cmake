@@ -1,0 +1,48 @@
+# What `cmake --install` puts where, and the Debian package CPack builds from it. Included from
+# the top-level CMakeLists.txt after every installed target exists. Test controls, tests,
+# benchmarks and fuzzers have no install rules and stay out of the package.
+
+install(TARGETS tillbridge-console tillbridge-run tillgate-sim
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The control plug-in sits in a private library directory: the console loads it by path and no
+# other program should find it on the loader's search path.
+install(TARGETS hlvEMVX LIBRARY DESTINATION ${TILLBRIDGE_INSTALL_PLUGINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/tillbridge/control.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tillbridge)
+
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/tillbridge-console.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/tillbridge-console.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+file(GLOB tillbridge_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${tillbridge_docs}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(TILLBRIDGE_PACKAGE_MAINTAINER "Tillbridge maintainers <tillbridge@example.org>"
+    CACHE STRING "The Maintainer line of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tillbridge)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Tillbridge")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop test console for EMV card payments")
+# The extended description in lines of at most 80 columns, as Debian wants them.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "The Tillbridge console composes payment requests from its window's fields,\n"
+    "runs them through a payment control plug-in and shows the replies, receipts\n"
+    "and pad status. The package also holds tillgate-sim, a checkout server\n"
+    "simulator, its stand-in control, and tillbridge-run, which runs YAML scenario\n"
+    "files headless against the simulator.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TILLBRIDGE_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# Shared-library dependencies come from dpkg-shlibdeps. Qt loads its platform plug-ins at run
+# time, so dpkg-shlibdeps cannot see them; without one the console cannot open its window.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The Receipt window's font; Qt falls back to another monospace font without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
+include(CPack)
