@@ -15,9 +15,10 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/tillbridge-console.desktop
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tillbridge-console.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-file(GLOB tillbridge_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${tillbridge_docs}
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The documents keep their places relative to the README, so its links and pictures resolve.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "*.c")
 
 set(TILLBRIDGE_PACKAGE_MAINTAINER "Tillbridge maintainers <tillbridge@example.org>"
     CACHE STRING "The Maintainer line of the Debian package")

@@ -4,6 +4,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
+scripts/deps.sh >&2
 cmake --preset release >/dev/null
 cmake --build --preset release >&2
 out="$here/build/release/packages"

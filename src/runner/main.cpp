@@ -90,10 +90,10 @@ public:
         platform::SetObjectNamespace(space);
         // The stand-in control and the lanes read the name space from the environment.
         platform::SetEnvironmentVariable("TILLGATE_NAMESPACE", space);
-        const std::string log = (fs::temp_directory_path() / (space + "-sim.log")).string();
+        m_log = (fs::temp_directory_path() / (space + "-sim.log")).string();
         m_process = platform::ChildProcess::Start(
             program, {"--speed", speed, "--namespace", space, "--reports", "both"},
-            {{"TILLGATE_NAMESPACE", space}}, log, &why);
+            {{"TILLGATE_NAMESPACE", space}}, m_log, &why);
         if (!m_process) return false;
         // Ready once its cancel event exists; give up when it ends or after 10 s.
         for (int i = 0; i < 1000; ++i) {
@@ -101,15 +101,29 @@ public:
             if (!m_process->Running()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        why = "the simulator " + program + " did not start (see " + log + ")";
+        why = "the simulator " + program + " did not start (see " + m_log + ")";
+        m_keepLog = true;
         return false;
+    }
+    // Keeps the simulator's output after the run and says where it is; a run that held
+    // removes it, so runs leave nothing behind in the temporary directory.
+    void KeepLog() {
+        if (!m_process || m_keepLog) return;
+        m_keepLog = true;
+        std::fprintf(stderr, "the simulator's output is in %s\n", m_log.c_str());
     }
     ~Simulator() {
         if (m_process) m_process->Stop();
+        if (!m_log.empty() && !m_keepLog) {
+            std::error_code error;
+            fs::remove(m_log, error);
+        }
     }
 
 private:
     std::unique_ptr<platform::ChildProcess> m_process;
+    std::string m_log;
+    bool m_keepLog = false;
 };
 
 std::string FindSimulator(const std::string& given) {
@@ -322,8 +336,11 @@ int Run(const Options& options) {
             couldRun = false;
         }
     }
-    if (!couldRun) return kCannotRun;
-    return failed + errors == 0 ? kAllHeld : kSomethingFailed;
+    const int status = !couldRun               ? kCannotRun
+                       : failed + errors == 0 ? kAllHeld
+                                              : kSomethingFailed;
+    if (status != kAllHeld) simulator.KeepLog();
+    return status;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "TempDir.h"
 #include "platform/ChildProcess.h"
@@ -14,10 +15,19 @@ namespace {
 class RunnerProcessTest : public testing::Test {
 protected:
     int Run(const std::string& yaml, std::vector<std::string> extra = {}) {
+        return RunWith(yaml, {"--control", "/nonexistent/hlvEMVX.so"}, extra);
+    }
+    // A run against the simulator it starts itself, with the test's directory as TMPDIR.
+    int RunWithSimulator(const std::string& yaml) {
+        return RunWith(yaml, {}, {}, {{"TMPDIR", dir.Path().string()}});
+    }
+    int RunWith(const std::string& yaml, std::vector<std::string> args,
+                const std::vector<std::string>& extra,
+                std::map<std::string, std::string> environment = {}) {
         dir.Write("s.yaml", yaml);
-        std::vector<std::string> args = {"s.yaml", "--control", "/nonexistent/hlvEMVX.so"};
+        args.insert(args.begin(), "s.yaml");
         args.insert(args.end(), extra.begin(), extra.end());
-        auto child = platform::ChildProcess::Start(TILLBRIDGE_RUN, args, {}, "out.txt");
+        auto child = platform::ChildProcess::Start(TILLBRIDGE_RUN, args, environment, "out.txt");
         if (!child) return -1;
         const int status = child->Wait(60000);
         output = dir.Read("out.txt");
@@ -57,6 +67,30 @@ TEST_F(RunnerProcessTest, ScenarioThatCannotRunSaysWhereAndExitsWithTwo) {
     EXPECT_NE(output.find("s.yaml:2:1:"), std::string::npos) << output;
     EXPECT_EQ(Run("steps: []\n", {"--evidence", "no-such-dir/pack.tar.gz"}), 2);
     EXPECT_NE(output.find("no evidence pack: cannot write"), std::string::npos) << output;
+}
+
+// The simulator's output stays in the temporary directory only when the run did not hold, and
+// the run says where.
+TEST_F(RunnerProcessTest, SimulatorOutputIsKeptOnlyWhenTheRunFails) {
+    auto simulatorLogs = [this] {
+        std::vector<std::filesystem::path> logs;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            if (entry.path().string().ends_with("-sim.log")) logs.push_back(entry.path());
+        }
+        return logs;
+    };
+    const std::string press =
+        "steps:\n  - set: { Suppress Integration Dialogs: true }\n  - press: Server Version\n";
+    EXPECT_EQ(RunWithSimulator(press + "  - expect: { reply: { ServerVersion: { contains: "
+                                       "tillgate-sim } } }\n"),
+              0)
+        << output;
+    EXPECT_TRUE(simulatorLogs().empty());
+    EXPECT_EQ(RunWithSimulator(press + "  - expect: { text_response: Nonsense }\n"), 1) << output;
+    const auto logs = simulatorLogs();
+    ASSERT_EQ(logs.size(), 1u) << output;
+    EXPECT_NE(output.find("the simulator's output is in " + logs[0].string()), std::string::npos)
+        << output;
 }
 
 }  // namespace

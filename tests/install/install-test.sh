@@ -19,7 +19,8 @@ fail() { echo "install-test: $*" >&2; exit 1; }
 expected=(bin/tillbridge-console bin/tillbridge-run bin/tillgate-sim "$plugin_dir/hlvEMVX.so"
           include/tillbridge/control.h share/applications/tillbridge-console.desktop
           share/icons/hicolor/scalable/apps/tillbridge-console.svg share/doc/tillbridge/README.md)
-for doc in "$source"/docs/*.md; do expected+=("share/doc/tillbridge/$(basename "$doc")"); done
+while read -r doc; do expected+=("share/doc/tillbridge/docs/$doc"); done < <(
+    cd "$source/docs" && find . -type f \( -name '*.md' -o -name '*.png' -o -name '*.c' \) | sed 's|^\./||')
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . -type f | sed 's|^\./||' | sort) ||
     fail "the installed files differ from the expected list (< expected, > installed)"
 
