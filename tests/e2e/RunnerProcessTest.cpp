@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "KeptLogs.h"
 #include "TempDir.h"
 #include "platform/ChildProcess.h"
 
@@ -25,7 +26,7 @@ protected:
         return status;
     }
 
-    TempDir dir;
+    TempDir dir{KeptLogsName("runner")};
     std::string output;
 };
 
