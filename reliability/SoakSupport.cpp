@@ -113,8 +113,7 @@ Simulator::Simulator(const std::string& speed) {
                                              std::to_string(++serial) + ".out"))
                    .string();
     m_child = platform::ChildProcess::Start(
-        TILLGATE_SIM, {"--namespace", platform::ObjectNamespace(), "--speed", speed}, {},
-        m_output);
+        TILLGATE_SIM, {"--namespace", platform::ObjectNamespace(), "--speed", speed}, {}, m_output);
     for (auto end = std::chrono::steady_clock::now() + 10s;
          m_child && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(2ms)) {
         if (ReadFile(m_output).find("ready on") != std::string::npos) {
@@ -210,8 +209,8 @@ std::string ReadDayLog() {
 }
 
 std::vector<std::string> CheckDayLog(const std::string& dayLog,
-                                     const std::vector<Fingerprint>& requiredList,
-                                     int lastTrace, bool outages) {
+                                     const std::vector<Fingerprint>& requiredList, int lastTrace,
+                                     bool outages) {
     std::map<int, Fingerprint> required;
     for (const Fingerprint& print : requiredList) required[print.trace] = print;
     constexpr std::string_view kEnd = "\r\n----------\r\n";
@@ -234,7 +233,8 @@ std::vector<std::string> CheckDayLog(const std::string& dayLog,
         const std::string& record = records[i];
         const std::string body = record.size() >= kStamp ? record.substr(kStamp) : record;
         if (body.rfind("\r\n", 0) == 0) {
-            if (!outages) problems.push_back("record " + std::to_string(i) + ": a reply without its request");
+            if (!outages)
+                problems.push_back("record " + std::to_string(i) + ": a reply without its request");
             continue;
         }
         if (body.rfind(kTrace, 0) != 0) continue;  // start-up and outage notices
@@ -250,7 +250,8 @@ std::vector<std::string> CheckDayLog(const std::string& dayLog,
                               records[i + 1].compare(kStamp, 2, "\r\n") == 0;
         const auto wanted = required.find(trace);
         if (!hasReply) {
-            if (!outages || wanted != required.end()) problems.push_back("trace " + std::to_string(trace) + ": no reply record follows");
+            if (!outages || wanted != required.end())
+                problems.push_back("trace " + std::to_string(trace) + ": no reply record follows");
             continue;
         }
         if (wanted != required.end()) {
@@ -274,8 +275,8 @@ std::vector<std::string> CheckDayLog(const std::string& dayLog,
 double Percentile(std::vector<double>& values, double percent) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
-    const auto rank = static_cast<std::size_t>(
-        std::ceil(percent / 100.0 * static_cast<double>(values.size())));
+    const auto rank =
+        static_cast<std::size_t>(std::ceil(percent / 100.0 * static_cast<double>(values.size())));
     return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
 }
 

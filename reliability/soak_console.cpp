@@ -170,8 +170,8 @@ int RunKills(int rounds) {
         const std::string cancel = console.Text(IDC_CANCEL_RESULT);
         if (version != "tillgate-sim 1.0") {
             ok = false;
-            Fail("round " + std::to_string(round) + ": first request after the restart: " +
-                 version);
+            Fail("round " + std::to_string(round) +
+                 ": first request after the restart: " + version);
         }
         if (cancel != "RESET Cancel Event returns TRUE" || !g_hCancelEvent ||
             !g_hCancelEvent->IsCurrent()) {
@@ -204,17 +204,18 @@ int RunKills(int rounds) {
             // At instant speed the console also idles between requests, as an operator does,
             // so some kills land between two requests.
             if (!human) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(
-                    std::uniform_int_distribution<int>(0, 20)(random)));
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 20)(random)));
             }
             const bool before = killed;
             std::string code, status;
-            if (!PressKept(console, cycle[i % std::size(cycle)], nullptr,
-                           [&](const soak::Exchange& e) {
-                               code = soak::ReplyValue(e.reply, "HLVXReturnCode");
-                               status = soak::ReplyValue(e.reply, "CmdStatus");
-                           },
-                           20s)) {
+            if (!PressKept(
+                    console, cycle[i % std::size(cycle)], nullptr,
+                    [&](const soak::Exchange& e) {
+                        code = soak::ReplyValue(e.reply, "HLVXReturnCode");
+                        status = soak::ReplyValue(e.reply, "CmdStatus");
+                    },
+                    20s)) {
                 break;  // a hang: noted
             }
             ++requests;
@@ -222,28 +223,34 @@ int RunKills(int rounds) {
             const bool after = killed;
             if (status == "Error" || status.empty()) ++failed;
             if (!after) {
-                if (status == "Error") Fail("error reply from a live simulator: " + code);
+                if (status != "Success" && status != "Approved") {
+                    Fail("reply \"" + status + "\" " + code + " from a live simulator");
+                }
                 continue;
             }
-            // Inside the request: the simulator went away (009002), or it had answered just
-            // before; after it: none listens (009001).
+            // Inside the request the simulator went away (009002) or had answered just before;
+            // after it none listens (009001), unless the signal was still on its way. Either
+            // way a clear reply, never an empty one.
             if (!before) {
                 ++inFlight;
-                if (status == "Error") worstFailureMs = std::max(worstFailureMs, Ms(end - killedAt));
-                if (status == "Error" && code != "009002" && code != "009001") {
-                    Fail("round " + std::to_string(round) + ": request in flight got " + code);
-                }
-            } else if (++between; code != "009001") {
-                Fail("round " + std::to_string(round) + ": request after the kill got " + code);
+                if (status == "Error")
+                    worstFailureMs = std::max(worstFailureMs, Ms(end - killedAt));
+            } else {
+                ++between;
+            }
+            if (status.empty() || (status == "Error" && code != "009002" && code != "009001")) {
+                Fail("round " + std::to_string(round) + ": request " +
+                     (before ? "after" : "during") + " the kill got \"" + status + "\" " + code);
             }
             break;
         }
         killer.join();
         sim.Reap();
     }
-    std::printf("kills: %d rounds, %d recovered, %d requests, %d failed; %d kills during a "
-                "request, %d between requests; slowest failure reply %.1f ms after the kill\n",
-                rounds, recovered, requests, failed, inFlight, between, worstFailureMs);
+    std::printf(
+        "kills: %d rounds, %d recovered, %d requests, %d failed; %d kills during a "
+        "request, %d between requests; slowest failure reply %.1f ms after the kill\n",
+        rounds, recovered, requests, failed, inFlight, between, worstFailureMs);
     if (recovered != rounds) Fail("not every restart recovered");
     return g_failures == 0 ? 0 : 1;
 }
@@ -310,12 +317,14 @@ int RunReports(int count) {
     const std::size_t probes = latencies.size();
     const double p50 = soak::Percentile(latencies, 50), p99 = soak::Percentile(latencies, 99);
     const double worst = latencies.empty() ? 0 : latencies.back();
-    std::printf("reports: %d sent in %.2f s (%.0f/s), %d resent after a full queue, %d lost; "
-                "%d rows, %d not in sending order, last shown \"%s\"\n",
-                count, seconds, count / seconds, retried, lost, rows, outOfOrder, last.c_str());
-    std::printf("UI thread answer to a posted task during the burst (%zu probes, headless UI "
-                "thread): median %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                probes, p50, p99, worst);
+    std::printf(
+        "reports: %d sent in %.2f s (%.0f/s), %d resent after a full queue, %d lost; "
+        "%d rows, %d not in sending order, last shown \"%s\"\n",
+        count, seconds, count / seconds, retried, lost, rows, outOfOrder, last.c_str());
+    std::printf(
+        "UI thread answer to a posted task during the burst (%zu probes, headless UI "
+        "thread): median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+        probes, p50, p99, worst);
     if (lost > 0) Fail(std::to_string(lost) + " report(s) could not be sent");
     if (rows != count) Fail("shown " + std::to_string(rows) + " of " + std::to_string(count));
     if (outOfOrder > 0) Fail(std::to_string(outOfOrder) + " row(s) out of order");
@@ -448,12 +457,12 @@ int RunLogDirectory(int perPhase) {
             }
             const auto texts = reported.Since(reports);
             const bool noticed = soak::ReadDayLog().find("]TRACE LOG: ") != std::string::npos;
-            std::printf("%s: %d requests during the outage, %d error replies; reported: %s; "
-                        "resumed: %s; gap noted in the day log: %s\n",
-                        name, perPhase, errors - errorsBefore,
-                        texts.empty() ? "nothing" : texts.front().c_str(),
-                        resumed ? resumedReport().c_str() : "no",
-                        noticed ? "yes" : "no");
+            std::printf(
+                "%s: %d requests during the outage, %d error replies; reported: %s; "
+                "resumed: %s; gap noted in the day log: %s\n",
+                name, perPhase, errors - errorsBefore,
+                texts.empty() ? "nothing" : texts.front().c_str(),
+                resumed ? resumedReport().c_str() : "no", noticed ? "yes" : "no");
             if (!told) Fail(std::string(name) + ": the outage was not reported");
             if (!resumed) Fail(std::string(name) + ": logging did not resume");
             if (!noticed) Fail(std::string(name) + ": the day log does not note the gap");
@@ -485,8 +494,7 @@ int RunLogDirectory(int perPhase) {
         };
         if (root && mountTmpfs()) {
             outage(
-                "read-only",
-                [] { return Remount(MS_REMOUNT | MS_RDONLY); },
+                "read-only", [] { return Remount(MS_REMOUNT | MS_RDONLY); },
                 [] { Remount(MS_REMOUNT); });
             unmount();
             if (mountTmpfs()) {
@@ -503,8 +511,8 @@ int RunLogDirectory(int perPhase) {
             outage(
                 "read-only",
                 [] {
-                    fs::permissions(kTraceLogDirectory, fs::perms::owner_read |
-                                                            fs::perms::owner_exec);
+                    fs::permissions(kTraceLogDirectory,
+                                    fs::perms::owner_read | fs::perms::owner_exec);
                     return true;
                 },
                 [] { fs::permissions(kTraceLogDirectory, fs::perms::owner_all); });

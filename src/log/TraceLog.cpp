@@ -364,8 +364,9 @@ void CTraceLog::WriteDayFile() {
     if (m_dayOutage.on) {
         CLineList notice;
         char line[160];
-        std::snprintf(line, sizeof line, "[%02d:%02d:%02d]TRACE LOG: %zu record(s) could not be written",
-                      today.hour, today.minute, today.second, m_dayOutage.lost);
+        std::snprintf(line, sizeof line,
+                      "[%02d:%02d:%02d]TRACE LOG: %zu record(s) could not be written", today.hour,
+                      today.minute, today.second, m_dayOutage.lost);
         notice.Append(line);
         if (WriteRecords(*file, notice, true) != 0) {
             NoteOutcome(m_dayOutage, path, m_mainWorking.Size(), LastError("write failed"));
@@ -418,8 +419,7 @@ void CTraceLog::WriteAltFile() {
     std::unique_ptr<ITraceFile> file = m_openFile(LogPath(name));
     if (!file) file = m_openFile(LogPath("ALT" + name));
     if (!file) {  // neither file opens: this pass's alternate lines are dropped
-        NoteOutcome(m_altOutage, LogPath(name), m_altWorking.Size(),
-                    LastError("cannot be opened"));
+        NoteOutcome(m_altOutage, LogPath(name), m_altWorking.Size(), LastError("cannot be opened"));
         return;
     }
     errno = 0;

@@ -9,9 +9,8 @@
 
 inline std::string KeptLogsName(const std::string& program) {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = test != nullptr
-                           ? std::string(test->test_suite_name()) + "." + test->name()
-                           : std::string("outside-a-test");
+    std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name()
+                                       : std::string("outside-a-test");
     for (char& c : name) {
         if (c == '/') c = '_';
     }

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <csignal>
-
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -215,15 +214,16 @@ TEST_F(TraceLogTest, MissingDirectoryLosesThosePassesOnlyAndCreatesNothing) {
     std::filesystem::create_directory(kTraceLogDirectory);
     EXPECT_TRUE(log->Log("%s", "back"));
     ASSERT_TRUE(log->Shutdown(kStuck));
-    EXPECT_EQ(Read("USA03142025.log"),
-              Record("[09:05:07]TRACE LOG: 1 record(s) could not be written") +
-                  Record("[09:05:07]back"));
+    EXPECT_EQ(
+        Read("USA03142025.log"),
+        Record("[09:05:07]TRACE LOG: 1 record(s) could not be written") + Record("[09:05:07]back"));
     const auto texts = reports.Texts();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0],
               "Trace log: cannot write HALVORN_LOGS/USA03142025.log (No such file or directory); "
               "its records are dropped until it can be written again");
-    EXPECT_EQ(texts[1], "Trace log: writing HALVORN_LOGS/USA03142025.log again; 1 record(s) were lost");
+    EXPECT_EQ(texts[1],
+              "Trace log: writing HALVORN_LOGS/USA03142025.log again; 1 record(s) were lost");
 }
 
 TEST_F(TraceLogTest, WriteErrorDropsThatPassesDayLinesAndLoggingGoesOn) {
