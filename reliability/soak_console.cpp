@@ -263,8 +263,8 @@ int RunReports(int count) {
     soak::Console console;  // binds the window's report endpoint
     const unsigned long handle = console.window.WindowHandle();
     std::atomic<bool> done{false};
-    int retried = 0;
-    int lost = 0;
+    std::atomic<int> retried{0};
+    std::atomic<int> lost{0};
     const auto started = Clock::now();
     // The server's side: every report sent; one the window's full queue refused after its
     // wait is sent again, as the simulator's reporter would not, so that every one must show.
@@ -320,12 +320,13 @@ int RunReports(int count) {
     std::printf(
         "reports: %d sent in %.2f s (%.0f/s), %d resent after a full queue, %d lost; "
         "%d rows, %d not in sending order, last shown \"%s\"\n",
-        count, seconds, count / seconds, retried, lost, rows, outOfOrder, last.c_str());
+        count, seconds, count / seconds, retried.load(), lost.load(), rows, outOfOrder,
+        last.c_str());
     std::printf(
         "UI thread answer to a posted task during the burst (%zu probes, headless UI "
         "thread): median %.2f ms, p99 %.2f ms, max %.2f ms\n",
         probes, p50, p99, worst);
-    if (lost > 0) Fail(std::to_string(lost) + " report(s) could not be sent");
+    if (lost > 0) Fail(std::to_string(lost.load()) + " report(s) could not be sent");
     if (rows != count) Fail("shown " + std::to_string(rows) + " of " + std::to_string(count));
     if (outOfOrder > 0) Fail(std::to_string(outOfOrder) + " row(s) out of order");
     if (last != "report " + std::to_string(count)) Fail("the last report shown is not the last");
