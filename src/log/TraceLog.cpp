@@ -1,8 +1,13 @@
 #include "log/TraceLog.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 #include <utility>
@@ -29,8 +34,18 @@ public:
     CStdioTraceFile(const CStdioTraceFile&) = delete;
     CStdioTraceFile& operator=(const CStdioTraceFile&) = delete;
 
+    // A write that fails (a full disk) is taken back, so the file never ends in a torn record.
     bool Write(std::string_view bytes) override {
-        return std::fwrite(bytes.data(), 1, bytes.size(), m_file) == bytes.size();
+        struct stat before {};
+        const bool sized = ::fstat(::fileno(m_file), &before) == 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) == bytes.size()) return true;
+        const int error = errno;
+        if (sized) {
+            const int ignored = ::ftruncate(::fileno(m_file), before.st_size);  // best effort
+            (void)ignored;
+        }
+        errno = error;
+        return false;
     }
 
 private:
@@ -191,8 +206,8 @@ void CLineQueue::TakePending() {
 
 // ---- CTraceLog
 
-CTraceLog::CTraceLog(Clock clock, FileOpener openFile)
-    : m_clock(std::move(clock)), m_openFile(std::move(openFile)) {
+CTraceLog::CTraceLog(Clock clock, FileOpener openFile, ProblemReporter report)
+    : m_clock(std::move(clock)), m_openFile(std::move(openFile)), m_report(std::move(report)) {
     try {
         m_writer = std::thread(&CTraceLog::WriterThreadProc, this);
     } catch (const std::system_error&) {
@@ -283,17 +298,15 @@ bool CTraceLog::WaitForDataOrQuit() {
     return true;
 }
 
+void CTraceLog::ReportToStandardError(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 void CTraceLog::WriterThreadProc() {
     for (;;) {
         const bool quit = WaitForDataOrQuit();
         TakePending();
-        if (!m_mainWorking.Empty() && !WriteDayFile()) {
-            // Without its day file the log is of no use for this run: close it for good.
-            SetQuitEvent();
-            m_mainWorking.Clear();
-            m_altWorking.Clear();
-            break;
-        }
+        if (!m_mainWorking.Empty()) WriteDayFile();
         if (!m_altWorking.Empty()) WriteAltFile();
         m_mainWorking.Clear();
         m_altWorking.Clear();
@@ -306,22 +319,71 @@ void CTraceLog::WriterThreadProc() {
     m_stateChanged.notify_all();
 }
 
-bool CTraceLog::WriteDayFile() {
+namespace {
+
+// The reason of the last failed call, or a plain text when the opener left none.
+std::string LastError(const char* fallback) {
+    return errno != 0 ? std::string(std::strerror(errno)) : std::string(fallback);
+}
+
+}  // namespace
+
+void CTraceLog::NoteOutcome(Outage& outage, const std::string& path, std::size_t lost,
+                            const std::string& why) {
+    if (lost > 0) {
+        if (!outage.on && m_report) {
+            m_report("Trace log: cannot write " + path + " (" + why +
+                     "); its records are dropped until it can be written again");
+        }
+        outage.on = true;
+        outage.lost += lost;
+        return;
+    }
+    if (!outage.on) return;
+    if (m_report) {
+        m_report("Trace log: writing " + path + " again; " + std::to_string(outage.lost) +
+                 " record(s) were lost");
+    }
+    outage = Outage{};
+}
+
+void CTraceLog::WriteDayFile() {
     // The date of the pass, not of the calls: lines queued before midnight and written after
     // it go to the new day's file.
     const LocalTime today = m_clock();
     char date[48];
     std::snprintf(date, sizeof date, "%02d%02d%04d", today.month, today.day, today.year);
-    const std::unique_ptr<ITraceFile> file = m_openFile(LogPath(m_filePrefix + date));
-    if (!file) return false;
-    WriteRecords(*file, m_mainWorking, true);
-    return true;
+    const std::string path = LogPath(m_filePrefix + date);
+    errno = 0;
+    const std::unique_ptr<ITraceFile> file = m_openFile(path);
+    if (!file) {
+        NoteOutcome(m_dayOutage, path, m_mainWorking.Size(), LastError("cannot be opened"));
+        return;
+    }
+    // Back after an outage: the gap is recorded where a reader of the day file sees it.
+    if (m_dayOutage.on) {
+        CLineList notice;
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "[%02d:%02d:%02d]TRACE LOG: %zu record(s) could not be written", today.hour,
+                      today.minute, today.second, m_dayOutage.lost);
+        notice.Append(line);
+        if (WriteRecords(*file, notice, true) != 0) {
+            NoteOutcome(m_dayOutage, path, m_mainWorking.Size(), LastError("write failed"));
+            return;
+        }
+    }
+    errno = 0;
+    const std::size_t lost = WriteRecords(*file, m_mainWorking, true);
+    NoteOutcome(m_dayOutage, path, lost, LastError("write failed"));
 }
 
 // Writes the lines as records, in order, in blocks of whole records. The first failed write
 // drops the rest of the lines.
-void CTraceLog::WriteRecords(ITraceFile& file, const CLineList& lines, bool dayRecords) {
+std::size_t CTraceLog::WriteRecords(ITraceFile& file, const CLineList& lines, bool dayRecords) {
     m_block.clear();
+    std::size_t written = 0;  // records handed to the file so far
+    std::size_t lost = 0;
     for (std::size_t i = 0; i < lines.Size(); ++i) {
         if (dayRecords) {
             const auto [before, after] = AdministrativeFilterParts(lines[i]);
@@ -333,12 +395,18 @@ void CTraceLog::WriteRecords(ITraceFile& file, const CLineList& lines, bool dayR
             m_block.append(kAltRecordEnd);
         }
         if (m_block.size() >= kBlockSize) {
-            if (!file.Write(m_block)) return;
+            if (!file.Write(m_block)) {
+                lost = lines.Size() - written;
+                m_block.clear();
+                break;
+            }
+            written = i + 1;
             m_block.clear();
         }
     }
-    if (!m_block.empty()) file.Write(m_block);
+    if (!m_block.empty() && !file.Write(m_block)) lost = lines.Size() - written;
     if (m_block.capacity() > kKeptListBytes) std::string().swap(m_block);
+    return lost;
 }
 
 void CTraceLog::WriteAltFile() {
@@ -347,10 +415,16 @@ void CTraceLog::WriteAltFile() {
         std::lock_guard<std::mutex> hold(m_lock);
         name = g_altLogName;
     }
+    errno = 0;
     std::unique_ptr<ITraceFile> file = m_openFile(LogPath(name));
     if (!file) file = m_openFile(LogPath("ALT" + name));
-    if (!file) return;  // neither file opens: this pass's alternate lines are dropped
-    WriteRecords(*file, m_altWorking, false);
+    if (!file) {  // neither file opens: this pass's alternate lines are dropped
+        NoteOutcome(m_altOutage, LogPath(name), m_altWorking.Size(), LastError("cannot be opened"));
+        return;
+    }
+    errno = 0;
+    const std::size_t lost = WriteRecords(*file, m_altWorking, false);
+    NoteOutcome(m_altOutage, LogPath(name), lost, LastError("write failed"));
 }
 
 // ---- the process's logger

@@ -10,8 +10,10 @@
 // - Shutdown waits at most its time-out for that pass; the destructor waits without limit.
 //   At process exit GetTraceLog's logger waits 10 s; a writer still busy then is left to the
 //   ending process and the lines it has not written are lost.
-// - The writer closes the logger itself when the day file cannot be opened; the lines it holds
-//   and those still queued are lost, and logging stays off for the rest of the run.
+// - A day file that cannot be opened or written (the directory removed, read-only or full)
+//   loses that pass's day records, never the logger: the next pass tries again, so logging
+//   resumes once the directory is usable. The outage is reported when it starts, and when it
+//   ends a record in the day file says how many records were lost. Alternate files likewise.
 
 #include <atomic>
 #include <chrono>
@@ -40,7 +42,8 @@ struct LocalTime {
 LocalTime SystemLocalTime();
 
 // One log file open for appending. Write hands the bytes to the file in one call (continuing
-// only after a short write) and returns false when they could not all be written.
+// only after a short write) and returns false when they could not all be written; the file
+// then holds none of them.
 class ITraceFile {
 public:
     virtual ~ITraceFile() = default;
@@ -109,10 +112,15 @@ class CTraceLog final : public CLineQueue {
 public:
     using Clock = std::function<LocalTime()>;
     using FileOpener = std::function<std::unique_ptr<ITraceFile>(const std::string& path)>;
+    // Told, on the writer thread, of records that could not be written and of the file being
+    // written again; the default writes the text as a line to standard error.
+    using ProblemReporter = std::function<void(const std::string& text)>;
 
     // Starts the writer thread; if it cannot be started the logger is closed from the start.
     // The clock and the opener are called from both the callers' threads and the writer.
-    explicit CTraceLog(Clock clock = SystemLocalTime, FileOpener openFile = OpenTraceFile);
+    explicit CTraceLog(Clock clock = SystemLocalTime, FileOpener openFile = OpenTraceFile,
+                       ProblemReporter report = ReportToStandardError);
+    static void ReportToStandardError(const std::string& text);
     ~CTraceLog() override;
 
     // Queues "[HH:MM:SS]" of the local time now followed by the formatted text, as one day-log
@@ -127,15 +135,23 @@ public:
     // Closes the logger and waits up to `timeout` for the writer's last pass. True when the
     // writer has ended; false leaves it running and the logger must then outlive it.
     bool Shutdown(std::chrono::milliseconds timeout);
-    // Waits up to `timeout` for the logger to be closed, by Shutdown or by the writer after
-    // failing to open the day file. True when it is closed.
+    // Waits up to `timeout` for the logger to be closed by Shutdown. True when it is closed.
     bool WaitUntilClosed(std::chrono::milliseconds timeout);
 
 private:
+    // A file the writer could not write: how many records were lost since the outage began.
+    struct Outage {
+        bool on = false;
+        std::size_t lost = 0;
+    };
     void WriterThreadProc();
-    bool WriteDayFile();
+    void WriteDayFile();
     void WriteAltFile();
-    void WriteRecords(ITraceFile& file, const CLineList& lines, bool dayRecords);
+    // Writes the records; returns how many of them could not be written.
+    std::size_t WriteRecords(ITraceFile& file, const CLineList& lines, bool dayRecords);
+    // A pass that lost `lost` records of `path` (`why` tells the cause) or, with 0, wrote all.
+    void NoteOutcome(Outage& outage, const std::string& path, std::size_t lost,
+                     const std::string& why);
     bool IsClosed() const { return m_quitEvent.load(std::memory_order_acquire); }
     void SetDataEvent();
     void SetQuitEvent();
@@ -145,6 +161,9 @@ private:
 
     const Clock m_clock;
     const FileOpener m_openFile;
+    const ProblemReporter m_report;
+    Outage m_dayOutage;  // writer only
+    Outage m_altOutage;  // writer only
     const std::string m_filePrefix = "USA";
     std::string m_block;  // the writer's buffer of whole records
 

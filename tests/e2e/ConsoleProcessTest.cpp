@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "KeptLogs.h"
 #include "TempDir.h"
 
 extern char** environ;
@@ -73,7 +74,7 @@ std::string WaitForDayFile(const TempDir& dir, std::chrono::seconds limit) {
 }
 
 TEST(ConsoleProcessTest, StartupRecordComesFirstAndSigtermSavesLikeTheCloseBox) {
-    TempDir dir;
+    TempDir dir(KeptLogsName("console_process"));
     dir.Write("settings.dat", "Welcome\r\n5\r\nRound up?\r\n");
     ConsoleProcess console;
     ASSERT_TRUE(console.Started());

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "KeptLogs.h"
 #include "MemoryWindow.h"
 #include "SimProcess.h"
 #include "TempDir.h"
@@ -67,7 +68,7 @@ protected:
         if (m_helper.joinable()) m_helper.join();
     }
 
-    TempDir dir;
+    TempDir dir{KeptLogsName("console_sim")};
     CTraceLog log;
     MemoryWindow window;
     CConsoleDlg dlg{window};

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 
+#include "KeptLogs.h"
 #include "TempDir.h"
 #include "platform/ChildProcess.h"
 
@@ -35,7 +36,7 @@ protected:
         return status;
     }
 
-    TempDir dir;
+    TempDir dir{KeptLogsName("runner")};
     std::string output;
 };
 

@@ -13,6 +13,8 @@
 #include <pugixml.hpp>
 #include <thread>
 
+#include "KeptLogs.h"
+#include "TempDir.h"
 #include "bridge/ControlBridge.h"
 #include "platform/ControlChannel.h"
 #include "platform/ObjectNames.h"
@@ -35,10 +37,10 @@ void UsePrivateNamespace() {
 }
 
 SimProcess::SimProcess(std::vector<std::string> options) {
-    m_outputPath =
-        (std::filesystem::temp_directory_path() /
-         ("tillgate-sim-" + std::to_string(::getpid()) + "-" + std::to_string(++g_serial) + ".out"))
-            .string();
+    m_outputPath = (std::filesystem::temp_directory_path() /
+                    ("tillgate-sim-" + std::to_string(::getpid()) + "-" +
+                     std::to_string(m_serial = ++g_serial) + ".out"))
+                       .string();
     std::vector<std::string> args = {TILLGATE_SIM, "--namespace", platform::ObjectNamespace(),
                                      "--verbose"};
     args.insert(args.end(), options.begin(), options.end());
@@ -74,6 +76,15 @@ SimProcess::~SimProcess() {
         waitpid(m_pid, nullptr, 0);
     }
     std::error_code ignored;
+    // The simulator's own log is kept beside the test's logs, for the card-number scan.
+    if (!KeptLogsDirectory().empty()) {
+        const std::filesystem::path kept =
+            std::filesystem::path(KeptLogsDirectory()) /
+            (KeptLogsName("sim") + "-" + std::to_string(m_serial) + ".out");
+        std::filesystem::create_directories(kept.parent_path(), ignored);
+        std::filesystem::copy_file(m_outputPath, kept,
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
     std::filesystem::remove(m_outputPath, ignored);
 }
 

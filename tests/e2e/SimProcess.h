@@ -35,6 +35,7 @@ private:
     pid_t m_pid = -1;
     bool m_ready = false;
     std::string m_outputPath;
+    int m_serial = 0;  // of this program's simulators
 };
 
 // One request through the console's worker procedure and the built hlvEMVX plug-in.

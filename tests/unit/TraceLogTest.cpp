@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -93,6 +95,29 @@ private:
     int m_opens = 0;
 };
 
+// What the writer reported of the files it could not write, in order.
+class Reports {
+public:
+    void Add(const std::string& text) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_texts.push_back(text);
+        m_changed.notify_all();
+    }
+    bool WaitFor(std::size_t count) {
+        std::unique_lock<std::mutex> hold(m_lock);
+        return m_changed.wait_for(hold, kStuck, [&] { return m_texts.size() >= count; });
+    }
+    std::vector<std::string> Texts() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_texts;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_texts;
+};
+
 // A fresh working directory with HALVORN_LOGS, a movable clock and an observable opener.
 class TraceLogTest : public testing::Test {
 protected:
@@ -100,7 +125,8 @@ protected:
 
     std::unique_ptr<CTraceLog> Start() {
         return std::make_unique<CTraceLog>([this] { return clock.Now(); },
-                                           [this](const std::string& p) { return gate.Open(p); });
+                                           [this](const std::string& p) { return gate.Open(p); },
+                                           [this](const std::string& text) { reports.Add(text); });
     }
     std::string Read(const std::string& name) const {
         return dir.Read(std::string(kTraceLogDirectory) + "/" + name);
@@ -110,6 +136,7 @@ protected:
     TempDir dir;
     TestClock clock;
     OpenGate gate;
+    Reports reports;
 };
 
 TEST_F(TraceLogTest, RecordsAreAppendedWithExactBytesAndCrLf) {
@@ -176,15 +203,27 @@ TEST_F(TraceLogTest, ShutdownWritesEveryLineQueuedBeforeIt) {
     EXPECT_EQ(Read("USA03142025.log"), expected);
 }
 
-TEST_F(TraceLogTest, MissingDirectoryClosesTheLogAndCreatesNothing) {
+TEST_F(TraceLogTest, MissingDirectoryLosesThosePassesOnlyAndCreatesNothing) {
     std::filesystem::remove(kTraceLogDirectory);
     auto log = Start();
     EXPECT_TRUE(log->Log("%s", "lost"));
-    ASSERT_TRUE(log->WaitUntilClosed(kStuck));
-    EXPECT_FALSE(log->Log("%s", "later"));
-    EXPECT_FALSE(log->LogAlt("%s", "receipt"));
-    log.reset();
+    ASSERT_TRUE(reports.WaitFor(1));  // the pass that could not open the day file
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+
+    // The directory is back: the logger never closed, and the gap is on record.
+    std::filesystem::create_directory(kTraceLogDirectory);
+    EXPECT_TRUE(log->Log("%s", "back"));
+    ASSERT_TRUE(log->Shutdown(kStuck));
+    EXPECT_EQ(
+        Read("USA03142025.log"),
+        Record("[09:05:07]TRACE LOG: 1 record(s) could not be written") + Record("[09:05:07]back"));
+    const auto texts = reports.Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0],
+              "Trace log: cannot write HALVORN_LOGS/USA03142025.log (No such file or directory); "
+              "its records are dropped until it can be written again");
+    EXPECT_EQ(texts[1],
+              "Trace log: writing HALVORN_LOGS/USA03142025.log again; 1 record(s) were lost");
 }
 
 TEST_F(TraceLogTest, WriteErrorDropsThatPassesDayLinesAndLoggingGoesOn) {
@@ -193,12 +232,37 @@ TEST_F(TraceLogTest, WriteErrorDropsThatPassesDayLinesAndLoggingGoesOn) {
     log->Log("%s", "dropped");
     log->LogAlt("%s", "receipt");
     ASSERT_TRUE(gate.WaitForOpens(2));  // day file and alternate file of the same pass or two
+    ASSERT_TRUE(reports.WaitFor(1));
     clock.Set({2025, 3, 15, 8, 0, 0});
     EXPECT_TRUE(log->Log("%s", "next day"));
     log.reset();
 
     EXPECT_EQ(Read("Receipt.log"), "receipt\r\n");
-    EXPECT_EQ(Read("USA03152025.log"), Record("[08:00:00]next day"));
+    EXPECT_EQ(Read("USA03152025.log"),
+              Record("[08:00:00]TRACE LOG: 1 record(s) could not be written") +
+                  Record("[08:00:00]next day"));
+    const auto texts = reports.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(texts[0].find("(No space left on device)"), std::string::npos) << texts[0];
+}
+
+TEST_F(TraceLogTest, AFailedWriteLeavesNoPartOfItsBytesInTheFile) {
+    // A file size limit makes the write stop part of the way, as a full disk does.
+    dir.Write("HALVORN_LOGS/day.log", "whole record\r\n");
+    auto file = OpenTraceFile("HALVORN_LOGS/day.log");
+    ASSERT_NE(file, nullptr);
+    struct rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = previous;
+    limit.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool written = file->Write(std::string(1000, 'x'));
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(written);
+    file.reset();
+    EXPECT_EQ(Read("day.log"), "whole record\r\n");
 }
 
 struct AltFailure {

@@ -1,0 +1,118 @@
+#pragma once
+
+// What the fault and load runs share: a private object name space, a real simulator process,
+// the console's logic on the in-memory window, a watchdog against hangs, the process's resident
+// size and a reader of the day log that matches every request with its reply.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ConsoleDlg.h"
+#include "platform/ChildProcess.h"
+#include "window/MemoryWindow.h"
+
+namespace soak {
+
+// Puts the process on a name space of its own ("soak-<what>-<pid>"), for its objects and for the
+// plug-in (which reads the environment), and loads the built plug-in for every request.
+void UsePrivateNamespace(const std::string& what);
+
+// A fresh working directory under the system's temporary directory, made current; removed with
+// everything in it when the object goes unless `keep` is set.
+class WorkDir {
+public:
+    WorkDir();
+    ~WorkDir();
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+    const std::string& Path() const { return m_path; }
+    bool keep = false;
+
+private:
+    std::string m_path;
+    std::string m_previous;
+};
+
+// tillgate-sim on the current name space; output to a file beside the working directory.
+class Simulator {
+public:
+    // Starts it and waits up to 10 s until it serves its channel; Ready() tells.
+    explicit Simulator(const std::string& speed);
+    ~Simulator();  // SIGTERM, then SIGKILL
+    bool Ready() const { return m_ready; }
+    int Pid() const { return m_child ? m_child->Pid() : -1; }
+    // After the process was killed from outside: reaps it. Its exit status.
+    int Reap();
+
+private:
+    std::unique_ptr<platform::ChildProcess> m_child;
+    std::string m_output;
+    bool m_ready = false;
+};
+
+// The console's logic on the in-memory window, opened in the current directory, with the
+// integration dialogs suppressed. Every exchange is kept in order until taken.
+struct Exchange {
+    int trace = 0;  // the trace number the request was logged under
+    std::string request;
+    std::string reply;
+};
+class Console {
+public:
+    Console();
+    ~Console();
+    MemoryWindow window;
+    CConsoleDlg dlg{window};
+
+    // Clicks the button; false when the click did not end within `limit` (the UI thread's
+    // wait was then quit, as a stuck control would need).
+    bool Press(int id, std::chrono::milliseconds limit = std::chrono::seconds(30));
+    std::string Text(int id) const { return window.GetDlgItemText(id); }
+    // Runs the UI thread until a progress row shows this mnemonic and display text.
+    bool WaitForRow(const std::string& mnemonic, const std::string& display,
+                    std::chrono::milliseconds limit);
+    // Lets go of what the window recorded of its modal steps, so a long run holds none of it.
+    void Forget();
+
+    std::vector<Exchange> exchanges;
+};
+
+// An exchange as the day log should hold it, in a few bytes: a long run keeps one per request
+// without the memory of the texts showing up in its resident size.
+struct Fingerprint {
+    int trace = 0;
+    std::uint64_t request = 0;  // hash of the request record's text as stored
+    std::uint64_t reply = 0;    // hash of the reply record's text as stored
+};
+Fingerprint Fingerprinted(const Exchange& exchange);
+
+// The value of the first element of that name in a reply ("" when missing).
+std::string ReplyValue(const std::string& reply, const std::string& name);
+
+// Resident set size of this process in KiB (VmRSS of /proc/self/status), -1 when unknown.
+long ResidentKiB();
+
+// The day log of the working directory's HALVORN_LOGS ("" when there is none).
+std::string ReadDayLog();
+
+// Checks the day log against the exchanges by trace number: each of `required` is there exactly
+// once, its "TRACE DATA:<n>" request record followed at once by its reply record, both as sent
+// and received; no trace number is there twice, none above `lastTrace`, and no reply record
+// stands without its request. Trace numbers not in `required` may be missing (lost in an
+// outage). Problems are returned as text, empty when it held. With `outages`, a request or a
+// reply whose partner was lost in an outage is no problem unless it is required.
+std::vector<std::string> CheckDayLog(const std::string& dayLog,
+                                     const std::vector<Fingerprint>& required, int lastTrace,
+                                     bool outages = false);
+
+// Percentile (0-100) of the values, which it sorts.
+double Percentile(std::vector<double>& values, double percent);
+
+}  // namespace soak
