@@ -45,7 +45,7 @@ private slots:
     void initTestCase() { UsePrivateNamespace(); }
 
     void saleShowsPadStatusReplyAndReceipt() {
-        TempDir dir;
+        TempDir dir("sale_window_e2e/SaleWindowTest.saleShowsPadStatusReplyAndReceipt");
         CTraceLog log;
         UseTraceLog(&log);
         SimProcess sim({"--speed", "human"});
