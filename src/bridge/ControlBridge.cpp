@@ -2,6 +2,7 @@
 
 #include <tillbridge/control.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -199,7 +200,19 @@ std::string RunControl(IWindowPort& window, const std::string& request,
     return {};
 }
 
-void JoinControlWorkers() {
-    for (auto& worker : OrphanedWorkers()) worker->thread.Join();
-    OrphanedWorkers().clear();
+bool JoinControlWorkers(std::chrono::milliseconds limit) {
+    auto& workers = OrphanedWorkers();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!workers.empty()) {
+        int waitMs = -1;
+        if (limit.count() >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            waitMs = static_cast<int>(std::max<long long>(0, left.count()));
+        }
+        if (!workers.back()->thread.WaitEnded(waitMs)) return false;
+        workers.back()->thread.Join();
+        workers.pop_back();
+    }
+    return true;
 }

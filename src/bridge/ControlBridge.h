@@ -5,6 +5,7 @@
 // events. Failures before the control answers come back as complete RStream replies, so the
 // caller always goes on with its ordinary reply path.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -51,5 +52,8 @@ void ControlThreadProc(ControlCall& call);
 // the reply held then; the worker is kept alive until it ends (see JoinControlWorkers).
 std::string RunControl(IWindowPort& window, const std::string& request, CPleaseWaitDlg* pleaseWait);
 
-// Waits for workers that a quit left running; the program calls it before it ends.
-void JoinControlWorkers();
+// Waits for workers that a quit left running; the program calls it before it ends. True when
+// all have ended within `limit` (negative: no limit). False leaves those still running in
+// place: the program must then end without running its static destructors (std::_Exit), since
+// a worker inside the control may still use them.
+bool JoinControlWorkers(std::chrono::milliseconds limit = std::chrono::milliseconds(-1));

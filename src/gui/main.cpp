@@ -1,12 +1,23 @@
 #include <QApplication>
 #include <QSocketNotifier>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/ConsoleApp.h"
 #include "bridge/ControlBridge.h"
 #include "gui/AppIcon.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/QtMainWindowHost.h"
+#include "log/TraceLog.h"
 #include "platform/Process.h"
+
+namespace {
+
+// How long an ending console waits for a request a quit left running.
+constexpr std::chrono::seconds kControlWorkerGrace{30};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -30,6 +41,15 @@ int main(int argc, char** argv) {
 
     CConsoleApp app;
     const int status = app.InitInstance(host) ? 1 : 0;
-    JoinControlWorkers();  // a request the window outlived ends before the process does
+    // A request the window outlived ends before the process does; one the control never
+    // answers does not keep a windowless process alive. Its trace lines are written first.
+    if (!JoinControlWorkers(kControlWorkerGrace)) {
+        std::fprintf(stderr,
+                     "tillbridge-console: a request to the control did not end within %lld s; "
+                     "ending without it\n",
+                     static_cast<long long>(kControlWorkerGrace.count()));
+        GetTraceLog()->Shutdown(std::chrono::seconds(10));
+        std::_Exit(status);
+    }
     return status;
 }

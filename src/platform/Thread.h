@@ -25,6 +25,8 @@ public:
     // Signalled once the body has returned.
     WaitHandle EndedHandle() const { return m_ended.Handle(); }
     bool HasEnded() const { return m_ended.IsSet(); }
+    // Waits up to `timeoutMs` (negative: no limit) for the body to return; true once it has.
+    bool WaitEnded(int timeoutMs) const { return m_ended.Wait(timeoutMs); }
     // Waits for the body to return. Safe to call more than once.
     void Join();
 

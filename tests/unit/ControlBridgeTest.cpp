@@ -282,8 +282,9 @@ TEST_F(ControlBridgeTest, QuitDuringTheWaitReturnsAtOnceAndTheWorkerIsJoinedLate
 
     EXPECT_EQ(reply, "");
     EXPECT_EQ(control.LiveReferences(), 1) << "the worker should still hold its call";
+    EXPECT_FALSE(JoinControlWorkers(std::chrono::milliseconds(50))) << "the control still waits";
     CancelEvent(window, 'S');  // lets the control answer
-    JoinControlWorkers();
+    EXPECT_TRUE(JoinControlWorkers(std::chrono::seconds(30)));
     EXPECT_EQ(control.LiveReferences(), 0);
 
     control.SetWaitForCancel(false);
