@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <pugixml.hpp>
 #include <stdexcept>
 
@@ -17,7 +15,9 @@
 #include "bridge/CancelEvent.h"
 #include "bridge/ControlBridge.h"
 #include "log/TraceLog.h"
+#include "platform/DelayedAction.h"
 #include "platform/ObjectNames.h"
+#include "platform/ReportEndpoint.h"
 #include "window/ControlIds.h"
 
 namespace soak {
@@ -31,36 +31,6 @@ std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// Runs an action after a delay on a thread of its own, unless finished first.
-class Watchdog {
-public:
-    Watchdog(std::chrono::milliseconds delay, std::function<void()> action)
-        : m_thread([this, delay, action = std::move(action)] {
-              std::unique_lock<std::mutex> lock(m_lock);
-              if (!m_done.wait_for(lock, delay, [this] { return m_finished; })) {
-                  m_fired = true;
-                  action();
-              }
-          }) {}
-    ~Watchdog() {
-        Finish();
-        m_thread.join();
-    }
-    bool Finish() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_finished = true;
-        m_done.notify_all();
-        return m_fired;
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    bool m_fired = false;
-    std::thread m_thread;  // last: starts once the members above exist
-};
 
 // A record's text as the day log stores it: the administrative filter, then CR LF per "\n".
 std::string AsStored(const std::string& text) {
@@ -146,7 +116,7 @@ Console::~Console() { g_hCancelEvent.reset(); }
 bool Console::Press(int id, std::chrono::milliseconds limit) {
     bool fired = false;
     {
-        Watchdog watchdog(limit, [this] { window.ui.Quit(); });
+        platform::DelayedAction watchdog(limit, [this] { window.ui.Quit(); });
         window.Click(dlg, id);
         fired = watchdog.Finish();
     }
@@ -278,6 +248,73 @@ double Percentile(std::vector<double>& values, double percent) {
     const auto rank =
         static_cast<std::size_t>(std::ceil(percent / 100.0 * static_cast<double>(values.size())));
     return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
+}
+
+ReportBurst::ReportBurst(unsigned long endpoint, int count, IUiThreadPort& ui)
+    : m_started(std::chrono::steady_clock::now()) {
+    m_latencies.reserve(400000);
+    m_sender = std::thread([this, endpoint, count] {
+        for (int i = 1; i <= count; ++i) {
+            const std::string report = "{\"PadState\":\"Busy\",\"Mnemonic\":\"M" +
+                                       std::to_string(i) + "\",\"DisplayMsg\":\"report " +
+                                       std::to_string(i) + "\"}";
+            int attempts = 0;
+            while (!platform::ReportEndpoint::Send(endpoint, 1, report) && ++attempts < 10) {
+                ++m_retried;
+            }
+            if (attempts == 10) ++m_lost;
+        }
+        m_sentAll = std::chrono::steady_clock::now();
+        m_sent = true;
+    });
+    m_prober = std::thread([this, &ui] {
+        while (!m_sent) {
+            const auto posted = std::chrono::steady_clock::now();
+            ui.PostToUiThread([this, posted] {
+                m_latencies.push_back(std::chrono::duration<double, std::milli>(
+                                          std::chrono::steady_clock::now() - posted)
+                                          .count());
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+}
+
+ReportBurst::~ReportBurst() { Join(); }
+
+void ReportBurst::Join() {
+    if (m_sender.joinable()) m_sender.join();
+    if (m_prober.joinable()) m_prober.join();
+}
+
+double ReportBurst::SendingSeconds() const {
+    return std::chrono::duration<double>(m_sentAll - m_started).count();
+}
+
+BurstRows ReadBurstRows(const IWindowPort& window) {
+    BurstRows result;
+    result.rows = window.GetRowCount(IDC_PROGRESS_LIST);
+    for (int row = 0; row < result.rows; ++row) {
+        if (window.GetRowText(IDC_PROGRESS_LIST, row, 3) != "report " + std::to_string(row + 1)) {
+            ++result.outOfOrder;
+        }
+    }
+    if (result.rows > 0) result.last = window.GetRowText(IDC_PROGRESS_LIST, result.rows - 1, 3);
+    return result;
+}
+
+std::vector<std::string> BurstProblems(ReportBurst& burst, const BurstRows& shown, int count) {
+    std::vector<std::string> problems;
+    if (burst.Lost() > 0)
+        problems.push_back(std::to_string(burst.Lost()) + " report(s) could not be sent");
+    if (shown.rows != count)
+        problems.push_back("shown " + std::to_string(shown.rows) + " of " + std::to_string(count));
+    if (shown.outOfOrder > 0)
+        problems.push_back(std::to_string(shown.outOfOrder) + " row(s) out of order");
+    if (shown.last != "report " + std::to_string(count))
+        problems.push_back("the last report shown is not the last");
+    if (burst.Latencies().empty()) problems.push_back("no posted task ran during the burst");
+    return problems;
 }
 
 }  // namespace soak

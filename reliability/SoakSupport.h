@@ -4,6 +4,7 @@
 // the console's logic on the in-memory window, a watchdog against hangs, the process's resident
 // size and a reader of the day log that matches every request with its reply.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,8 @@
 #include "app/ConsoleDlg.h"
 #include "platform/ChildProcess.h"
 #include "window/MemoryWindow.h"
+#include "window/UiThreadPort.h"
+#include "window/WindowPort.h"
 
 namespace soak {
 
@@ -114,5 +117,48 @@ std::vector<std::string> CheckDayLog(const std::string& dayLog,
 
 // Percentile (0-100) of the values, which it sorts.
 double Percentile(std::vector<double>& values, double percent);
+
+// A checkout server's burst of pushed status reports: `count` report datagrams ("report <i>" as
+// the display text, i = 1 ... count) sent to the window's report endpoint as fast as they go, on
+// a thread of its own. One the window's full queue refused after its wait is sent again (up to
+// ten tries), as the simulator's reporter would not, so that every one must show. Beside it, a
+// task posted to the UI thread every millisecond records how long it waited to run.
+class ReportBurst {
+public:
+    ReportBurst(unsigned long endpoint, int count, IUiThreadPort& ui);
+    ~ReportBurst();  // Join
+    ReportBurst(const ReportBurst&) = delete;
+    ReportBurst& operator=(const ReportBurst&) = delete;
+
+    bool Sent() const { return m_sent; }
+    // Waits for both threads; after it the figures below are final.
+    void Join();
+    int Retried() const { return m_retried; }
+    int Lost() const { return m_lost; }
+    double SendingSeconds() const;
+    // Milliseconds each probe waited; read on the UI thread, or after Join.
+    std::vector<double>& Latencies() { return m_latencies; }
+
+private:
+    std::atomic<bool> m_sent{false};
+    std::atomic<int> m_retried{0};
+    std::atomic<int> m_lost{0};
+    std::chrono::steady_clock::time_point m_started, m_sentAll;
+    std::vector<double> m_latencies;  // UI thread only until Join
+    std::thread m_sender;
+    std::thread m_prober;
+};
+
+// The burst as the progress list shows it: rows whose display text is not "report <row + 1>",
+// and the last row's display text.
+struct BurstRows {
+    int rows = 0;
+    int outOfOrder = 0;
+    std::string last;
+};
+BurstRows ReadBurstRows(const IWindowPort& window);
+// What the run's checks found wrong with a finished burst of `count` reports: one sent was lost,
+// not every report shown, shown out of order, the last not last, or no probe ran.
+std::vector<std::string> BurstProblems(ReportBurst& burst, const BurstRows& shown, int count);
 
 }  // namespace soak

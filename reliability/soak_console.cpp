@@ -23,7 +23,6 @@
 #include "app/CommandRunner.h"
 #include "bridge/CancelEvent.h"
 #include "log/TraceLog.h"
-#include "platform/ReportEndpoint.h"
 #include "window/ControlIds.h"
 
 namespace {
@@ -261,76 +260,35 @@ int RunReports(int count) {
     soak::UsePrivateNamespace("reports");
     soak::WorkDir dir;
     soak::Console console;  // binds the window's report endpoint
-    const unsigned long handle = console.window.WindowHandle();
-    std::atomic<bool> done{false};
-    std::atomic<int> retried{0};
-    std::atomic<int> lost{0};
     const auto started = Clock::now();
-    // The server's side: every report sent; one the window's full queue refused after its
-    // wait is sent again, as the simulator's reporter would not, so that every one must show.
-    std::thread sender([&] {
-        for (int i = 1; i <= count; ++i) {
-            const std::string report = "{\"PadState\":\"Busy\",\"Mnemonic\":\"M" +
-                                       std::to_string(i) + "\",\"DisplayMsg\":\"report " +
-                                       std::to_string(i) + "\"}";
-            int attempts = 0;
-            while (!platform::ReportEndpoint::Send(handle, 1, report) && ++attempts < 10) {
-                ++retried;
-            }
-            if (attempts == 10) ++lost;
-        }
-        done = true;
-    });
-    // A task posted every millisecond during the burst: how long until the UI thread runs it.
-    std::vector<double> latencies;  // UI thread only
-    latencies.reserve(200000);
-    std::thread prober([&] {
-        while (!done) {
-            const auto posted = Clock::now();
-            console.window.ui.PostToUiThread(
-                [&latencies, posted] { latencies.push_back(Ms(Clock::now() - posted)); });
-            std::this_thread::sleep_for(1ms);
-        }
-    });
+    soak::ReportBurst burst(console.window.WindowHandle(), count, console.window.ui);
     platform::Event never;
     const auto deadline = Clock::now() + 300s;
-    while ((!done || console.window.GetRowCount(IDC_PROGRESS_LIST) < count - lost) &&
-           Clock::now() < deadline) {
+    while (
+        (!burst.Sent() || console.window.GetRowCount(IDC_PROGRESS_LIST) < count - burst.Lost()) &&
+        Clock::now() < deadline) {
         console.window.ui.RunUntil(never.Handle(), 5);
         console.window.listEvents.clear();
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    sender.join();
-    prober.join();
+    burst.Join();
     console.window.ui.RunPending();
 
-    const int rows = console.window.GetRowCount(IDC_PROGRESS_LIST);
-    int outOfOrder = 0;
-    for (int row = 0; row < rows; ++row) {
-        if (console.window.GetRowText(IDC_PROGRESS_LIST, row, 3) !=
-            "report " + std::to_string(row + 1)) {
-            ++outOfOrder;
-        }
-    }
-    const std::string last =
-        rows > 0 ? console.window.GetRowText(IDC_PROGRESS_LIST, rows - 1, 3) : std::string();
+    const soak::BurstRows shown = soak::ReadBurstRows(console.window);
+    std::vector<double>& latencies = burst.Latencies();
     const std::size_t probes = latencies.size();
     const double p50 = soak::Percentile(latencies, 50), p99 = soak::Percentile(latencies, 99);
     const double worst = latencies.empty() ? 0 : latencies.back();
     std::printf(
         "reports: %d sent in %.2f s (%.0f/s), %d resent after a full queue, %d lost; "
         "%d rows, %d not in sending order, last shown \"%s\"\n",
-        count, seconds, count / seconds, retried.load(), lost.load(), rows, outOfOrder,
-        last.c_str());
+        count, seconds, count / seconds, burst.Retried(), burst.Lost(), shown.rows,
+        shown.outOfOrder, shown.last.c_str());
     std::printf(
         "UI thread answer to a posted task during the burst (%zu probes, headless UI "
         "thread): median %.2f ms, p99 %.2f ms, max %.2f ms\n",
         probes, p50, p99, worst);
-    if (lost > 0) Fail(std::to_string(lost.load()) + " report(s) could not be sent");
-    if (rows != count) Fail("shown " + std::to_string(rows) + " of " + std::to_string(count));
-    if (outOfOrder > 0) Fail(std::to_string(outOfOrder) + " row(s) out of order");
-    if (last != "report " + std::to_string(count)) Fail("the last report shown is not the last");
-    if (probes == 0) Fail("no posted task ran during the burst");
+    for (const std::string& problem : soak::BurstProblems(burst, shown, count)) Fail(problem);
     return g_failures == 0 ? 0 : 1;
 }
 

@@ -1,18 +1,16 @@
 #include "runner/ScenarioRun.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <pugixml.hpp>
 #include <regex>
-#include <thread>
 
 #include "app/ConsoleDlg.h"
+#include "platform/DelayedAction.h"
 #include "runner/ControlNames.h"
 #include "runner/GoldenDiff.h"
 #include "window/ControlIds.h"
@@ -28,38 +26,7 @@ struct Exchange {
     std::string reply;
 };
 
-// Runs an action a given time from now, on a thread of its own, unless finished first. Keeps a
-// press that outlasts its time-out from hanging the run, and presses Cancel during a call.
-class DelayedAction {
-public:
-    DelayedAction(double seconds, std::function<void()> action)
-        : m_thread([this, seconds, action = std::move(action)] {
-              std::unique_lock<std::mutex> lock(m_lock);
-              if (!m_done.wait_for(lock, std::chrono::duration<double>(seconds),
-                                   [this] { return m_finished; })) {
-                  m_fired = true;
-                  action();
-              }
-          }) {}
-    ~DelayedAction() {
-        Finish();
-        m_thread.join();
-    }
-    // From now on it never runs. True when it ran already.
-    bool Finish() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_finished = true;
-        m_done.notify_all();
-        return m_fired;
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    bool m_fired = false;
-    std::thread m_thread;  // last: starts once the members above exist
-};
+using platform::DelayedAction;
 
 std::optional<std::string> FirstElementText(const std::string& xml, const std::string& name) {
     pugi::xml_document doc;
@@ -222,12 +189,14 @@ private:
         m_exchanges.clear();
         bool fired = false;
         {
-            DelayedAction watchdog(Timeout(step), [this] { m_window.ui.Quit(); });
+            DelayedAction watchdog(std::chrono::duration<double>(Timeout(step)),
+                                   [this] { m_window.ui.Quit(); });
             std::unique_ptr<DelayedAction> cancel;
             if (step.cancelAfterSeconds > 0) {
-                cancel = std::make_unique<DelayedAction>(step.cancelAfterSeconds, [this] {
-                    m_window.ui.PostToUiThread([this] { m_window.ClickPleaseWaitCancel(); });
-                });
+                cancel = std::make_unique<DelayedAction>(
+                    std::chrono::duration<double>(step.cancelAfterSeconds), [this] {
+                        m_window.ui.PostToUiThread([this] { m_window.ClickPleaseWaitCancel(); });
+                    });
             }
             m_window.Click(m_dlg, step.button);
             fired = watchdog.Finish();
