@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (report.bytes.size() != size - 4) std::abort();
     static MemoryWindow window;
     if (window.GetRowCount(IDC_PROGRESS_LIST) > 1000) window.DeleteAllRows(IDC_PROGRESS_LIST);
+    window.listEvents.clear();  // the window's record of list calls would grow without end
     const int before = window.GetRowCount(IDC_PROGRESS_LIST);
     CopyData copy{report.dwData, static_cast<std::uint32_t>(report.bytes.size()),
                   report.bytes.data()};
