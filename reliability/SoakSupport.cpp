@@ -74,7 +74,7 @@ WorkDir::WorkDir() {
 WorkDir::~WorkDir() {
     std::error_code ignored;
     fs::current_path(m_previous, ignored);
-    if (!keep) fs::remove_all(m_path, ignored);
+    fs::remove_all(m_path, ignored);
 }
 
 Simulator::Simulator(const std::string& speed) {

@@ -28,7 +28,7 @@ namespace soak {
 void UsePrivateNamespace(const std::string& what);
 
 // A fresh working directory under the system's temporary directory, made current; removed with
-// everything in it when the object goes unless `keep` is set.
+// everything in it when the object goes.
 class WorkDir {
 public:
     WorkDir();
@@ -36,7 +36,6 @@ public:
     WorkDir(const WorkDir&) = delete;
     WorkDir& operator=(const WorkDir&) = delete;
     const std::string& Path() const { return m_path; }
-    bool keep = false;
 
 private:
     std::string m_path;
