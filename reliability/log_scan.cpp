@@ -1,6 +1,7 @@
-// Scans every file under the given directories for a full card number: a run of 13 to 19
-// digits that passes the Luhn check. Prints each hit as "file: offset N" and exits 1 when there
-// is one, 2 when a directory is missing or nothing was scanned, else 0.
+// Scans every file under the given directories for a full card number (cardnumber::Find: 13 to
+// 19 digits, also in groups joined by single blanks or hyphens, that pass the Luhn check).
+// Prints each hit as "file: offset N" and exits 1 when there is one, 2 when a directory is
+// missing or nothing was scanned, else 0.
 
 #include <cstdio>
 #include <filesystem>
@@ -8,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "runner/CardNumberScan.h"
+#include "cardnumber/CardNumber.h"
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
             std::ifstream in(entry.path(), std::ios::binary);
             const std::string bytes{std::istreambuf_iterator<char>(in), {}};
             ++files;
-            if (const auto offset = FindCardNumber(bytes)) {
+            if (const auto offset = cardnumber::Find(bytes)) {
                 ++hits;
                 std::printf("%s: offset %zu: a full card number\n", entry.path().c_str(), *offset);
             }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <sstream>
 
-#include "runner/CardNumberScan.h"
+#include "cardnumber/CardNumber.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ bool WriteEvidencePack(const std::string& path, const std::vector<EvidenceFile>&
         if (!IsPlainRelativeName(file.name) || file.name == kManifestName) {
             return fail("refused file name \"" + file.name + "\"");
         }
-        if (auto offset = FindCardNumber(file.bytes)) {
+        if (auto offset = cardnumber::Find(file.bytes)) {
             return fail("refused " + file.name + ": a full card number at offset " +
                         std::to_string(*offset));
         }

@@ -13,6 +13,7 @@
 #include "KeptLogs.h"
 #include "MemoryWindow.h"
 #include "SimProcess.h"
+#include "cardnumber/CardNumber.h"
 #include "TempDir.h"
 #include "app/ConsoleDlg.h"
 #include "bridge/CancelEvent.h"
@@ -110,7 +111,7 @@ TEST_F(ConsoleSimTest, SaleLandsInTheWindowAndItsReceiptInTheTestCaseFile) {
     EXPECT_NE(receipt.find("Merchant Copy"), std::string::npos);
     EXPECT_NE(receipt.find("AUTH CODE:"), std::string::npos);
     EXPECT_NE(receipt.find("I AGREE TO PAY THE ABOVE TOTAL"), std::string::npos);
-    EXPECT_FALSE(HoldsLongDigitRun(receipt));
+    EXPECT_EQ(cardnumber::Find(receipt), std::nullopt);
 }
 
 TEST_F(ConsoleSimTest, VoidOfTheSaleThenBatchSummaryAndCloseWithTheRightTotals) {

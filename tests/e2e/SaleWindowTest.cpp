@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "SimProcess.h"
+#include "cardnumber/CardNumber.h"
 #include "TempDir.h"
 #include "app/ConsoleDlg.h"
 #include "bridge/CancelEvent.h"
@@ -100,7 +101,7 @@ private slots:
         QVERIFY2(rowsWhileWaiting >= 2, "the pad's status rows show while the request waits");
         QVERIFY(pleaseWaitTaken);
         QVERIFY2(receiptText.contains(QStringLiteral("$12.34")), qPrintable(receiptText));
-        QVERIFY(!HoldsLongDigitRun(receiptText.toStdString()));
+        QVERIFY(!cardnumber::Find(receiptText.toStdString()));
         QVERIFY(window.Content()->grab().save(ArtifactPath(QStringLiteral("sale-main-window.png"))));
 
         press(IDC_END_TICKET);
@@ -109,7 +110,7 @@ private slots:
         QVERIFY(log.Shutdown(std::chrono::seconds(30)));
         UseTraceLog(nullptr);
         g_hCancelEvent.reset();
-        QVERIFY(!HoldsLongDigitRun(dir.Read("HALVORN_LOGS/SaleTour.log")));
+        QVERIFY(!cardnumber::Find(dir.Read("HALVORN_LOGS/SaleTour.log")));
     }
 };
 

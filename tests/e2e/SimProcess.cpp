@@ -157,12 +157,3 @@ std::string VoidRequest(const std::string& code, const std::string& recordNo) {
            "</RecordNo>\r\n\t\t<Frequency>OneTime</Frequency>\r\n"
            "\t</Transaction>\r\n</TStream>\r\n";
 }
-
-bool HoldsLongDigitRun(const std::string& text) {
-    int run = 0;
-    for (char c : text) {
-        run = (c >= '0' && c <= '9') ? run + 1 : 0;
-        if (run >= 13) return true;
-    }
-    return false;
-}

@@ -52,5 +52,3 @@ std::string AdminRequest(const std::string& tranCode, const std::string& extra =
 std::string AuthorizationRequest(const std::string& purchase, const std::string& extra = "");
 std::string VoidRequest(const std::string& code, const std::string& recordNo);
 
-// True when the text holds a run of 13 or more digits, as a full card number would.
-bool HoldsLongDigitRun(const std::string& text);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "SimProcess.h"
+#include "cardnumber/CardNumber.h"
 #include "platform/ControlChannel.h"
 #include "platform/NamedEvent.h"
 #include "platform/Process.h"
@@ -77,7 +78,7 @@ TEST_F(SimTest, FullSaleCarriesReferencesAndAMaskedReceipt) {
     }
     EXPECT_EQ(ReplyValue(auth, "AcctNo"), "XXXXXXXXXXXX1111");
     EXPECT_NE(auth.find("XXXXXXXXXXXX1111"), std::string::npos);
-    EXPECT_FALSE(HoldsLongDigitRun(auth));
+    EXPECT_EQ(cardnumber::Find(auth), std::nullopt);
     // Every receipt line fits the receipt's 40 columns.
     for (int n = 1; ReplyHas(auth, "Line" + std::to_string(n)); ++n) {
         EXPECT_LE(ReplyValue(auth, "Line" + std::to_string(n)).size(), 40u) << n;

@@ -301,4 +301,4 @@ private slots:
 };
 
 QTEST_MAIN(ConsoleWindowTest)
-#include "test_console_window.moc"
+#include "ConsoleWindowGuiTest.moc"

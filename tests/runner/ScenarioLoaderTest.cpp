@@ -1,11 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
-#include "runner/CardNumberScan.h"
 #include "runner/ControlNames.h"
-#include "runner/EvidencePack.h"
-#include "runner/GoldenDiff.h"
-#include "runner/JUnitReport.h"
 #include "runner/Scenario.h"
 #include "window/ControlIds.h"
 
@@ -127,96 +122,5 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NoSteps", "scenario: empty\n", 1, 1, "needs steps"},
         BadCase{"NegativeTimeout", "timeout: -3\nsteps: []\n", 1, 10, "above 0"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
-
-TEST(LuhnTest, FindsOnlyWholeRunsOfThirteenToNineteenDigitsThatPass) {
-    EXPECT_TRUE(PassesLuhn("4111111111111111"));
-    EXPECT_FALSE(PassesLuhn("4111111111111112"));
-    EXPECT_EQ(FindCardNumber("card 4111111111111111 end"), 5u);
-    EXPECT_EQ(FindCardNumber("masked ************1111"), std::nullopt);
-    EXPECT_EQ(FindCardNumber("x41111111111111110"), std::nullopt);       // 17 digits, fails Luhn
-    EXPECT_EQ(FindCardNumber("24111111111111111111111"), std::nullopt);  // too long a run
-    EXPECT_EQ(FindCardNumber("0000000000000"), 0u);                      // 13 zeros pass the check
-    EXPECT_EQ(FindCardNumber("RecordNo 123456789012"), std::nullopt);
-}
-
-TEST(EvidencePackTest, ManifestVerifiesAndCatchesAnEditedFile) {
-    TempDir dir;
-    const std::vector<EvidenceFile> files = {
-        {"scenario.yaml", "steps: []\n"}, {"log/day.log", std::string("a\0b", 3)}, {"empty", ""}};
-    std::string error;
-    ASSERT_TRUE(WriteEvidencePack("pack.tar.gz", files, &error)) << error;
-
-    std::vector<EvidenceFile> read;
-    ASSERT_TRUE(ReadEvidencePack("pack.tar.gz", read, &error)) << error;
-    ASSERT_EQ(read.size(), 4u);
-    EXPECT_EQ(read[1].bytes, files[1].bytes);
-    EXPECT_EQ(read[3].name, "MANIFEST.sha256");
-    EXPECT_EQ(read[3].bytes, ManifestText(files));
-    EXPECT_TRUE(VerifyEvidencePack(read, &error)) << error;
-
-    read[0].bytes += "edited";
-    EXPECT_FALSE(VerifyEvidencePack(read, &error));
-    EXPECT_EQ(error, "hash differs: scenario.yaml");
-    read.erase(read.begin());
-    EXPECT_FALSE(VerifyEvidencePack(read, &error));
-    EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-}
-
-TEST(EvidencePackTest, RefusesCardNumbersAndOddNamesAndKeepsThePreviousPack) {
-    TempDir dir;
-    std::string error;
-    ASSERT_TRUE(WriteEvidencePack("pack.tar.gz", {{"a", "first"}}, &error));
-    const std::string before = dir.Read("pack.tar.gz");
-
-    EXPECT_FALSE(WriteEvidencePack("pack.tar.gz",
-                                   {{"a", "ok"}, {"receipt.log", "PAN 4111111111111111"}}, &error));
-    EXPECT_EQ(error, "refused receipt.log: a full card number at offset 4");
-    for (const char* name : {"../up", "/abs", "a//b", "line\nbreak", "MANIFEST.sha256"}) {
-        EXPECT_FALSE(WriteEvidencePack("pack.tar.gz", {{name, "x"}}, &error)) << name;
-    }
-    EXPECT_FALSE(WriteEvidencePack("no-such-dir/pack.tar.gz", {{"a", "x"}}, &error));
-    EXPECT_EQ(dir.Read("pack.tar.gz"), before);
-}
-
-TEST(GoldenDiffTest, ReportsChangedValuesAndIgnoresVolatileOnes) {
-    const std::string golden =
-        "<RStream><CmdResponse><CmdStatus>Approved</CmdStatus></CmdResponse>"
-        "<TranResponse><AuthCode>A1B2C3</AuthCode><Purchase>1.00</Purchase>"
-        "<Line1>AUTH A1B2C3 12/15/2026 10:00:01</Line1><Line1>x</Line1></TranResponse></RStream>";
-    const std::string actual =
-        "<RStream><CmdResponse><CmdStatus>Declined</CmdStatus></CmdResponse>"
-        "<TranResponse><AuthCode>Z9Y8X7</AuthCode><Purchase>1.00</Purchase>"
-        "<Line1>AUTH Z9Y8X7 12/16/2026 11:30:00</Line1><Extra>e</Extra></TranResponse></RStream>";
-    const auto differences = CompareDocuments(golden, actual, DefaultVolatileElements());
-    ASSERT_EQ(differences.size(), 3u) << DescribeDifferences(differences);
-    EXPECT_EQ(DescribeDifferences(differences),
-              "RStream/CmdResponse/CmdStatus: expected \"Approved\", got \"Declined\"\n"
-              "RStream/TranResponse/Line1[2]: expected \"x\", got \"(missing)\"\n"
-              "RStream/TranResponse/Extra: expected \"(missing)\", got \"e\"\n");
-
-    std::set<std::string> narrowed = DefaultVolatileElements();
-    narrowed.erase("AuthCode");
-    EXPECT_EQ(CompareDocuments(golden, actual, narrowed).size(), 5u);
-    EXPECT_TRUE(CompareDocuments("not xml", "not xml", narrowed).empty());
-    EXPECT_EQ(CompareDocuments("", "<RStream/>", narrowed).size(), 1u);
-}
-
-TEST(JUnitReportTest, CountsFailuresAndErrorsPerSuite) {
-    SuiteResult suite{"sale",
-                      {{"1: press Begin Ticket", 0.5, {}, ""},
-                       {"2: expect", 0.25, {"CmdStatus: expected \"Approved\""}, ""},
-                       {"3: press Authorization", 0, {}, "control could not load"}}};
-    const std::string xml = JUnitXml({suite});
-    EXPECT_NE(xml.find("<testsuites tests=\"3\" failures=\"1\" errors=\"1\">"), std::string::npos)
-        << xml;
-    EXPECT_NE(
-        xml.find(
-            "<testsuite name=\"sale\" tests=\"3\" failures=\"1\" errors=\"1\" time=\"0.750\">"),
-        std::string::npos)
-        << xml;
-    EXPECT_NE(xml.find("<failure message=\"CmdStatus: expected &quot;Approved&quot;\">"),
-              std::string::npos);
-    EXPECT_NE(xml.find("<error message=\"control could not load\""), std::string::npos);
-}
 
 }  // namespace

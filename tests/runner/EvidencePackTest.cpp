@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+#include "runner/EvidencePack.h"
+
+namespace {
+
+TEST(EvidencePackTest, ManifestVerifiesAndCatchesAnEditedFile) {
+    TempDir dir;
+    const std::vector<EvidenceFile> files = {
+        {"scenario.yaml", "steps: []\n"}, {"log/day.log", std::string("a\0b", 3)}, {"empty", ""}};
+    std::string error;
+    ASSERT_TRUE(WriteEvidencePack("pack.tar.gz", files, &error)) << error;
+
+    std::vector<EvidenceFile> read;
+    ASSERT_TRUE(ReadEvidencePack("pack.tar.gz", read, &error)) << error;
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_EQ(read[1].bytes, files[1].bytes);
+    EXPECT_EQ(read[3].name, "MANIFEST.sha256");
+    EXPECT_EQ(read[3].bytes, ManifestText(files));
+    EXPECT_TRUE(VerifyEvidencePack(read, &error)) << error;
+
+    read[0].bytes += "edited";
+    EXPECT_FALSE(VerifyEvidencePack(read, &error));
+    EXPECT_EQ(error, "hash differs: scenario.yaml");
+    read.erase(read.begin());
+    EXPECT_FALSE(VerifyEvidencePack(read, &error));
+    EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST(EvidencePackTest, RefusesCardNumbersAndOddNamesAndKeepsThePreviousPack) {
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(WriteEvidencePack("pack.tar.gz", {{"a", "first"}}, &error));
+    const std::string before = dir.Read("pack.tar.gz");
+
+    EXPECT_FALSE(WriteEvidencePack("pack.tar.gz",
+                                   {{"a", "ok"}, {"receipt.log", "PAN 4111111111111111"}}, &error));
+    EXPECT_EQ(error, "refused receipt.log: a full card number at offset 4");
+    EXPECT_FALSE(
+        WriteEvidencePack("pack.tar.gz", {{"day.log", "PAN 4111 1111 1111 1111"}}, &error));
+    EXPECT_EQ(error, "refused day.log: a full card number at offset 4");
+    for (const char* name : {"../up", "/abs", "a//b", "line\nbreak", "MANIFEST.sha256"}) {
+        EXPECT_FALSE(WriteEvidencePack("pack.tar.gz", {{name, "x"}}, &error)) << name;
+    }
+    EXPECT_FALSE(WriteEvidencePack("no-such-dir/pack.tar.gz", {{"a", "x"}}, &error));
+    EXPECT_EQ(dir.Read("pack.tar.gz"), before);
+}
+
+}  // namespace
