@@ -55,34 +55,18 @@ AmountDecision DecideAmount(const AmountFacts& facts) {
 }
 
 const VerdictReply& ReplyFor(Verdict verdict) {
-    static const VerdictReply kApproved{kOriginProcessor, code::kSuccess, "Approved", "APPROVED"};
-    static const VerdictReply kPartial{kOriginProcessor, code::kSuccess, "Approved", "PARTIAL AP"};
-    static const VerdictReply kDeclined{kOriginProcessor, code::kDeclined, "Declined", "DECLINED"};
-    static const VerdictReply kTimeout{kOriginServer, code::kHostTimeout, "Error",
-                                       "Host time-out - no answer from the processor"};
-    static const VerdictReply kStored{kOriginServer, code::kSuccess, "Approved",
-                                      "APPROVED - STORED OFFLINE"};
-    static const VerdictReply kFull{kOriginServer, code::kOfflineLimit, "Declined",
-                                    "OFFLINE LIMIT REACHED"};
-    static const VerdictReply kOver{kOriginServer, code::kOfflineLimit, "Declined",
-                                    "OVER OFFLINE LIMIT"};
-    switch (verdict) {
-        case Verdict::Approved:
-            return kApproved;
-        case Verdict::PartiallyApproved:
-            return kPartial;
-        case Verdict::Declined:
-            return kDeclined;
-        case Verdict::HostTimeout:
-            return kTimeout;
-        case Verdict::StoredOffline:
-            return kStored;
-        case Verdict::OfflineLimitReached:
-            return kFull;
-        case Verdict::OverOfflineLimit:
-            break;
-    }
-    return kOver;
+    // In the order of Verdict.
+    static constexpr VerdictReply kReplies[] = {
+        {kOriginProcessor, code::kSuccess, "Approved", "APPROVED"},
+        {kOriginProcessor, code::kSuccess, "Approved", "PARTIAL AP"},
+        {kOriginProcessor, code::kDeclined, "Declined", "DECLINED"},
+        {kOriginServer, code::kHostTimeout, "Error",
+         "Host time-out - no answer from the processor"},
+        {kOriginServer, code::kSuccess, "Approved", "APPROVED - STORED OFFLINE"},
+        {kOriginServer, code::kOfflineLimit, "Declined", "OFFLINE LIMIT REACHED"},
+        {kOriginServer, code::kOfflineLimit, "Declined", "OVER OFFLINE LIMIT"},
+    };
+    return kReplies[static_cast<std::size_t>(verdict)];
 }
 
 AuthorizationAmounts ReadAmounts(const Request& request, bool batched) {

@@ -35,84 +35,50 @@ constexpr PadShow kReady{"Idle", "READY", {"Ready"}};
 constexpr PadShow kThanks{"Ticket", "OK", {"Thank you"}};
 constexpr PadShow kNothing{};
 
-// The simulated cardholder answers within every time-out the console offers (10 s at least).
+// One row per scripted directive: its effect on the pad; its step (the status shown, the timing
+// waited, whether the cancel event ends the wait); the status shown once the wait ran its time;
+// the reply's text, and the one element of its TranResponse with its value. The simulated
+// cardholder answers within every time-out the console offers (10 s at least).
+// clang-format off
 constexpr DirectiveScript kScripts[] = {
-    {"BeginTicket",
-     PadEffect::OpensTicket,
+    {"BeginTicket", PadEffect::OpensTicket,
      {{"TicketOpen", "WELCOME", {"Welcome", "Greeting", true}}, &Timings::ticket, false},
-     kNothing,
-     "Ticket started",
-     "TranCode",
-     {"", "TranCode"}},
-    {"LineItemDisplay",
-     PadEffect::None,
+     kNothing, "Ticket started", "TranCode", {"", "TranCode"}},
+    {"LineItemDisplay", PadEffect::None,
      {{"LineItem", "ITEM", {"", "LineItem"}}, &Timings::ticket, false},
-     kNothing,
-     "Line item displayed"},
-    {"ClearLineItemDisplay",
-     PadEffect::None,
+     kNothing, "Line item displayed"},
+    {"ClearLineItemDisplay", PadEffect::None,
      {{"Ticket", "CLEAR", {""}}, nullptr, false},
-     kNothing,
-     "Line item display cleared"},
-    {"EndTicket",
-     PadEffect::ClosesTicket,
+     kNothing, "Line item display cleared"},
+    {"EndTicket", PadEffect::ClosesTicket,
      {{"Idle", "THANKS", {"Thank you"}}, &Timings::ticket, false},
-     kNothing,
-     "Ticket ended"},
-    {"InitializeEMVDevice",
-     PadEffect::None,
+     kNothing, "Ticket ended"},
+    {"InitializeEMVDevice", PadEffect::None,
      {{"Initializing", "INIT", {"Loading EMV parameters"}}, &Timings::initDevice, false},
-     kReady,
-     "EMV device initialized"},
-    {"RebootPinPad",
-     PadEffect::ClosesTicket,
+     kReady, "EMV device initialized"},
+    {"RebootPinPad", PadEffect::ClosesTicket,
      {{"Rebooting", "BOOT", {"Rebooting"}}, &Timings::reboot, false},
-     kReady,
-     "PIN pad rebooted"},
-    {"GetSignature",
-     PadEffect::None,
+     kReady, "PIN pad rebooted"},
+    {"GetSignature", PadEffect::None,
      {{"Signature", "SIGN", {"Please sign"}}, &Timings::signature, true},
-     kThanks,
-     "Signature captured",
-     "Signature",
-     {"10,10:40,30:70,12:100,35:130,15"}},
-    {"AcceptTerms",
-     PadEffect::None,
+     kThanks, "Signature captured", "Signature", {"10,10:40,30:70,12:100,35:130,15"}},
+    {"AcceptTerms", PadEffect::None,
      {{"Prompt", "PROMPT", {"", "Terms"}}, &Timings::prompt, true},
-     kThanks,
-     "Terms accepted",
-     "TermsAccepted",
-     {"Y"}},
-    {"GetAnswer",
-     PadEffect::None,
+     kThanks, "Terms accepted", "TermsAccepted", {"Y"}},
+    {"GetAnswer", PadEffect::None,
      {{"Prompt", "PROMPT", {"Question?", "Question"}}, &Timings::prompt, true},
-     kThanks,
-     "Answer: ",
-     "Answer",
-     {"YES", "AnswerYes"},
-     true},
-    {"GetPhoneNumber",
-     PadEffect::None,
+     kThanks, "Answer: ", "Answer", {"YES", "AnswerYes"}, true},
+    {"GetPhoneNumber", PadEffect::None,
      {{"Prompt", "PROMPT", {"Enter phone number"}}, &Timings::prompt, true},
-     kThanks,
-     "Phone number entered",
-     "PhoneNumber",
-     {"5555550123"}},
-    {"GetID",
-     PadEffect::None,
+     kThanks, "Phone number entered", "PhoneNumber", {"5555550123"}},
+    {"GetID", PadEffect::None,
      {{"Prompt", "PROMPT", {"Enter ID number"}}, &Timings::prompt, true},
-     kThanks,
-     "ID entered",
-     "IDNumber",
-     {"XXXXX4321"}},
-    {"VerifyCardRemoved",
-     PadEffect::TakesCard,
+     kThanks, "ID entered", "IDNumber", {"XXXXX4321"}},
+    {"VerifyCardRemoved", PadEffect::TakesCard,
      {{"RemoveCard", "REMOVE", {"Please remove card"}}, &Timings::cardRemoval, true},
-     kThanks,
-     "Card removed",
-     "CardRemoved",
-     {"Y"}},
+     kThanks, "Card removed", "CardRemoved", {"Y"}},
 };
+// clang-format on
 
 std::string Resolve(const Request& request, const ScriptText& text) {
     if (text.element == nullptr) return text.fixed;
@@ -206,23 +172,25 @@ std::optional<std::string> PadPlayer::Play(Pad& pad, const Request& request, con
 std::string PadPlayer::Play(Pad& pad, const Request& request, const DirectiveScript& script) {
     if (script.effect == PadEffect::OpensTicket) {
         pad.window = ReportWindow(request);
-        pad.ticketOpen = true;
         pad.ticketType = request.Value("TranCode");
         pad.card.reset();
     } else if (script.effect == PadEffect::ClosesTicket) {
-        pad.ticketOpen = false;
         pad.card.reset();
     }
     if (auto ended = Play(pad, request, script.step)) return *ended;
     if (script.effect == PadEffect::TakesCard) pad.card.reset();
     if (script.done.padState != nullptr) Show(pad, request, script.done);
 
-    const std::string value = script.element ? Resolve(request, script.value) : "";
-    ReplyWriter reply(kOriginDevice, code::kSuccess, "Success",
-                      script.textEndsWithValue ? script.text + value : script.text);
-    if (script.element != nullptr)
-        reply.Open("TranResponse").Element(script.element, value).Close();
-    return reply.Text();
+    if (script.element == nullptr) {
+        return SimpleReply(kOriginDevice, code::kSuccess, "Success", script.text);
+    }
+    const std::string value = Resolve(request, script.value);
+    return ReplyWriter(kOriginDevice, code::kSuccess, "Success",
+                       script.textEndsWithValue ? script.text + value : script.text)
+        .Open("TranResponse")
+        .Element(script.element, value)
+        .Close()
+        .Text();
 }
 
 }  // namespace tillgate

@@ -41,7 +41,6 @@ struct Pad {
     std::mutex busy;  // held for the whole of a request
     std::atomic<unsigned long> window{0};
     // Guarded by busy:
-    bool ticketOpen = false;
     std::string ticketType;
     struct Card {
         std::string paymentType, brand, lastFour, entry, cardId;
@@ -76,7 +75,7 @@ struct PadStep {
 enum class PadEffect {
     None,
     OpensTicket,   // before the step: the ticket's type, its report window, no card yet
-    ClosesTicket,  // before the step: no ticket, no card
+    ClosesTicket,  // before the step: the card is forgotten
     TakesCard,     // once the wait ran its time: the card is gone
 };
 
