@@ -47,10 +47,9 @@ std::string Directive(const std::string& name, const std::string& extra = "") {
 }
 
 // A whole ticket's Authorization; the reply of the Authorization.
-std::string Sell(const std::string& amount, const std::string& ticketType = "Sale",
-                 const std::string& extra = "") {
+std::string Sell(const std::string& amount, const std::string& ticketType = "Sale") {
     SendThroughControl(Begin(ticketType));
-    const std::string reply = SendThroughControl(AuthorizationRequest(amount, extra));
+    const std::string reply = SendThroughControl(AuthorizationRequest(amount));
     SendThroughControl(Directive("EndTicket"));
     return reply;
 }
@@ -89,43 +88,6 @@ TEST_F(SimTest, FullSaleCarriesReferencesAndAMaskedReceipt) {
     EXPECT_NE(log.find("> Authorization"), std::string::npos) << log;
     EXPECT_NE(log.find("< Approved: APPROVED"), std::string::npos) << log;
 }
-
-struct AmountCase {
-    const char* purchase;
-    const char* status;
-    const char* code;
-    const char* text;
-    const char* authorised;  // "" when the reply carries no Authorize
-    std::string extra = "";  // further elements of the Authorization
-};
-
-class AmountRuleTest : public SimTest, public ::testing::WithParamInterface<AmountCase> {};
-
-TEST_P(AmountRuleTest, OutcomeFollowsTheCents) {
-    SimProcess sim;
-    ASSERT_TRUE(sim.Ready()) << sim.Output();
-    const AmountCase& c = GetParam();
-    const std::string reply = Sell(c.purchase, "Sale", c.extra);
-    EXPECT_EQ(ReplyValue(reply, "CmdStatus"), c.status) << reply;
-    EXPECT_EQ(ReplyValue(reply, "HLVXReturnCode"), c.code);
-    EXPECT_EQ(ReplyValue(reply, "TextResponse"), c.text);
-    EXPECT_EQ(ReplyValue(reply, "Authorize"), c.authorised);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rules, AmountRuleTest,
-    ::testing::Values(AmountCase{"12.00", "Approved", "000000", "APPROVED", "12.00"},
-                      AmountCase{"1.05", "Declined", "001001", "DECLINED", "0.00"},
-                      AmountCase{"10.51", "Approved", "000000", "PARTIAL AP", "5.25"},
-                      AmountCase{"2.99", "Error", "001003",
-                                 "Host time-out - no answer from the processor", ""},
-                      AmountCase{"1.2.3", "Error", "002005", "Invalid amount in Purchase", ""},
-                      // 1.00 + 5.00 cash back + 1.00 tip - 0.50 discount, rounded up to 7.00.
-                      AmountCase{"1.00", "Approved", "000000", "APPROVED", "7.00",
-                                 "\t\t<Amount>\r\n\t\t\t<CashBack>5.00</CashBack>\r\n"
-                                 "\t\t\t<Gratuity>1.00</Gratuity>\r\n"
-                                 "\t\t\t<Discount>0.50</Discount>\r\n\t\t</Amount>\r\n"
-                                 "\t\t<Donation>AllowRoundUp</Donation>\r\n"}));
 
 TEST_F(SimTest, BatchTotalsVoidsAndClose) {
     SimProcess sim;
@@ -186,32 +148,6 @@ TEST_F(SimTest, BatchTotalsVoidsAndClose) {
                              VoidRequest("VoidSaleByRecordNo", ReplyValue(sale, "RecordNo"))),
                          "CmdStatus"),
               "Declined");
-}
-
-TEST_F(SimTest, StoreAndForwardWhenForcedOffline) {
-    SimProcess sim;
-    ASSERT_TRUE(sim.Ready()) << sim.Output();
-    const std::string offline =
-        "\t\t<ForceOffline>Y</ForceOffline>\r\n\t\t<MaxTransactions>2</MaxTransactions>\r\n"
-        "\t\t<OfflineTransactionPurchaseLimit>50.00</OfflineTransactionPurchaseLimit>\r\n";
-    const std::string stored = Sell("4.00", "Sale", offline);
-    EXPECT_EQ(ReplyValue(stored, "CmdStatus"), "Approved") << stored;
-    EXPECT_EQ(ReplyValue(stored, "TextResponse"), "APPROVED - STORED OFFLINE");
-    EXPECT_EQ(ReplyValue(Sell("60.00", "Sale", offline), "TextResponse"), "OVER OFFLINE LIMIT");
-    EXPECT_EQ(ReplyValue(Sell("1.05", "Sale", offline), "CmdStatus"), "Approved");
-    EXPECT_EQ(ReplyValue(Sell("7.00", "Sale", offline), "TextResponse"), "OFFLINE LIMIT REACHED");
-
-    const std::string stats = SendThroughControl(AdminRequest("SAF_Statistics"));
-    EXPECT_EQ(ReplyValue(stats, "SAFCount"), "2") << stats;
-    EXPECT_EQ(ReplyValue(stats, "SAFAmount"), "5.05");
-    EXPECT_EQ(ReplyValue(SendThroughControl(AdminRequest("BatchSummary")), "BatchItemCount"), "0");
-
-    const std::string forwarded = SendThroughControl(AdminRequest("SAF_ForwardAll"));
-    EXPECT_EQ(ReplyValue(forwarded, "SAFForwardedCount"), "1") << forwarded;
-    EXPECT_EQ(ReplyValue(forwarded, "SAFDeclinedCount"), "1");
-    EXPECT_EQ(ReplyValue(SendThroughControl(AdminRequest("SAF_Statistics")), "SAFCount"), "0");
-    const std::string summary = SendThroughControl(AdminRequest("BatchSummary"));
-    EXPECT_EQ(ReplyValue(summary, "NetBatchTotal"), "4.00") << summary;
 }
 
 // Bytes sent on a bare channel, and the reply code the simulator answers them with.

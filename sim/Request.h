@@ -1,0 +1,44 @@
+#pragma once
+
+// The reader of a TStream request: its section, its elements by name (the first in document
+// order, at any depth) and the names it carries that the simulator does not know.
+
+#include <optional>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tillgate {
+
+class Request {
+public:
+    // False with `problem` set when the text is not well-formed XML or not a TStream document.
+    bool Parse(std::string_view text, std::string& problem);
+
+    // The text of the first element of that name; nothing when the request has none.
+    std::optional<std::string> Get(std::string_view name) const;
+    // As Get, with "" for a missing element.
+    std::string Value(std::string_view name) const;
+    bool Is(std::string_view name, std::string_view value) const;
+    // The name of the root's first element: "Transaction" or "Admin" in a request of the console.
+    std::string Section() const;
+    // The names of unknown elements, each once, at most 16. Walks the tree without recursion:
+    // a request may nest as deep as its megabyte allows.
+    std::vector<std::string> UnknownElements() const;
+
+private:
+    pugi::xml_document m_doc;
+    pugi::xml_node m_section;
+};
+
+// True for every element name the console sends, and the envelope's.
+bool IsKnownElement(std::string_view name);
+
+// At most `limit` bytes of a name taken from a request, for replies and the verbose log.
+std::string Clip(std::string_view text, std::size_t limit = 64);
+
+// The number a field's leading digits give, at most `cap`; 0 without digits.
+long LeadingNumber(std::string_view text, long cap);
+
+}  // namespace tillgate
