@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cardnumber/CardNumber.h"
+
 namespace tillgate {
 
 std::optional<std::int64_t> ParseAmount(std::string_view text) {
@@ -38,48 +40,9 @@ std::string FormatAmount(std::int64_t cents) {
     return buffer;
 }
 
-std::string MaskCardNumbers(std::string_view text) {
-    std::string out(text);
-    std::size_t i = 0;
-    while (i < out.size()) {
-        if (out[i] < '0' || out[i] > '9') {
-            ++i;
-            continue;
-        }
-        // A run of digits, single blanks or hyphens between them allowed ("4111 1111 ...").
-        std::size_t end = i;
-        std::size_t digits = 0;
-        std::size_t lastDigit = i;
-        while (end < out.size()) {
-            const char c = out[end];
-            if (c >= '0' && c <= '9') {
-                ++digits;
-                lastDigit = end;
-            } else if (!((c == ' ' || c == '-') && end + 1 < out.size() && out[end + 1] >= '0' &&
-                         out[end + 1] <= '9')) {
-                break;
-            }
-            ++end;
-        }
-        if (digits >= 13 && digits <= 19) {
-            std::size_t keep = 4;
-            for (std::size_t k = lastDigit + 1; k-- > i;) {
-                if (out[k] < '0' || out[k] > '9') continue;
-                if (keep > 0) {
-                    --keep;
-                } else {
-                    out[k] = '*';
-                }
-            }
-        }
-        i = lastDigit + 1;
-    }
-    return out;
-}
-
 std::string XmlText(std::string_view text) {
     std::string out;
-    for (char c : MaskCardNumbers(text)) {
+    for (char c : cardnumber::Mask(text)) {
         switch (c) {
             case '&':
                 out += "&amp;";
@@ -102,7 +65,7 @@ std::string XmlText(std::string_view text) {
 
 std::string JsonText(std::string_view text) {
     std::string out;
-    for (char c : MaskCardNumbers(text)) {
+    for (char c : cardnumber::Mask(text)) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';

@@ -16,11 +16,7 @@ std::optional<std::int64_t> ParseAmount(std::string_view text);
 // Cents as "12.34"; negative amounts with a leading "-".
 std::string FormatAmount(std::int64_t cents);
 
-// Every run of 13 to 19 digits (a card number's length), also one broken by blanks or
-// hyphens, keeps its last four digits; the others become '*'. Shorter runs stay as they are.
-std::string MaskCardNumbers(std::string_view text);
-
-// Element text: &, <, > and " escaped, card numbers masked.
+// Element text: &, <, > and " escaped, card numbers masked (cardnumber::Mask).
 std::string XmlText(std::string_view text);
 // A JSON string's contents: quote, backslash and control bytes escaped, card numbers masked.
 std::string JsonText(std::string_view text);

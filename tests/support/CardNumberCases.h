@@ -37,6 +37,16 @@ inline const std::vector<CardNumberCase>& CardNumberCases() {
         {"SeparatorAtEnd",   "4111111111111111-",              0,  "************1111-"},
         {"ShortRecordNo",    "RecordNo 123456789012",          -1, "RecordNo 123456789012"},
         {"AmountsAndTimes",  "12.34 [08:10:05] 2026-12-16",    -1, "12.34 [08:10:05] 2026-12-16"},
+        {"NineteenFailsLuhn", "6011000990139424123",          -1, "***************4123"},
+        {"NextToLetters",    "card4111111111111111end",        4,  "card************1111end"},
+        {"AfterALabel",      "AcctNo:4111111111111111;",       7,  "AcctNo:************1111;"},
+        {"TwoRunsInOneText", "a 4111111111111111 b 5555555555554444", 2,
+                             "a ************1111 b ************4444"},
+        {"TrailingSeparator", "4111-1111-1111-1111- ok",       0,  "****-****-****-1111- ok"},
+        {"DotsEndARun",      "4111.1111.1111.1111",            -1, "4111.1111.1111.1111"},
+        {"LongPhoneNumber",  "1-800-555-0123-4567",            0,  "*-***-***-****-4567"},
+        {"PhoneNumber",      "555-555-0123",                   -1, "555-555-0123"},
+        {"Amount",           "Amount $1234567.89",             -1, "Amount $1234567.89"},
         {"Empty",            "",                               -1, ""},
     };
     return cases;
