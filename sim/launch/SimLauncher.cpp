@@ -106,8 +106,7 @@ bool SimLauncher::Start(std::string* why) {
     }
     Stop();
     return fail(m_options.program + " was not ready within " +
-                std::to_string(m_options.readyTimeoutMs) +
-                " ms (its output: " + m_options.outputFile + ")");
+                std::to_string(m_options.readyTimeoutMs) + " ms");
 }
 
 std::string SimLauncher::Output() const {

@@ -93,7 +93,8 @@ public:
             .nameSpace = space,
             .outputFile = (fs::temp_directory_path() / (space + "-sim.log")).string()});
         if (m_launcher->Start(&why)) return true;
-        why = "the simulator " + program + " did not start: " + why;
+        why = "the simulator " + program + " did not start: " + why + " (see " +
+              m_launcher->OutputFile() + ")";
         m_launcher->KeepOutput();
         m_keepLog = true;
         return false;

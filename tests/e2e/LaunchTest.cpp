@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ended before it was ready (exit status 105): --speed: warp not in {human,instant}"},
         NotReadyCase{
             "HelpOnly", TILLGATE_SIM, {"--help"}, "ended before it was ready (exit status 0): "},
-        NotReadyCase{"Silent", "", {}, "/silent was not ready within 500 ms (its output: "}),
+        NotReadyCase{"Silent", "", {}, "/silent was not ready within 500 ms"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LaunchTest, ARefusedSecondSimulatorLeavesTheFirstOnesObjects) {
