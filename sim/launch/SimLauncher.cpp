@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/ObjectNames.h"
 #include "platform/Process.h"
@@ -22,17 +24,17 @@ bool HoldsReadyLine(const std::string& output) {
            output.find(std::string("\n") + kReadyLine) != std::string::npos;
 }
 
-// The last lines of its output on one line, where a simulator says why it ended.
-std::string Tail(const std::string& output, int lines = 3) {
-    std::size_t end = output.find_last_not_of("\r\n");
-    if (end == std::string::npos) return "(no output)";
+// The last lines of its output on one line: where a simulator says why it ended.
+std::string Tail(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) lines.push_back(line);
+    }
+    if (lines.empty()) return "(no output)";
     std::string tail;
-    for (int i = 0; i < lines && end != std::string::npos; ++i) {
-        const std::size_t start = output.rfind('\n', end);
-        const std::size_t from = start == std::string::npos ? 0 : start + 1;
-        tail = output.substr(from, end + 1 - from) + (tail.empty() ? "" : " / " + tail);
-        end =
-            start == std::string::npos ? std::string::npos : output.find_last_not_of("\r\n", start);
+    for (std::size_t i = lines.size() > 3 ? lines.size() - 3 : 0; i < lines.size(); ++i) {
+        tail += (tail.empty() ? "" : " / ") + lines[i];
     }
     return tail;
 }

@@ -58,6 +58,11 @@ public:
     // Leaves the output file in place when the launcher goes.
     void KeepOutput() { m_keepOutput = true; }
 
+    // As soon as Wait or Stop finds the simulator ended, every shared object left in its name
+    // space is removed, since a simulator killed by a signal cannot remove its own; reap a
+    // killed one before starting another on the same name space. Not when it ended on its own
+    // before it was ready: a refused second simulator leaves the first one's objects alone.
+
     // Sends the signal without waiting; false once the simulator was reaped. Another thread
     // may call it while nothing else is called on the launcher.
     bool Signal(int signal);
@@ -66,11 +71,6 @@ public:
     int Wait(int timeoutMs);
     // SIGTERM, up to `graceMs` for it to end, then SIGKILL. Its exit status.
     int Stop(int graceMs = 2000);
-    // Once the simulator has ended (Wait, Stop), every shared object left in its name space is
-    // removed, since a simulator killed by a signal cannot remove its own. Not when it ended on
-    // its own before it was ready: a second simulator of the name space that was refused must
-    // leave the first one's objects alone. Reap a killed simulator before starting another on
-    // the same name space.
 
 private:
     void Ended();

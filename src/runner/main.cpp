@@ -323,7 +323,9 @@ int Run(const Options& options) {
             couldRun = false;
         }
     }
-    const int status = !couldRun ? kCannotRun : failed + errors == 0 ? kAllHeld : kSomethingFailed;
+    const int status = !couldRun               ? kCannotRun
+                       : failed + errors == 0 ? kAllHeld
+                                              : kSomethingFailed;
     if (status != kAllHeld) simulator.KeepLog();
     return status;
 }
