@@ -11,14 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "bridge/CancelEvent.h"
+#include "SimLauncher.h"
 #include "bridge/ControlBridge.h"
 #include "platform/ChildProcess.h"
-#include "platform/NamedEvent.h"
-#include "platform/ObjectNames.h"
 #include "platform/Process.h"
 #include "window/MemoryWindow.h"
 
@@ -39,7 +36,8 @@ std::string Lane(const std::string& name, int sales) {
            "          - press: End Ticket\n";
 }
 
-// Runs tillbridge-run on a scenario of `lanes` lanes; returns steps per second.
+// Runs tillbridge-run on a scenario of `lanes` lanes; returns steps per second, -1 when it
+// failed.
 double StepsPerSecond(const std::filesystem::path& dir, int lanes, int sales) {
     std::string yaml = "scenario: bench\nlanes:\n";
     for (int i = 0; i < lanes; ++i) yaml += Lane("lane" + std::to_string(i + 1), sales);
@@ -51,7 +49,7 @@ double StepsPerSecond(const std::filesystem::path& dir, int lanes, int sales) {
         (dir / "run.log").string());
     if (!run || run->Wait(-1) != 0) {
         std::fprintf(stderr, "tillbridge-run failed; see %s\n", (dir / "run.log").c_str());
-        std::exit(1);
+        return -1;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double steps = lanes * (1.0 + sales * 5.0);
@@ -67,13 +65,15 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
 
-    const std::string space = "bench" + std::to_string(platform::ProcessId());
-    platform::SetObjectNamespace(space);
-    platform::SetEnvironmentVariable("TILLGATE_NAMESPACE", space);
-    auto sim = platform::ChildProcess::Start(
-        TILLGATE_SIM, {"--speed", "instant", "--namespace", space}, {}, (dir / "sim.log").string());
-    for (int i = 0; i < 500 && !platform::NamedEvent::Open(kCancelEventName); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    tillgate::SimLauncher sim({.program = TILLGATE_SIM,
+                               .arguments = {"--speed", "instant"},
+                               .prefix = "bench",
+                               .outputFile = (dir / "sim.log").string()});
+    tillgate::JoinNamespace(sim.Namespace());
+    std::string why;
+    if (!sim.Start(&why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
     }
 
     // The bare round trip: Server Version through the plug-in on a worker thread, as a press.
@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     std::sort(trips.begin(), trips.end());
 
     const double one = StepsPerSecond(dir, 1, sales);
-    const double four = StepsPerSecond(dir, 4, sales);
+    const double four = one < 0 ? -1 : StepsPerSecond(dir, 4, sales);
+    if (four < 0) return 1;  // the simulator is stopped on the way out, the files stay
     std::printf("bare round trip through the plug-in: median %.0f us, p99 %.0f us\n",
                 trips[trips.size() / 2], trips[trips.size() * 99 / 100]);
     std::printf("tillbridge-run, %d sales (5 steps each), 1 lane:  %.0f steps/s\n", sales, one);
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
     std::printf("figure bare_p99_us %.3f\n", trips[trips.size() * 99 / 100]);
     std::printf("figure steps_per_s_1 %.3f\n", one);
     std::printf("figure steps_per_s_4 %.3f\n", four);
-    sim->Stop();
+    sim.Stop();
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::filesystem::remove_all(dir);
     return 0;

@@ -6,9 +6,6 @@
 //
 //   build/bench/bench/SimBench [seconds per throughput run, default 2]
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,16 +14,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "PluginRequest.h"
+#include "SimLauncher.h"
 #include "bridge/ControlBridge.h"
 #include "platform/ControlChannel.h"
 #include "platform/NamedEvent.h"
 #include "platform/ObjectNames.h"
-
-extern char** environ;
 
 namespace {
 
@@ -47,34 +45,16 @@ const std::string kCardDataCollection =
     "<?xml version=\"1.0\"?>\r\n<TStream>\r\n\t<Transaction>\r\n"
     "\t\t<Directive>CardDataCollection</Directive>\r\n\t</Transaction>\r\n</TStream>\r\n";
 
-pid_t StartSim(const char* speed) {
-    const std::string space = platform::ObjectNamespace();
-    const char* argv[] = {TILLGATE_SIM, "--namespace", space.c_str(), "--speed", speed, nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, TILLGATE_SIM, &actions, nullptr, const_cast<char**>(argv), environ) !=
-        0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    for (int i = 0; pid > 0 && i < 500 && !platform::ConnectControlChannel(); ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    return pid;
-}
-
-void StopSim(pid_t pid) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-}
-
-std::string ThroughPlugin(const std::string& request) {
-    ControlCall call;
-    call.request = request;
-    ControlThreadProc(call);
-    return call.reply;
+// A simulator on this process's name space, ready; nullptr (and why, printed) when it is not.
+std::unique_ptr<tillgate::SimLauncher> StartSim(const char* speed) {
+    auto sim = std::make_unique<tillgate::SimLauncher>(
+        tillgate::SimOptions{.program = TILLGATE_SIM,
+                             .arguments = {"--speed", speed},
+                             .nameSpace = platform::ObjectNamespace()});
+    std::string why;
+    if (sim->Start(&why)) return sim;
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return nullptr;
 }
 
 std::string BareRoundTrip(const std::string& request) {
@@ -97,7 +77,7 @@ double Throughput(int controls, double seconds) {
             long done = 0;
             const auto end = Clock::now() + std::chrono::duration<double>(seconds);
             while (Clock::now() < end) {
-                if (ThroughPlugin(kAuthorization).find("<CmdStatus>Approved</CmdStatus>") !=
+                if (SendThroughControl(kAuthorization).find("<CmdStatus>Approved</CmdStatus>") !=
                     std::string::npos) {
                     ++done;
                 }
@@ -147,16 +127,11 @@ void Latency(const char* label, const char* key, int runs, F&& once) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
-    const std::string space = "bench-" + std::to_string(getpid());
-    setenv("TILLGATE_NAMESPACE", space.c_str(), 1);
-    platform::SetObjectNamespace(space);
+    tillgate::JoinNamespace(tillgate::NewNamespace("bench"));
     SetControlLibraryPath(TILLGATE_CONTROL_PLUGIN);
 
-    pid_t sim = StartSim("instant");
-    if (sim <= 0) {
-        std::fprintf(stderr, "tillgate-sim did not start\n");
-        return 1;
-    }
+    auto sim = StartSim("instant");
+    if (!sim) return 1;
     // Processes first, before this one has threads of its own.
     for (int controls : {1, 4}) {
         const double perSecond = Throughput(controls, seconds);
@@ -165,14 +140,15 @@ int main(int argc, char** argv) {
         Figure("authorizations_per_s_" + std::to_string(controls), perSecond);
     }
     Latency("Server Version through the hlvEMVX plug-in", "plugin", 2000,
-            [] { ThroughPlugin(kServerVersion); });
+            [] { SendThroughControl(kServerVersion); });
     Latency("Server Version on the bare channel", "bare", 2000,
             [] { BareRoundTrip(kServerVersion); });
-    StopSim(sim);
+    sim.reset();
 
     sim = StartSim("human");
+    if (!sim) return 1;
     auto event = platform::NamedEvent::Open("Global\\TillgateCancel");
-    if (sim <= 0 || !event) return 1;
+    if (!event) return 1;
     std::vector<double> ms;
     for (int i = 0; i < 20; ++i) {
         event->Reset();
@@ -191,6 +167,5 @@ int main(int argc, char** argv) {
     Figure("cancel_median_ms", ms[ms.size() / 2]);
     Figure("cancel_max_ms", ms.back());
     std::fputs(g_figures.c_str(), stdout);
-    StopSim(sim);
     return 0;
 }

@@ -57,9 +57,7 @@ Fingerprint Fingerprinted(const Exchange& exchange) {
 }
 
 void UsePrivateNamespace(const std::string& what) {
-    const std::string space = "soak-" + what + "-" + std::to_string(::getpid());
-    ::setenv("TILLGATE_NAMESPACE", space.c_str(), 1);
-    platform::SetObjectNamespace(space);
+    tillgate::JoinNamespace("soak-" + what + "-" + std::to_string(::getpid()));
     SetControlLibraryPath(TILLGATE_CONTROL_PLUGIN);
 }
 
@@ -77,30 +75,12 @@ WorkDir::~WorkDir() {
     fs::remove_all(m_path, ignored);
 }
 
-Simulator::Simulator(const std::string& speed) {
-    static int serial = 0;
-    m_output = (fs::temp_directory_path() / ("tillgate-soak-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(++serial) + ".out"))
-                   .string();
-    m_child = platform::ChildProcess::Start(
-        TILLGATE_SIM, {"--namespace", platform::ObjectNamespace(), "--speed", speed}, {}, m_output);
-    for (auto end = std::chrono::steady_clock::now() + 10s;
-         m_child && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(2ms)) {
-        if (ReadFile(m_output).find("ready on") != std::string::npos) {
-            m_ready = true;
-            break;
-        }
-        if (!m_child->Running()) break;
-    }
+Simulator::Simulator(const std::string& speed)
+    : SimLauncher({.program = TILLGATE_SIM,
+                   .arguments = {"--speed", speed},
+                   .nameSpace = platform::ObjectNamespace()}) {
+    Start();
 }
-
-Simulator::~Simulator() {
-    if (m_child) m_child->Stop(2000);
-    std::error_code ignored;
-    fs::remove(m_output, ignored);
-}
-
-int Simulator::Reap() { return m_child ? m_child->Wait(10000) : -1; }
 
 Console::Console() {
     dlg.SetExchangeObserver([this](const std::string& request, const std::string& reply) {

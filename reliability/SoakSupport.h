@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "SimLauncher.h"
 #include "app/ConsoleDlg.h"
-#include "platform/ChildProcess.h"
 #include "window/MemoryWindow.h"
 #include "window/UiThreadPort.h"
 #include "window/WindowPort.h"
@@ -42,21 +42,11 @@ private:
     std::string m_previous;
 };
 
-// tillgate-sim on the current name space; output to a file beside the working directory.
-class Simulator {
+// tillgate-sim at `speed` on the current name space, started and waited for (Ready() tells);
+// its output goes to a file of its own that goes with it.
+class Simulator : public tillgate::SimLauncher {
 public:
-    // Starts it and waits up to 10 s until it serves its channel; Ready() tells.
     explicit Simulator(const std::string& speed);
-    ~Simulator();  // SIGTERM, then SIGKILL
-    bool Ready() const { return m_ready; }
-    int Pid() const { return m_child ? m_child->Pid() : -1; }
-    // After the process was killed from outside: reaps it. Its exit status.
-    int Reap();
-
-private:
-    std::unique_ptr<platform::ChildProcess> m_child;
-    std::string m_output;
-    bool m_ready = false;
 };
 
 // The console's logic on the in-memory window, opened in the current directory, with the

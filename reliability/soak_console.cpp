@@ -23,6 +23,8 @@
 #include "app/CommandRunner.h"
 #include "bridge/CancelEvent.h"
 #include "log/TraceLog.h"
+#include "platform/NamedEvent.h"
+#include "platform/SharedBlock.h"
 #include "window/ControlIds.h"
 
 namespace {
@@ -195,7 +197,7 @@ int RunKills(int rounds) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             killedAt = Clock::now();
             killed = true;  // before the signal: a reply may come back before the next line ran
-            ::kill(sim.Pid(), SIGKILL);
+            sim.Signal(SIGKILL);
         });
         const int cycle[] = {IDC_CARD_DATA_COLLECTION, IDC_SERVER_VERSION, IDC_BEGIN_TICKET,
                              IDC_AUTHORIZATION, IDC_END_TICKET};
@@ -244,7 +246,11 @@ int RunKills(int rounds) {
             break;
         }
         killer.join();
-        sim.Reap();
+        sim.Wait(10000);  // reaped: what the killed simulator left in the name space is gone
+        if (platform::NamedEvent::Open(kCancelEventName) ||
+            platform::SharedBlock::Open(platform::status_block::kGlobalName)) {
+            Fail("round " + std::to_string(round) + ": the killed simulator's objects remain");
+        }
     }
     std::printf(
         "kills: %d rounds, %d recovered, %d requests, %d failed; %d kills during a "

@@ -33,6 +33,9 @@ public:
     int Wait(int timeoutMs);
     // SIGTERM, up to `graceMs` for the child to end, then SIGKILL. Returns its exit status.
     int Stop(int graceMs = 2000);
+    // Sends `signal` (SIGINT, SIGKILL, ...) without waiting; false once the child was reaped.
+    // Safe from another thread while no other call is made on this object.
+    bool Signal(int signal);
 
 private:
     explicit ChildProcess(int pid) : m_pid(pid) {}

@@ -81,6 +81,8 @@ int ChildProcess::Wait(int timeoutMs) {
     return m_status;
 }
 
+bool ChildProcess::Signal(int signal) { return !m_ended && ::kill(m_pid, signal) == 0; }
+
 int ChildProcess::Stop(int graceMs) {
     if (!m_ended) {
         ::kill(m_pid, SIGTERM);

@@ -18,4 +18,9 @@ std::string ObjectName(std::string_view boundaryName);
 std::string ObjectNamespace();
 bool SetObjectNamespace(std::string_view space);
 
+// Removes every shared-memory object of this user in the name space `space`, in both forms
+// ("/<space>.NAME" and "/<space>.NAME.<uid>"): what a server killed before its own clean-up
+// left. The number removed; the empty name space (everybody's objects) is never touched.
+int RemoveNamespaceObjects(std::string_view space);
+
 }  // namespace platform

@@ -1,7 +1,11 @@
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "platform/ObjectNames.h"
 
@@ -63,6 +67,29 @@ std::string ObjectName(std::string_view boundaryName) {
         name += std::to_string(::getuid());
     }
     return name;
+}
+
+int RemoveNamespaceObjects(std::string_view space) {
+    if (space.empty() || !IsValidNamespace(space)) return 0;
+    // POSIX shared memory lives in /dev/shm on Linux. A name space never holds a '.', so the
+    // prefix "<space>." matches its objects and no other name space's.
+    const std::string prefix = std::string(space) + '.';
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/dev/shm", error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        struct stat info {};
+        if (name.compare(0, prefix.size(), prefix) == 0 &&
+            ::lstat(it->path().c_str(), &info) == 0 && info.st_uid == ::geteuid()) {
+            names.push_back(name);
+        }
+    }
+    int removed = 0;
+    for (const std::string& name : names) {
+        if (::shm_unlink(("/" + name).c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace platform

@@ -12,14 +12,12 @@
 #include <iterator>
 #include <map>
 #include <pugixml.hpp>
-#include <thread>
 
-#include "bridge/CancelEvent.h"
+#include "SimLauncher.h"
 #include "bridge/ControlBridge.h"
 #include "log/TraceLog.h"
 #include "platform/ChildProcess.h"
 #include "platform/Files.h"
-#include "platform/NamedEvent.h"
 #include "platform/ObjectNames.h"
 #include "platform/Process.h"
 #include "runner/EvidencePack.h"
@@ -84,45 +82,34 @@ std::vector<EvidenceFile> DayLogRecordsSince(const std::map<std::string, std::ui
 
 class Simulator {
 public:
-    // Starts the simulator at `speed` on a name space of this run's own.
+    // Starts the simulator at `speed` on a name space of this run's own, which this process and
+    // the lanes (through the environment) join.
     bool Start(const std::string& program, const std::string& speed, std::string& why) {
         const std::string space = "run" + std::to_string(platform::ProcessId());
-        platform::SetObjectNamespace(space);
-        // The stand-in control and the lanes read the name space from the environment.
-        platform::SetEnvironmentVariable("TILLGATE_NAMESPACE", space);
-        m_log = (fs::temp_directory_path() / (space + "-sim.log")).string();
-        m_process = platform::ChildProcess::Start(
-            program, {"--speed", speed, "--namespace", space, "--reports", "both"},
-            {{"TILLGATE_NAMESPACE", space}}, m_log, &why);
-        if (!m_process) return false;
-        // Ready once its cancel event exists; give up when it ends or after 10 s.
-        for (int i = 0; i < 1000; ++i) {
-            if (platform::NamedEvent::Open(kCancelEventName)) return true;
-            if (!m_process->Running()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        why = "the simulator " + program + " did not start (see " + m_log + ")";
+        tillgate::JoinNamespace(space);
+        m_launcher = std::make_unique<tillgate::SimLauncher>(tillgate::SimOptions{
+            .program = program,
+            .arguments = {"--speed", speed, "--reports", "both"},
+            .nameSpace = space,
+            .outputFile = (fs::temp_directory_path() / (space + "-sim.log")).string()});
+        if (m_launcher->Start(&why)) return true;
+        why = "the simulator " + program + " did not start: " + why + " (see " +
+              m_launcher->OutputFile() + ")";
+        m_launcher->KeepOutput();
         m_keepLog = true;
         return false;
     }
     // Keeps the simulator's output after the run and says where it is; a run that held
     // removes it, so runs leave nothing behind in the temporary directory.
     void KeepLog() {
-        if (!m_process || m_keepLog) return;
+        if (!m_launcher || m_keepLog) return;
         m_keepLog = true;
-        std::fprintf(stderr, "the simulator's output is in %s\n", m_log.c_str());
-    }
-    ~Simulator() {
-        if (m_process) m_process->Stop();
-        if (!m_log.empty() && !m_keepLog) {
-            std::error_code error;
-            fs::remove(m_log, error);
-        }
+        m_launcher->KeepOutput();
+        std::fprintf(stderr, "the simulator's output is in %s\n", m_launcher->OutputFile().c_str());
     }
 
 private:
-    std::unique_ptr<platform::ChildProcess> m_process;
-    std::string m_log;
+    std::unique_ptr<tillgate::SimLauncher> m_launcher;
     bool m_keepLog = false;
 };
 

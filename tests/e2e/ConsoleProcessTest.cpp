@@ -2,10 +2,6 @@
 // SIGTERM: its day file starts with the start-up record and its settings survive the run.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,49 +10,12 @@
 
 #include "KeptLogs.h"
 #include "TempDir.h"
-
-extern char** environ;
+#include "platform/ChildProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// The console process, killed if a test leaves it running.
-class ConsoleProcess {
-public:
-    ConsoleProcess() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        char* args[] = {const_cast<char*>(TILLBRIDGE_CONSOLE), nullptr};
-        if (posix_spawn(&m_pid, TILLBRIDGE_CONSOLE, nullptr, nullptr, args, environ) != 0) {
-            m_pid = -1;
-        }
-    }
-    ~ConsoleProcess() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool Started() const { return m_pid > 0; }
-
-    // Sends the signal and waits for the exit; the exit status, or -1 when it did not end.
-    int Stop(int signal, std::chrono::seconds limit) {
-        kill(m_pid, signal);
-        for (auto end = std::chrono::steady_clock::now() + limit;
-             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(20ms)) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-        }
-        return -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
 
 // The day file once it holds a complete record, or "" when none appears within the limit.
 std::string WaitForDayFile(const TempDir& dir, std::chrono::seconds limit) {
@@ -76,8 +35,11 @@ std::string WaitForDayFile(const TempDir& dir, std::chrono::seconds limit) {
 TEST(ConsoleProcessTest, StartupRecordComesFirstAndSigtermSavesLikeTheCloseBox) {
     TempDir dir(KeptLogsName("console_process"));
     dir.Write("settings.dat", "Welcome\r\n5\r\nRound up?\r\n");
-    ConsoleProcess console;
-    ASSERT_TRUE(console.Started());
+    // Stopped (SIGTERM, then SIGKILL) when the test ends with it still running.
+    std::string why;
+    auto console = platform::ChildProcess::Start(TILLBRIDGE_CONSOLE, {},
+                                                 {{"QT_QPA_PLATFORM", "offscreen"}}, {}, &why);
+    ASSERT_TRUE(console) << why;
 
     const std::string day = WaitForDayFile(dir, 30s);
     ASSERT_FALSE(day.empty()) << "no day file";
@@ -85,7 +47,8 @@ TEST(ConsoleProcessTest, StartupRecordComesFirstAndSigtermSavesLikeTheCloseBox) 
         day, std::regex(R"(\[\d\d:\d\d:\d\d\]Startup EMVTillbridgeClient 1\.00\r\n-{10}\r\n)")))
         << day;
 
-    EXPECT_EQ(console.Stop(SIGTERM, 30s), 0);
+    // SIGTERM, and the console must end by itself: a SIGKILL after the grace is status 137.
+    EXPECT_EQ(console->Stop(30000), 0);
     EXPECT_EQ(dir.Read("settings.dat"), "Welcome\n5\nRound up?\n");
 }
 

@@ -5,41 +5,43 @@
 // plug-in. The test program's name space is set once (its environment and its OS layer), since
 // the plug-in, loaded anew for every request, reads it from the environment.
 
-#include <sys/types.h>
-
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
-// Puts this test program on a name space of its own ("e2e-<pid>"); call before anything else.
+#include "PluginRequest.h"
+#include "SimLauncher.h"
+
+// Puts this test program on a name space of its own ("e2e-<pid>-<n>") and has every request
+// load the built hlvEMVX plug-in; call before anything else.
 void UsePrivateNamespace();
 
 class SimProcess {
 public:
-    // Starts tillgate-sim with these options (beyond --namespace and --verbose) and waits until
-    // it serves its channel. The verbose output goes to a file (Output()).
+    // Starts tillgate-sim on the test program's name space with these options (beyond
+    // --namespace and --verbose) and waits until it is ready (see SimLauncher.h). The verbose
+    // output goes to a file (Output()).
     explicit SimProcess(std::vector<std::string> options = {"--speed", "instant"});
-    ~SimProcess();  // SIGTERM when a test left it running, SIGKILL when that does not end it
+    // SIGTERM when a test left it running, SIGKILL when that does not end it; its output is
+    // kept beside the test's logs.
+    ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
-    bool Ready() const { return m_ready; }
-    pid_t Pid() const { return m_pid; }
+    bool Ready() const { return m_launcher.Ready(); }
+    int Pid() const { return m_launcher.Pid(); }
     // Sends the signal and waits for the process to end; its exit status, or -1 when it did
-    // not end within the limit (128 + signal when a signal ended it).
-    int Stop(int signal = 15, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // not end within the limit (128 + signal when a signal ended it). Whatever a killed
+    // simulator left in the name space is gone when it returns.
+    int Stop(int signal = SIGTERM, std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Everything it printed so far.
-    std::string Output() const;
+    std::string Output() const { return m_launcher.Output(); }
 
 private:
-    pid_t m_pid = -1;
-    bool m_ready = false;
-    std::string m_outputPath;
+    tillgate::SimLauncher m_launcher;
     int m_serial = 0;  // of this program's simulators
 };
-
-// One request through the console's worker procedure and the built hlvEMVX plug-in.
-std::string SendThroughControl(const std::string& request);
 
 // The first element of that name in the reply, in document order; "" when missing or the
 // reply is not XML.
