@@ -80,10 +80,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The channel's name doubles as the one-simulator-per-name-space lock: it is taken before
-    // any shared object is touched, so a second simulator never replaces the first one's.
+    // any shared object is touched, so a second simulator never replaces the first one's. It
+    // accepts connections (and `--check` succeeds) only once the objects exist.
     std::string why;
     bool taken = false;
-    auto listener = platform::ControlListener::Listen(&why, &taken);
+    auto listener = platform::ControlListener::Claim(&why, &taken);
     if (!listener) {
         std::fprintf(
             stderr, "tillgate-sim: %s\n",
@@ -100,6 +101,13 @@ int main(int argc, char** argv) {
     if (!sharedBlock) {
         std::fprintf(stderr, "tillgate-sim: shared block: %s\n", why.c_str());
         cancelEvent->Unlink();
+        return 1;
+    }
+
+    if (!listener->Open(&why)) {
+        std::fprintf(stderr, "tillgate-sim: %s\n", why.c_str());
+        cancelEvent->Unlink();
+        sharedBlock->Unlink();
         return 1;
     }
 

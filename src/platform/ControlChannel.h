@@ -68,10 +68,14 @@ public:
     ControlListener(const ControlListener&) = delete;
     ControlListener& operator=(const ControlListener&) = delete;
 
-    // Binds and listens on the channel's name. nullptr when the name is taken (a simulator of
-    // this user and name space is running) or the socket cannot be made; `why` says which.
-    static std::unique_ptr<ControlListener> Listen(std::string* why = nullptr,
-                                                   bool* nameTaken = nullptr);
+    // Takes the channel's name without accepting connections yet: a client that connects is
+    // refused until Open, so a server can make everything it serves with first. nullptr when
+    // the name is taken (a simulator of this user and name space is running) or the socket
+    // cannot be made; `why` says which.
+    static std::unique_ptr<ControlListener> Claim(std::string* why = nullptr,
+                                                  bool* nameTaken = nullptr);
+    // Starts accepting connections. False with `why` when it cannot.
+    bool Open(std::string* why = nullptr);
     // Takes the next waiting connection without blocking. nullptr when none waits, or when
     // its peer runs under another user (that connection is closed at once).
     std::unique_ptr<ControlConnection> Accept();

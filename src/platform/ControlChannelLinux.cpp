@@ -141,7 +141,7 @@ void ControlConnection::ShutdownRead() { ::shutdown(m_fd, SHUT_RD); }
 
 ControlListener::~ControlListener() { ::close(m_fd); }
 
-std::unique_ptr<ControlListener> ControlListener::Listen(std::string* why, bool* nameTaken) {
+std::unique_ptr<ControlListener> ControlListener::Claim(std::string* why, bool* nameTaken) {
     if (nameTaken != nullptr) *nameTaken = false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
@@ -156,12 +156,13 @@ std::unique_ptr<ControlListener> ControlListener::Listen(std::string* why, bool*
         ::close(fd);
         return nullptr;
     }
-    if (::listen(fd, 64) != 0) {
-        SetWhy(why, About("listen"));
-        ::close(fd);
-        return nullptr;
-    }
     return std::unique_ptr<ControlListener>(new ControlListener(fd));
+}
+
+bool ControlListener::Open(std::string* why) {
+    if (::listen(m_fd, 64) == 0) return true;
+    SetWhy(why, About("listen"));
+    return false;
 }
 
 std::unique_ptr<ControlConnection> ControlListener::Accept() {
