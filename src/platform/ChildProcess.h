@@ -2,7 +2,7 @@
 
 // A program started as a child process: the simulator a headless run needs, the lanes of a run.
 // The child is stopped (terminated, then killed after a grace period) when the object goes,
-// unless it was waited for or released.
+// unless it was waited for.
 
 #include <map>
 #include <memory>

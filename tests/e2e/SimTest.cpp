@@ -412,7 +412,8 @@ TEST_F(SimTest, ControlAnswersAtOnceWithoutASimulatorAndWhenItDiesMidRequest) {
     EXPECT_EQ(ReplyValue(dead, "HLVXReturnCode"), "009002") << dead;
     EXPECT_EQ(ReplyValue(dead, "CmdStatus"), "Error");
 
-    // A simulator started again replaces the objects the killed one left behind.
+    // A simulator started again on the same name space serves at once (the launcher removed
+    // what the killed one left behind).
     SimProcess again;
     ASSERT_TRUE(again.Ready()) << again.Output();
     EXPECT_EQ(ReplyValue(SendThroughControl(AdminRequest("ServerVersion")), "CmdStatus"),
