@@ -21,13 +21,13 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // A name space and a working directory of its own: no running console or simulator is met,
-    // and settings.dat and the log stay out of the caller's directory.
+    // A name space of its own: no running console or simulator is met.
     soak::UsePrivateNamespace("qtreports");
 
     QApplication application(argc, argv);
     std::vector<std::string> problems;
     {
+        // In a working directory of its own: settings.dat and the log stay out of the caller's.
         QtConsole console;
         ConsoleWindow& window = console.Window();
 
