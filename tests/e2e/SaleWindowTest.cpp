@@ -12,7 +12,6 @@
 
 #include "QtConsole.h"
 #include "SimProcess.h"
-#include "app/ConsoleDlg.h"
 #include "bridge/CancelEvent.h"
 #include "cardnumber/CardNumber.h"
 #include "gui/ConsoleWindow.h"
