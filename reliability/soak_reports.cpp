@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "QtConsole.h"
 #include "SoakSupport.h"
-#include "app/ConsoleDlg.h"
 #include "gui/ConsoleWindow.h"
 #include "window/ControlIds.h"
 
@@ -21,19 +21,15 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // A name space and a working directory of its own: no running console or simulator is met,
-    // and settings.dat and the log stay out of the caller's directory.
+    // A name space of its own: no running console or simulator is met.
     soak::UsePrivateNamespace("qtreports");
-    soak::WorkDir dir;
 
     QApplication application(argc, argv);
     std::vector<std::string> problems;
     {
-        ConsoleWindow window;
-        CConsoleDlg dlg(window);
-        window.Attach(&dlg);
-        dlg.OnInitDialog();
-        window.show();
+        // In a working directory of its own: settings.dat and the log stay out of the caller's.
+        QtConsole console;
+        ConsoleWindow& window = console.Window();
 
         const auto started = Clock::now();
         soak::ReportBurst burst(window.WindowHandle(), count, window.UiThread());
@@ -65,7 +61,6 @@ int main(int argc, char** argv) {
             "p99 %.2f ms, max %.2f ms\n",
             probes, p50, p99, latencies.empty() ? 0 : latencies.back());
         problems = soak::BurstProblems(burst, shown, count);
-        window.Attach(nullptr);
     }
     for (const std::string& problem : problems) std::printf("FAIL: %s\n", problem.c_str());
     return problems.empty() ? 0 : 1;

@@ -1,7 +1,26 @@
 #include "gui/AmountLineEdit.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QIcon>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QStyleHints>
+#include <algorithm>
+#include <functional>
+
+#include "gui/WidgetText.h"
+
+namespace {
+
+bool CanDrop(const QDropEvent* event) {
+    return event->mimeData()->hasText() && (event->possibleActions() & Qt::CopyAction);
+}
+
+}  // namespace
 
 AmountLineEdit::AmountLineEdit(QWidget* parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -15,17 +34,31 @@ void AmountLineEdit::Bind(CAmountEdit* edit) {
     if (m_edit != nullptr) m_edit->Attach(this);
 }
 
-std::string AmountLineEdit::GetWindowText() const { return text().toLocal8Bit().toStdString(); }
+std::string AmountLineEdit::GetWindowText() const { return ToLocal(text()); }
 
-void AmountLineEdit::SetWindowText(const std::string& text) {
-    setText(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
-}
+void AmountLineEdit::SetWindowText(const std::string& text) { setText(FromLocal(text)); }
 
 void AmountLineEdit::MessageBeep() { QApplication::beep(); }
 
 void AmountLineEdit::MoveCaretToEnd() {
     selectAll();
     setCursorPosition(static_cast<int>(text().size()));
+}
+
+void AmountLineEdit::Type(const QString& text) {
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) insert(QString(c));
+    }
+}
+
+void AmountLineEdit::TypeBackspace(int count) {
+    for (int i = 0; i < count; ++i) backspace();
+}
+
+void AmountLineEdit::Cut() {
+    if (!hasSelectedText()) return;
+    copy();
+    TypeBackspace();
 }
 
 void AmountLineEdit::keyPressEvent(QKeyEvent* event) {
@@ -37,30 +70,109 @@ void AmountLineEdit::keyPressEvent(QKeyEvent* event) {
             event->ignore();
             return;
         case Qt::Key_Backspace:
-            QLineEdit::keyPressEvent(event);
-            return;
         case Qt::Key_Delete:
-            // Acts as Backspace, once for every repeat the key event stands for.
-            for (int i = 0; i < std::max(1, event->count()); ++i) backspace();
+            // Delete acts as Backspace; with any modifiers neither deletes a word, nor cuts.
+            // Once for every repeat the key event stands for.
+            TypeBackspace(std::max(1, event->count()));
             event->accept();
             return;
         default:
             break;
     }
-    // Digits are taken whichever keys produced them, main keyboard or keypad; everything
-    // else (arrows, Home, End, letters, the point, control characters) is swallowed.
-    const QString typed = event->text();
-    const bool digit = typed.size() == 1 && typed[0] >= QLatin1Char('0') &&
-                       typed[0] <= QLatin1Char('9') &&
-                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (digit) {
-        QLineEdit::keyPressEvent(event);
-    } else {
-        event->accept();
+    if (event->matches(QKeySequence::Paste)) {
+        Type(QGuiApplication::clipboard()->text());
+    } else if (event->matches(QKeySequence::Cut)) {
+        Cut();
+    } else if (event->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+    } else if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        // Digits are taken whichever keys produced them, main keyboard or keypad; everything
+        // else (arrows, Home, End, letters, the point, undo, control characters) is swallowed.
+        Type(event->text());
     }
+    event->accept();
+}
+
+void AmountLineEdit::inputMethodEvent(QInputMethodEvent* event) {
+    // A composition is neither shown nor kept; the text it commits is typed.
+    Type(event->commitString());
+    event->accept();
 }
 
 void AmountLineEdit::mousePressEvent(QMouseEvent* event) {
     QLineEdit::mousePressEvent(event);
-    MoveCaretToEnd();
+    // A right click keeps the selection for its context menu.
+    if (event->button() != Qt::RightButton) MoveCaretToEnd();
+}
+
+void AmountLineEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton) {
+        // The X11 selection is pasted the way the clipboard is.
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        if (clipboard->supportsSelection()) Type(clipboard->text(QClipboard::Selection));
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void AmountLineEdit::contextMenuEvent(QContextMenuEvent* event) {
+    // An edit's usual entries, each following the rule; Undo and Redo are there but greyed,
+    // since the field keeps no history, and no entry inserts Unicode control characters.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("amountContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool shortcutsShown = QGuiApplication::styleHints()->showShortcutsInContextMenus();
+    auto add = [this, menu, shortcutsShown](const char* name, const QString& text,
+                                            QKeySequence::StandardKey key, bool enabled,
+                                            std::function<void()> effect) {
+        QString label = text;
+        if (shortcutsShown && key != QKeySequence::UnknownKey) {
+            label += QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
+        }
+        QAction* action = menu->addAction(QIcon::fromTheme(QLatin1String(name)), label);
+        action->setObjectName(QLatin1String(name));
+        action->setEnabled(enabled);
+        if (effect) connect(action, &QAction::triggered, this, std::move(effect));
+    };
+    const bool selected = hasSelectedText();
+    const QString clipboard = QGuiApplication::clipboard()->text();
+    add("edit-undo", QLineEdit::tr("&Undo"), QKeySequence::Undo, false, {});
+    add("edit-redo", QLineEdit::tr("&Redo"), QKeySequence::Redo, false, {});
+    menu->addSeparator();
+    add("edit-cut", QLineEdit::tr("Cu&t"), QKeySequence::Cut, selected, [this] { Cut(); });
+    add("edit-copy", QLineEdit::tr("&Copy"), QKeySequence::Copy, selected, [this] { copy(); });
+    add("edit-paste", QLineEdit::tr("&Paste"), QKeySequence::Paste, !clipboard.isEmpty(),
+        [this] { Type(QGuiApplication::clipboard()->text()); });
+    add("edit-delete", QLineEdit::tr("Delete"), QKeySequence::UnknownKey, selected,
+        [this] { TypeBackspace(); });
+    menu->addSeparator();
+    add("select-all", QLineEdit::tr("Select All"), QKeySequence::SelectAll,
+        selectedText().size() < text().size(), [this] { selectAll(); });
+    menu->popup(event->globalPos());
+}
+
+void AmountLineEdit::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
+void AmountLineEdit::dragMoveEvent(QDragMoveEvent* event) {
+    // The caret does not follow the pointer: a drop is typed at the end.
+    if (CanDrop(event)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void AmountLineEdit::dropEvent(QDropEvent* event) {
+    if (!CanDrop(event)) {
+        event->ignore();
+        return;
+    }
+    // Copied, never moved, so the text stays in its source.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    Type(event->mimeData()->text());
 }

@@ -20,22 +20,25 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 #include "app/ConsoleDlg.h"
-#include "window/ControlIds.h"
-#include "window/ControlTable.h"
 #include "gui/AboutDialog.h"
 #include "gui/AmountLineEdit.h"
 #include "gui/AppIcon.h"
 #include "gui/DialogUnits.h"
-#include "gui/WidgetText.h"
 #include "gui/PleaseWaitWindow.h"
 #include "gui/PromptDialogs.h"
 #include "gui/ReceiptDialog.h"
+#include "gui/ValueLabel.h"
+#include "gui/WidgetText.h"
 #include "platform/Process.h"
+#include "window/ControlIds.h"
+#include "window/ControlTable.h"
 
 namespace {
 
@@ -104,10 +107,8 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, const DialogBaseU
         }
         case ControlKind::Static:
         case ControlKind::SunkenStatic: {
-            auto* label = new QLabel(FromView(spec.text), parent);
+            auto* label = new ValueLabel(FromView(spec.text), parent);
             label->setObjectName(ObjectName(spec.id, "Label"));
-            label->setTextFormat(Qt::PlainText);
-            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
             if (spec.kind == ControlKind::SunkenStatic) {
                 label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
                 label->setWordWrap(true);
@@ -194,8 +195,10 @@ void ConsoleWindow::BuildControls() {
             grid->addWidget(label, spec.labelCell.row, spec.labelCell.col, 1,
                             spec.labelCell.colSpan);
             m_labels.insert(spec.id, label);
-            if (spec.kind == ControlKind::SunkenStatic || spec.kind == ControlKind::ReportList) {
-                control->setAccessibleName(label->text());
+            // A display is named by its caption, since what it shows is its value.
+            if (qobject_cast<ValueLabel*>(control) != nullptr ||
+                spec.kind == ControlKind::ReportList) {
+                control->setAccessibleName(label->text().trimmed());
             }
         }
         if (auto* button = qobject_cast<QAbstractButton*>(control)) {
@@ -246,8 +249,8 @@ void ConsoleWindow::SetDlgItemText(int id, const std::string& text) {
         edit->setText(value);
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
         SetMultiLineText(plain, text);
-    } else if (auto* label = qobject_cast<QLabel*>(w)) {
-        label->setText(value);
+    } else if (auto* label = qobject_cast<ValueLabel*>(w)) {
+        label->SetValue(value);
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         button->setText(value);
     }
@@ -302,6 +305,7 @@ void ConsoleWindow::SetupReportList(int id, const std::vector<ListColumn>& colum
     if (table == nullptr) return;
     table->setShowGrid(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    const DialogBaseUnits units = BaseUnitsFor(table->font());
     const int first = table->columnCount();
     table->setColumnCount(first + static_cast<int>(columns.size()));
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -309,7 +313,9 @@ void ConsoleWindow::SetupReportList(int id, const std::vector<ListColumn>& colum
         auto* header = new QTableWidgetItem(FromLocal(columns[i].heading));
         header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         table->setHorizontalHeaderItem(column, header);
-        table->setColumnWidth(column, columns[i].widthPx);
+        // The template's width in this font, and never less than the heading needs.
+        table->setColumnWidth(column, std::max(TemplatePixelsToPixels(units, columns[i].widthPx),
+                                               table->horizontalHeader()->sectionSizeHint(column)));
     }
 }
 
@@ -338,8 +344,18 @@ void ConsoleWindow::AppendRow(int id, const std::vector<std::string>& cells) {
     if (table == nullptr) return;
     const int row = table->rowCount();
     table->insertRow(row);
+    // Each column but the last widens to the widest text it was given, so a time or a pad
+    // state is never cut; the last takes the rest of the width and elides.
+    const int margins =
+        2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1) +
+        (table->showGrid() ? 1 : 0);
     for (int c = 0; c < table->columnCount() && c < static_cast<int>(cells.size()); ++c) {
-        table->setItem(row, c, new QTableWidgetItem(FromLocal(cells[static_cast<size_t>(c)])));
+        const QString text = FromLocal(cells[static_cast<size_t>(c)]);
+        table->setItem(row, c, new QTableWidgetItem(text));
+        const int needed = table->fontMetrics().horizontalAdvance(text) + margins;
+        if (c + 1 < table->columnCount() && needed > table->columnWidth(c)) {
+            table->setColumnWidth(c, needed);
+        }
     }
 }
 
@@ -399,6 +415,7 @@ int ConsoleWindow::DoModalPrompt(PromptDialogData& data) {
 }
 
 void ConsoleWindow::DoModalReceipt(const std::string& text) {
+    if (Closed()) return;
     ReceiptDialog receipt(this);
     receipt.SetText(text);
     receipt.exec();

@@ -13,6 +13,11 @@ DialogBaseUnits BaseUnitsFor(const QFont& font) {
 int DluToPixelsX(const DialogBaseUnits& units, int dlu) { return dlu * units.charWidth / 4; }
 int DluToPixelsY(const DialogBaseUnits& units, int dlu) { return dlu * units.charHeight / 8; }
 
+int TemplatePixelsToPixels(const DialogBaseUnits& units, int pixels) {
+    constexpr int kTemplateCharWidth = 6;
+    return pixels * units.charWidth / kTemplateCharWidth;
+}
+
 QSize DluToPixels(const QFont& font, int widthDlu, int heightDlu) {
     const DialogBaseUnits units = BaseUnitsFor(font);
     return {DluToPixelsX(units, widthDlu), DluToPixelsY(units, heightDlu)};

@@ -16,3 +16,7 @@ DialogBaseUnits BaseUnitsFor(const QFont& font);
 int DluToPixelsX(const DialogBaseUnits& units, int dlu);
 int DluToPixelsY(const DialogBaseUnits& units, int dlu);
 QSize DluToPixels(const QFont& font, int widthDlu, int heightDlu);
+
+// A width the template gives in pixels (a list column), laid out for its 8-point font whose
+// average character is 6 pixels wide, in the font of `units`.
+int TemplatePixelsToPixels(const DialogBaseUnits& units, int pixels);

@@ -4,18 +4,16 @@
 // it takes of the three are the ones the README shows.
 
 #include <QApplication>
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
 
+#include "QtConsole.h"
 #include "SimProcess.h"
-#include "cardnumber/CardNumber.h"
-#include "TempDir.h"
-#include "app/ConsoleDlg.h"
 #include "bridge/CancelEvent.h"
+#include "cardnumber/CardNumber.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/PleaseWaitWindow.h"
 #include "gui/ReceiptDialog.h"
@@ -23,11 +21,6 @@
 #include "window/ControlIds.h"
 
 namespace {
-
-QString ArtifactPath(const QString& name) {
-    QDir().mkpath(QStringLiteral(TILLBRIDGE_ARTIFACT_DIR));
-    return QStringLiteral(TILLBRIDGE_ARTIFACT_DIR "/") + name;
-}
 
 template <typename Window>
 Window* FindTopLevel() {
@@ -46,18 +39,14 @@ private slots:
     void initTestCase() { UsePrivateNamespace(); }
 
     void saleShowsPadStatusReplyAndReceipt() {
-        TempDir dir("sale_window_e2e/SaleWindowTest.saleShowsPadStatusReplyAndReceipt");
         CTraceLog log;
         UseTraceLog(&log);
         SimProcess sim({"--speed", "human"});
         QVERIFY2(sim.Ready(), sim.Output().c_str());
 
-        ConsoleWindow window;
-        CConsoleDlg dlg(window);
-        window.Attach(&dlg);
-        dlg.OnInitDialog();
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QtConsole console("sale_window_e2e/SaleWindowTest.saleShowsPadStatusReplyAndReceipt");
+        QVERIFY(console.Opened());
+        ConsoleWindow& window = console.Window();
         window.CheckDlgButton(IDC_SUPPRESS_DIALOGS, true);  // only the receipt is modal
         window.SetDlgItemText(IDC_TEST_CASE_INFO, "SaleTour");
         window.SetDlgItemText(IDC_AMOUNT, "12.34");
@@ -106,11 +95,10 @@ private slots:
 
         press(IDC_END_TICKET);
         QCOMPARE(window.GetDlgItemText(IDC_TEXT_RESPONSE), std::string("Ticket ended"));
-        window.Attach(nullptr);
         QVERIFY(log.Shutdown(std::chrono::seconds(30)));
         UseTraceLog(nullptr);
         g_hCancelEvent.reset();
-        QVERIFY(!cardnumber::Find(dir.Read("HALVORN_LOGS/SaleTour.log")));
+        QVERIFY(!cardnumber::Find(console.Dir().Read("HALVORN_LOGS/SaleTour.log")));
     }
 };
 

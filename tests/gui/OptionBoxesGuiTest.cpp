@@ -1,7 +1,6 @@
 // The Qt check boxes of the main window obey the same option rules as the in-memory window
 // when the operator clicks them.
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QStyleOptionButton>
@@ -9,8 +8,7 @@
 #include <algorithm>
 
 #include "OptionRuleCases.h"
-#include "TempDir.h"
-#include "app/ConsoleDlg.h"
+#include "QtConsole.h"
 #include "gui/ConsoleWindow.h"
 
 Q_DECLARE_METATYPE(OptionRuleCase)
@@ -37,10 +35,6 @@ bool Contains(const std::vector<int>& ids, int id) {
 class OptionBoxesGuiTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() {
-        for (QWidget* w : QApplication::topLevelWidgets()) w->close();
-    }
-
     void clicksFollowTheRules_data() {
         QTest::addColumn<OptionRuleCase>("rule");
         for (const OptionRuleCase& c : OptionRuleCases()) QTest::newRow(c.name) << c;
@@ -48,13 +42,9 @@ private slots:
 
     void clicksFollowTheRules() {
         QFETCH(OptionRuleCase, rule);
-        TempDir dir;
-        ConsoleWindow w;
-        CConsoleDlg dlg(w);
-        w.Attach(&dlg);
-        dlg.OnInitDialog();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QtConsole console;
+        QVERIFY(console.Opened());
+        ConsoleWindow& w = console.Window();
         for (int id : rule.checkedBefore) w.CheckDlgButton(id, true);
         for (int id : rule.enabledBefore) w.EnableDlgItem(id, true);
 
@@ -71,7 +61,6 @@ private slots:
                      qPrintable(QStringLiteral("field %1").arg(id)));
         }
         QCOMPARE(w.GetDlgItemText(IDC_SUGGESTED_TIPS), std::string(rule.suggestedTipsAfter));
-        w.Attach(nullptr);
     }
 };
 

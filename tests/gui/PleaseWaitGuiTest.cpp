@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "QtConsole.h"
 #include "TempDir.h"
 #include "app/ConsoleApp.h"
 #include "app/ConsoleDlg.h"
@@ -36,11 +36,6 @@
 #include "window/ControlIds.h"
 
 namespace {
-
-QString ArtifactPath(const QString& name) {
-    QDir().mkpath(QStringLiteral(TILLBRIDGE_ARTIFACT_DIR));
-    return QStringLiteral(TILLBRIDGE_ARTIFACT_DIR "/") + name;
-}
 
 // The open Please Wait window, wherever it sits among the windows.
 PleaseWaitWindow* FindPleaseWait() {
@@ -102,15 +97,15 @@ class PleaseWaitGuiTest : public QObject {
 
 private:
     std::unique_ptr<platform::NamedEvent> m_serverCancel;
-    std::unique_ptr<ConsoleWindow> m_window;
+    std::unique_ptr<QtConsole> m_console;
     QtUiThread m_ui;
 
+    // Away from the screen's corner, so that the Please Wait window's place says something.
     ConsoleWindow& ShowMainWindow() {
-        m_window = std::make_unique<ConsoleWindow>();
-        m_window->move(40, 30);
-        m_window->show();
-        [&] { QVERIFY(QTest::qWaitForWindowExposed(m_window.get())); }();
-        return *m_window;
+        m_console = std::make_unique<QtConsole>();
+        [&] { QVERIFY(m_console->Opened()); }();
+        m_console->Window().move(40, 30);
+        return m_console->Window();
     }
 
 private slots:
@@ -127,8 +122,8 @@ private slots:
     }
 
     void cleanup() {
-        m_window.reset();
-        for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+        m_console.reset();
+        CloseTopLevelWindows();
         m_serverCancel->Reset();
     }
 

@@ -3,17 +3,19 @@
 // is scrolled into view.
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QtTest>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "PrivateNamespace.h"
-#include "TempDir.h"
-#include "app/ConsoleDlg.h"
+#include "QtConsole.h"
 #include "gui/ConsoleWindow.h"
 #include "platform/Event.h"
 #include "platform/ReportEndpoint.h"
@@ -27,39 +29,32 @@ class ProgressListGuiTest : public QObject {
 
 private:
     std::unique_ptr<PrivateNamespace> m_space;
-    std::unique_ptr<TempDir> m_dir;
-    std::unique_ptr<ConsoleWindow> m_window;
-    std::unique_ptr<CConsoleDlg> m_dlg;
+    std::unique_ptr<QtConsole> m_console;
+    QFont m_font;
 
+    ConsoleWindow& Window() { return m_console->Window(); }
     QTableWidget* List() {
-        return qobject_cast<QTableWidget*>(m_window->Control(IDC_PROGRESS_LIST));
+        return qobject_cast<QTableWidget*>(Window().Control(IDC_PROGRESS_LIST));
     }
     bool Push(int i) {
         const std::string report = "{\"PadState\":" + std::to_string(i) +
                                    ",\"Mnemonic\":\"M\",\"DisplayMsg\":\"Row " + std::to_string(i) +
                                    "\"}";
-        return platform::ReportEndpoint::Send(m_window->WindowHandle(), 1, report);
+        return platform::ReportEndpoint::Send(Window().WindowHandle(), 1, report);
     }
 
 private slots:
     void init() {
+        m_font = QApplication::font();
         m_space = std::make_unique<PrivateNamespace>();
-        m_dir = std::make_unique<TempDir>();
-        m_window = std::make_unique<ConsoleWindow>();
-        m_dlg = std::make_unique<CConsoleDlg>(*m_window);
-        m_window->Attach(m_dlg.get());
-        QVERIFY(m_dlg->OnInitDialog());
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_console = std::make_unique<QtConsole>();
+        QVERIFY(m_console->Opened());
     }
 
     void cleanup() {
-        m_window->Attach(nullptr);
-        m_dlg.reset();
-        m_window.reset();
-        for (QWidget* w : QApplication::topLevelWidgets()) w->close();
-        m_dir.reset();
+        m_console.reset();
         m_space.reset();
+        QApplication::setFont(m_font);
     }
 
     void pushedReportsAreListedAndTheNewestIsInView() {
@@ -97,7 +92,7 @@ private slots:
         constexpr int kReports = 5;
         platform::Event workerDone;
         std::atomic<bool> sent{true};
-        IUiThreadPort& ui = m_window->UiThread();
+        IUiThreadPort& ui = Window().UiThread();
         // The worker pushes its reports, then ends once the window has listed all of them.
         std::thread worker([&] {
             for (int i = 0; i < kReports; ++i) sent = sent && Push(i);
@@ -112,6 +107,50 @@ private slots:
         worker.join();
         QVERIFY(sent);
         QCOMPARE(List()->rowCount(), kReports);
+    }
+
+    // Each column is wide enough for its heading and for a typical cell, in the desktop's
+    // font as in a larger one: the time, the widest pad state the simulator sends, a report
+    // read from the shared block and a pad message.
+    void columnsFitTheirHeadingsAndTypicalCells_data() {
+        QTest::addColumn<int>("pointSize");  // 0: the default font
+        QTest::newRow("default font") << 0;
+        QTest::newRow("larger font") << 16;
+    }
+
+    void columnsFitTheirHeadingsAndTypicalCells() {
+        QFETCH(int, pointSize);
+        if (pointSize != 0) {
+            m_console.reset();
+            QFont larger = m_font;
+            larger.setPointSize(pointSize);
+            QApplication::setFont(larger);
+            m_console = std::make_unique<QtConsole>();
+            QVERIFY(m_console->Opened());
+        }
+        const std::vector<std::string> typical = {"00:59:59", "WaitingForCard",
+                                                  "WELCOME(from shared mem)", "Insert card"};
+        Window().AppendRow(IDC_PROGRESS_LIST, typical);
+
+        QTableWidget* list = List();
+        QCOMPARE(list->font().pointSize(), pointSize != 0 ? pointSize : m_font.pointSize());
+        QFont heading = list->horizontalHeader()->font();
+        heading.setBold(true);  // as a section of a selected row is drawn
+        const int headingMargins =
+            2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list);
+        const int cellMargins =
+            2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) +
+            1;  // the grid line
+        QCOMPARE(list->columnCount(), static_cast<int>(typical.size()));
+        for (int c = 0; c < list->columnCount(); ++c) {
+            const QString name = list->horizontalHeaderItem(c)->text();
+            const int width = list->columnWidth(c);
+            QVERIFY2(QFontMetrics(heading).horizontalAdvance(name) <= width - headingMargins,
+                     qPrintable(name));
+            QVERIFY2(list->fontMetrics().horizontalAdvance(list->item(0, c)->text()) <=
+                         width - cellMargins,
+                     qPrintable(list->item(0, c)->text()));
+        }
     }
 };
 

@@ -2,7 +2,6 @@
 // buttons run them: what they show, the arrows' limits, typed values and cancelling.
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,14 +9,16 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
-#include "window/ControlIds.h"
+#include "QtConsole.h"
 #include "dialogs/AcceptTermsDlg.h"
 #include "dialogs/AnswerSetupDlg.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/DialogUnits.h"
 #include "gui/PromptDialogs.h"
 #include "gui/TimeoutSpinBox.h"
+#include "window/ControlIds.h"
 
 namespace {
 
@@ -53,27 +54,26 @@ QString StepFrom(TimeoutSpinBox* spin, const QString& start, Qt::Key key, int co
     return spin->text();
 }
 
-void SavePicture(QWidget* dialog, const QString& name) {
-    QDir().mkpath(QStringLiteral(TILLBRIDGE_ARTIFACT_DIR));
-    dialog->grab().save(QStringLiteral(TILLBRIDGE_ARTIFACT_DIR "/") + name);
-}
-
 }  // namespace
 
 class PromptDialogsGuiTest : public QObject {
     Q_OBJECT
+
+private:
+    std::unique_ptr<QtConsole> m_console;
+
 private slots:
     void init() {
         g_termsText = "";
         g_termsTimeout = "20";
+        m_console = std::make_unique<QtConsole>();
+        QVERIFY(m_console->Opened());
     }
 
-    void cleanup() {
-        for (QWidget* w : QApplication::topLevelWidgets()) w->close();
-    }
+    void cleanup() { m_console.reset(); }
 
     void acceptTermsShowsItsTemplateAndSendsTypedLines() {
-        ConsoleWindow owner;
+        ConsoleWindow& owner = m_console->Window();
         QString title, terms, timeout, label;
         QSize size, expectedSize;
         int minimum = 0, maximum = 0, buttons = 0;
@@ -91,7 +91,7 @@ private slots:
             minimum = spin->Minimum();
             maximum = spin->Maximum();
             buttons = d->findChildren<QPushButton*>().size();
-            SavePicture(d, QStringLiteral("accept-terms-dialog.png"));
+            d->grab().save(ArtifactPath(QStringLiteral("accept-terms-dialog.png")));
 
             steps << StepFrom(spin, "239", Qt::Key_Up, 3) << StepFrom(spin, "21", Qt::Key_Down, 3)
                   << StepFrom(spin, "5", Qt::Key_Up, 1) << StepFrom(spin, "999", Qt::Key_Down, 1);
@@ -135,7 +135,7 @@ private slots:
     }
 
     void answerSetupShowsDefaultsAndHasNoCancel() {
-        ConsoleWindow owner;
+        ConsoleWindow& owner = m_console->Window();
         QString title;
         QSize size, expectedSize;
         QStringList shown, steps;
@@ -153,7 +153,7 @@ private slots:
             minimum = spin->Minimum();
             maximum = spin->Maximum();
             buttons = d->findChildren<QPushButton*>().size();
-            SavePicture(d, QStringLiteral("answer-setup-dialog.png"));
+            d->grab().save(ArtifactPath(QStringLiteral("answer-setup-dialog.png")));
             steps << StepFrom(spin, "119", Qt::Key_Up, 3) << StepFrom(spin, "11", Qt::Key_Down, 3)
                   << StepFrom(spin, "", Qt::Key_Up, 1);
             SetSpinText(spin, QStringLiteral("999"));
@@ -177,7 +177,7 @@ private slots:
     }
 
     void escapeCloseBoxAndCancelSendNothing() {
-        ConsoleWindow owner;
+        ConsoleWindow& owner = m_console->Window();
         WhenOpen([](PromptDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
         QCOMPARE(GetAnswerPrompt(owner), std::nullopt);
         WhenOpen([](PromptDialog* d) { d->close(); });

@@ -3,7 +3,6 @@
 // of closing it.
 
 #include <QApplication>
-#include <QDir>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -11,7 +10,9 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
+#include "QtConsole.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/DialogUnits.h"
 #include "gui/ReceiptDialog.h"
@@ -41,13 +42,20 @@ const std::string kReceipt = ReceiptWindowText(
 
 class ReceiptDialogGuiTest : public QObject {
     Q_OBJECT
+
+private:
+    std::unique_ptr<QtConsole> m_console;
+
 private slots:
-    void cleanup() {
-        for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+    void init() {
+        m_console = std::make_unique<QtConsole>();
+        QVERIFY(m_console->Opened());
     }
 
+    void cleanup() { m_console.reset(); }
+
     void showsTheTemplateWithRulersOverTheFortyColumns() {
-        ConsoleWindow owner;
+        ConsoleWindow& owner = m_console->Window();
         QString title, text, topRuler, bottomRuler, family;
         QSize size, expectedSize;
         bool fixedPitch = false, readOnly = false, wraps = true, okOnTop = false;
@@ -83,8 +91,7 @@ private slots:
                 editInside = edit->viewport()->width();
 
                 QTest::keyClicks(edit, QStringLiteral("typed"));  // read-only: nothing changes
-                QDir().mkpath(QStringLiteral(TILLBRIDGE_ARTIFACT_DIR));
-                d->grab().save(QStringLiteral(TILLBRIDGE_ARTIFACT_DIR "/receipt-window.png"));
+                d->grab().save(ArtifactPath(QStringLiteral("receipt-window.png")));
                 QTest::mouseClick(ok, Qt::LeftButton);
             },
             &leftOpen);
@@ -117,7 +124,7 @@ private slots:
 
     void closesByEveryWay() {
         QFETCH(int, way);
-        ConsoleWindow owner;
+        ConsoleWindow& owner = m_console->Window();
         owner.EnableWindow(false);  // as while a command runs: the receipt still takes input
         bool leftOpen = false, enabled = false;
         WhenOpen(
