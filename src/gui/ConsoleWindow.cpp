@@ -124,6 +124,10 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, const DialogBaseU
             table->setObjectName(ObjectName(spec.id, "TableWidget"));
             table->setEditTriggers(QAbstractItemView::NoEditTriggers);
             table->verticalHeader()->hide();
+            // Rows as tall as a report-view list's: one line of text and a little air, so a
+            // request's reports fit without scrolling.
+            table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+            table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
             table->horizontalHeader()->setStretchLastSection(true);
             table->setWordWrap(false);
             widget = table;
@@ -351,7 +355,9 @@ void ConsoleWindow::AppendRow(int id, const std::vector<std::string>& cells) {
         (table->showGrid() ? 1 : 0);
     for (int c = 0; c < table->columnCount() && c < static_cast<int>(cells.size()); ++c) {
         const QString text = FromLocal(cells[static_cast<size_t>(c)]);
-        table->setItem(row, c, new QTableWidgetItem(text));
+        auto* item = new QTableWidgetItem(text);
+        item->setToolTip(text);  // the whole text of a cell cut at the list's edge
+        table->setItem(row, c, item);
         const int needed = table->fontMetrics().horizontalAdvance(text) + margins;
         if (c + 1 < table->columnCount() && needed > table->columnWidth(c)) {
             table->setColumnWidth(c, needed);
