@@ -4,6 +4,8 @@
 
 install(TARGETS tillbridge-console tillbridge-run tillgate-sim
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The menu entry's launcher: the console in the user's data folder, with a simulator beside it.
+install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/tillbridge-launch DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The control plug-in sits in a private library directory: the console loads it by path and no
 # other program should find it on the loader's search path.
 install(TARGETS hlvEMVX LIBRARY DESTINATION ${TILLBRIDGE_INSTALL_PLUGINDIR})

@@ -16,8 +16,9 @@ fail() { echo "install-test: $*" >&2; exit 1; }
 "$cmake_command" --install "$build" --prefix "$prefix" >/dev/null
 
 # Exactly these files, so a test control or a test program that gains an install rule shows.
-expected=(bin/tillbridge-console bin/tillbridge-run bin/tillgate-sim "$plugin_dir/hlvEMVX.so"
-          include/tillbridge/control.h share/applications/tillbridge-console.desktop
+expected=(bin/tillbridge-console bin/tillbridge-launch bin/tillbridge-run bin/tillgate-sim
+          "$plugin_dir/hlvEMVX.so" include/tillbridge/control.h
+          share/applications/tillbridge-console.desktop
           share/icons/hicolor/scalable/apps/tillbridge-console.svg share/doc/tillbridge/README.md)
 while read -r doc; do expected+=("share/doc/tillbridge/docs/$doc"); done < <(
     cd "$source/docs" && find . -type f \( -name '*.md' -o -name '*.png' -o -name '*.c' \) | sed 's|^\./||')
