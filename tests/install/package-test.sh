@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Packs the build tree into a .deb, as packaging/build-deb.sh does with the release tree, and
-# checks it with lintian: no error or warning tag. Only the tree's build flags differ from the
-# release package's (the hardening info tags show here).
+# checks it with lintian: no error or warning tag. The package differs from the release one in
+# its build flags (the hardening info tags show here) and, below, in the plug-in's directory.
 #
 # package-test.sh CPACK BUILD_DIR SOURCE_DIR PLUGIN_DIR (PLUGIN_DIR relative to the prefix)
 set -euo pipefail
