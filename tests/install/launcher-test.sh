@@ -22,6 +22,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# A time-out of ctest ends the test with a signal; the cleanup still runs.
+trap 'exit 1' INT TERM HUP
 fail() { echo "launcher-test: $*" >&2; exit 1; }
 
 prefix="$work/installed prefix"
