@@ -4,7 +4,7 @@
 # libFuzzer runtime for the fuzz preset.
 set -euo pipefail
 packages=(g++ cmake ninja-build qt6-base-dev libpugixml-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libyaml-cpp-dev libarchive-dev libssl-dev libcli11-dev dpkg-dev
+          libbenchmark-dev libyaml-cpp-dev libarchive-dev libssl-dev libcli11-dev dpkg-dev lintian
           xvfb xauth fonts-dejavu-core fonts-liberation desktop-file-utils)
 for extra in "$@"; do
     case "$extra" in
