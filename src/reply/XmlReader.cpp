@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <pugixml.hpp>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,76 @@ void AppendTextContent(pugi::xml_node element, std::string& text) {
             text += node.value();
         }
     }
+}
+
+// Parsed as a fragment, so that text outside the document element is kept for the check of
+// one document; the declaration and DOCTYPE are kept for the same check. No DTD is read.
+constexpr unsigned kParseOptions =
+    pugi::parse_default | pugi::parse_fragment | pugi::parse_declaration | pugi::parse_doctype;
+
+// Why a text that parsed is not one document, and where.
+struct NotOneDocument {
+    std::size_t offset;
+    const char* reason;
+};
+
+// Offset of `node` in the text; the first non-blank character for text.
+std::size_t OffsetOf(pugi::xml_node node, const std::string& xml) {
+    const std::ptrdiff_t at = node.offset_debug();
+    std::size_t offset = at < 0 ? 0 : std::min(static_cast<std::size_t>(at), xml.size());
+    if (node.type() == pugi::node_pcdata) {
+        offset = std::min(xml.find_first_not_of(" \t\r\n", offset), xml.size());
+    }
+    return offset;
+}
+
+// A document is one element, with comments, processing instructions and white space around it,
+// an XML declaration first and a DOCTYPE before the element. The parse of a fragment has
+// checked each node; this checks what stands at the top level.
+std::optional<NotOneDocument> CheckOneDocument(const pugi::xml_document& document,
+                                               const std::string& xml) {
+    if (!document.document_element()) {  // reported as the parse of a whole document does
+        pugi::xml_parse_result none;
+        none.status = pugi::status_no_document_element;
+        return NotOneDocument{xml.size(), none.description()};
+    }
+    bool element = false;
+    bool doctype = false;
+    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
+        switch (node.type()) {
+            case pugi::node_element:
+                if (element) return NotOneDocument{OffsetOf(node, xml), kXmlSecondElement};
+                element = true;
+                break;
+            case pugi::node_pcdata:
+            case pugi::node_cdata:
+                return NotOneDocument{OffsetOf(node, xml), kXmlTextOutside};
+            case pugi::node_declaration:
+                if (node != document.first_child()) {
+                    return NotOneDocument{OffsetOf(node, xml), kXmlDeclarationNotFirst};
+                }
+                break;
+            case pugi::node_doctype:
+                if (element || doctype) {
+                    return NotOneDocument{OffsetOf(node, xml),
+                                          element ? kXmlDoctypeAfterElement : kXmlSecondDoctype};
+                }
+                doctype = true;
+                break;
+            default:  // comments and processing instructions
+                break;
+        }
+    }
+    // The parse ends at a NUL byte; whatever follows the element from there is not read.
+    if (const std::size_t nul = xml.find('\0'); nul != std::string::npos) {
+        return NotOneDocument{nul, kXmlTextOutside};
+    }
+    return std::nullopt;
+}
+
+// The line of `offset` in the text, counted from 1.
+int LineAt(const std::string& xml, std::size_t offset) {
+    return static_cast<int>(std::count(xml.begin(), xml.begin() + offset, '\n') + 1);
 }
 
 }  // namespace
@@ -124,9 +195,17 @@ bool CXmlReader::Load(const std::string& xml) {
     try {
         // The bytes are taken as the locale's encoding (UTF-8) whatever a declaration says, and
         // only the predefined and numeric entities are decoded: no DTD is read, nothing fetched.
-        const pugi::xml_parse_result result = m_document->load_buffer(
-            xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
-        if (result) return true;
+        // A text that parses but is not one document fails as a text that does not parse.
+        const pugi::xml_parse_result result =
+            m_document->load_buffer(xml.data(), xml.size(), kParseOptions, pugi::encoding_utf8);
+        if (result) {
+            const std::optional<NotOneDocument> notOne = CheckOneDocument(*m_document, xml);
+            if (!notOne) return true;
+            m_document->reset();
+            m_errorText =
+                Format(kXmlParseFailedFormat, LineAt(xml, notOne->offset), notOne->reason);
+            return false;
+        }
         m_document->reset();  // a failed parse leaves an empty document, not a partial one
         if (result.status == pugi::status_out_of_memory ||
             result.status == pugi::status_internal_error) {
@@ -135,8 +214,7 @@ bool CXmlReader::Load(const std::string& xml) {
         }
         const auto offset = static_cast<std::size_t>(
             std::clamp<std::ptrdiff_t>(result.offset, 0, static_cast<std::ptrdiff_t>(xml.size())));
-        const auto line = std::count(xml.begin(), xml.begin() + offset, '\n') + 1;
-        m_errorText = Format(kXmlParseFailedFormat, static_cast<int>(line), result.description());
+        m_errorText = Format(kXmlParseFailedFormat, LineAt(xml, offset), result.description());
     } catch (...) {
         m_document->reset();
         m_errorText = kXmlParseException;

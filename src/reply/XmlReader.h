@@ -19,8 +19,9 @@ public:
     CXmlReader& operator=(const CXmlReader&) = delete;
 
     // Releases any previous document, then parses `xml` (bytes of the locale's encoding,
-    // taken as they are). True when it is well-formed; false with the error text set. A text
-    // that fails to parse leaves the reader loaded with an empty document.
+    // taken as they are). True when it is one well-formed document: one element, with only
+    // white space, comments and processing instructions around it. False with the error text
+    // set; a text that fails leaves the reader loaded with an empty document.
     bool Load(const std::string& xml);
 
     // True when an element named exactly `name` exists: `value` is its text (all text inside
@@ -47,6 +48,13 @@ inline constexpr const char* kXmlCreateFailed =
     "Failed to Load 'MSXML3.dll' you may need to reinstall the product - Fatal Error!";
 inline constexpr const char* kXmlParseFailedFormat = "XML Parse Error at line#:%d\r\n%s";
 inline constexpr const char* kXmlParseException = "ATL/COM Error parsing XML";
+// Reasons of the parse error for a text that parses but is not one document.
+inline constexpr const char* kXmlTextOutside = "Text outside the document element";
+inline constexpr const char* kXmlSecondElement = "More than one document element";
+inline constexpr const char* kXmlDeclarationNotFirst = "XML declaration not at the start";
+inline constexpr const char* kXmlDoctypeAfterElement =
+    "Document type declaration after the document element";
+inline constexpr const char* kXmlSecondDoctype = "More than one document type declaration";
 inline constexpr const char* kXmlNotLoaded = "Failed - No XML Document Loaded!";
 inline constexpr const char* kXmlNotFoundFormat = "%s Not Found in XML Document.";
 inline constexpr const char* kXmlLookupException = "Failure";
