@@ -37,25 +37,41 @@ pugi::xml_node NextInDocumentOrder(pugi::xml_node node, pugi::xml_node root) {
     return {};
 }
 
-// Appends all character data inside `element`, in document order, to `text`.
+// Calls `visit` for each element of the document in document order. pugixml's traverse walks
+// with a loop, not a recursion, and far faster than a walk through the node calls.
+template <class Visit>
+void ForEachElementIn(pugi::xml_document& document, Visit&& visit) {
+    struct Walker final : pugi::xml_tree_walker {
+        explicit Walker(Visit& v) : visit(v) {}
+        bool for_each(pugi::xml_node& node) override {
+            if (node.type() == pugi::node_element) visit(node);
+            return true;
+        }
+        Visit& visit;
+    } walker(visit);
+    document.traverse(walker);
+}
+
+// Appends all character data inside `element`, in document order, to `text`. An element's own
+// value is the text it begins with (the parse keeps it there rather than in a child).
 void AppendTextContent(pugi::xml_node element, std::string& text) {
-    const pugi::xml_node first = element.first_child();
-    if (!first) return;
-    if (!first.next_sibling() && !first.first_child()) {  // text alone, the usual element
-        text += first.value();
-        return;
-    }
-    for (pugi::xml_node node = first; node; node = NextInDocumentOrder(node, element)) {
-        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+    text += element.value();
+    for (pugi::xml_node node = element.first_child(); node;
+         node = NextInDocumentOrder(node, element)) {
+        const pugi::xml_node_type type = node.type();
+        if (type == pugi::node_element || type == pugi::node_pcdata || type == pugi::node_cdata) {
             text += node.value();
         }
     }
 }
 
 // Parsed as a fragment, so that text outside the document element is kept for the check of
-// one document; the declaration and DOCTYPE are kept for the same check. No DTD is read.
-constexpr unsigned kParseOptions =
-    pugi::parse_default | pugi::parse_fragment | pugi::parse_declaration | pugi::parse_doctype;
+// one document; the declaration and DOCTYPE are kept for the same check. No DTD is read. The
+// text an element begins with is its value rather than a child, so a reply of text-only
+// elements has half the nodes to parse and to walk.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_fragment |
+                                   pugi::parse_declaration | pugi::parse_doctype |
+                                   pugi::parse_embed_pcdata;
 
 // Why a text that parsed is not one document, and where.
 struct NotOneDocument {
@@ -126,7 +142,7 @@ int LineAt(const std::string& xml, std::size_t offset) {
 
 // The first element of each name, in an open-addressing table: one pass over the document
 // with no allocation per element, then each lookup is a hash and a compare or two.
-struct CXmlReader::NameIndex final : pugi::xml_tree_walker {
+struct CXmlReader::NameIndex {
     struct Slot {
         std::string_view name;
         pugi::xml_node element;
@@ -158,15 +174,13 @@ struct CXmlReader::NameIndex final : pugi::xml_tree_walker {
             if (slot.used) SlotFor(slot.name) = slot;
         }
     }
-    // Visits the nodes in document order; pugixml walks the tree with a loop, not a recursion.
-    bool for_each(pugi::xml_node& node) override {
-        if (node.type() != pugi::node_element) return true;
-        const std::string_view name = node.name();
+    // Elements come in document order: the first of each name is kept.
+    void Add(pugi::xml_node element) {
+        const std::string_view name = element.name();
         Slot& slot = SlotFor(name);
-        if (slot.used) return true;  // an earlier element has this name
-        slot = Slot{name, node, true};
+        if (slot.used) return;
+        slot = Slot{name, element, true};
         if (++count * 2 > slots.size()) Grow();
-        return true;
     }
     const pugi::xml_node* Find(std::string_view name) {
         const Slot& slot = SlotFor(name);
@@ -233,7 +247,8 @@ bool CXmlReader::GetValue(std::string name, std::string& value) {
             // One pass over the document serves every later lookup, so reading N numbered
             // lines costs N lookups, not N passes.
             auto index = std::make_unique<NameIndex>(m_textBytes);
-            m_document->traverse(*index);
+            ForEachElementIn(*m_document,
+                             [&index](pugi::xml_node element) { index->Add(element); });
             m_index = std::move(index);
         }
         const pugi::xml_node* found = m_index->Find(name);
@@ -248,4 +263,19 @@ bool CXmlReader::GetValue(std::string name, std::string& value) {
         m_errorText = kXmlLookupException;
         return false;
     }
+}
+
+bool CXmlReader::WalkElements(ElementVisit visit, void* context) {
+    if (!m_loaded) {
+        m_errorText = kXmlNotLoaded;
+        return false;
+    }
+    ForEachElementIn(*m_document, [visit, context](pugi::xml_node element) {
+        visit(context, element.name(), CXmlElement(element.internal_object()));
+    });
+    return true;
+}
+
+void CXmlElement::AppendText(std::string& text) const {
+    AppendTextContent(pugi::xml_node(m_node), text);
 }

@@ -6,10 +6,28 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace pugi {
 class xml_document;
-}
+struct xml_node_struct;
+}  // namespace pugi
+
+// An element of the document a reader holds; valid until the reader loads again or goes. A
+// default one is no element.
+class CXmlElement {
+public:
+    CXmlElement() = default;
+    explicit operator bool() const { return m_node != nullptr; }
+    // Appends all character data inside the element, in document order, as GetValue gives it.
+    void AppendText(std::string& text) const;
+
+private:
+    friend class CXmlReader;
+    explicit CXmlElement(pugi::xml_node_struct* node) : m_node(node) {}
+    pugi::xml_node_struct* m_node = nullptr;
+};
 
 class CXmlReader {
 public:
@@ -29,10 +47,26 @@ public:
     // is then "", except without a loaded document, when it is left as it was.
     bool GetValue(std::string name, std::string& value);
 
+    // For readers of many names: one walk of the document that calls `visit(name, element)`
+    // for each element in document order, so a caller keeps the first element of each name it
+    // wants. False, with the error text set, when no document is loaded. What `visit` throws
+    // reaches the caller.
+    template <class Visit>
+    bool ForEachElement(Visit&& visit) {
+        return WalkElements(
+            [](void* context, std::string_view name, const CXmlElement& element) {
+                (*static_cast<std::remove_reference_t<Visit>*>(context))(name, element);
+            },
+            &visit);
+    }
+
     // The last failure's description; a later success never clears it.
     std::string GetErrorText() const { return m_errorText; }
 
 private:
+    using ElementVisit = void (*)(void* context, std::string_view name, const CXmlElement& element);
+    bool WalkElements(ElementVisit visit, void* context);
+
     struct NameIndex;
     void Unload();
 
