@@ -25,26 +25,6 @@ constexpr std::size_t kNameOverhead = sizeof("ALT") - 1 + sizeof(".log") - 1;
 constexpr std::size_t kUsualLines = 128;
 constexpr std::size_t kUsualLineBytes = kReceiptWidth + 8;
 
-}  // namespace
-
-std::string ReadReceiptLines(const std::string& reply, int firstLine) {
-    CXmlReader reader;
-    if (!reader.Load(reply)) return {};
-    return ReadReceiptLines(reader, firstLine);
-}
-
-std::string ReadReceiptLines(CXmlReader& reader, int firstLine) {
-    CReceiptLines lines(firstLine);
-    if (!reader.ForEachElement([&lines](std::string_view name, const CXmlElement& line) {
-            lines.Offer(name, line);
-        })) {
-        return {};
-    }
-    return lines.Text();
-}
-
-namespace {
-
 // The number that std::to_string writes as `digits`: no sign but a leading "-" of a number
 // other than 0, no leading zero, nothing else. nullopt for any other text.
 std::optional<long long> NumberWrittenAs(std::string_view digits) {
@@ -64,6 +44,22 @@ std::optional<long long> NumberWrittenAs(std::string_view digits) {
 
 }  // namespace
 
+std::string ReadReceiptLines(const std::string& reply, int firstLine) {
+    CXmlReader reader;
+    if (!reader.Load(reply)) return {};
+    return ReadReceiptLines(reader, firstLine);
+}
+
+std::string ReadReceiptLines(CXmlReader& reader, int firstLine) {
+    CReceiptLines lines(firstLine);
+    if (!reader.ForEachElement([&lines](std::string_view name, const CXmlElement& line) {
+            lines.Offer(name, line);
+        })) {
+        return {};
+    }
+    return lines.Text();
+}
+
 CReceiptLines::CReceiptLines(int firstLine) : m_first(firstLine) { m_offered.reserve(kUsualLines); }
 
 bool CReceiptLines::Offer(std::string_view name, const CXmlElement& element) {
@@ -81,13 +77,14 @@ std::string CReceiptLines::Text() const {
     for (const auto& [index, element] : m_offered) {
         if (index < byNumber.size() && !byNumber[index]) byNumber[index] = element;
     }
+    const auto gap = std::find_if(byNumber.begin(), byNumber.end(),
+                                  [](const CXmlElement& line) { return !line; });
     std::string receipt;
-    receipt.reserve(byNumber.size() * kUsualLineBytes);
-    for (const CXmlElement& line : byNumber) {
-        if (!line) break;
+    receipt.reserve(static_cast<std::size_t>(gap - byNumber.begin()) * kUsualLineBytes);
+    for (auto line = byNumber.begin(); line != gap; ++line) {
         if (!receipt.empty()) receipt += "\r\n";
         const std::size_t start = receipt.size();
-        line.AppendText(receipt);
+        line->AppendText(receipt);
         // Leading dots are removed; a line left empty is one blank.
         const std::size_t text = receipt.find_first_not_of('.', start);
         receipt.erase(start, (text == std::string::npos ? receipt.size() : text) - start);

@@ -1,8 +1,9 @@
 #pragma once
 
 // Reads a reply document held in memory and answers one question: the text of the first
-// element of a given name, at any depth, in document order. Never throws: every failure is a
-// false result and a text kept in GetErrorText. One reader per reply, on one thread.
+// element of a given name, at any depth, in document order; a reader of many names walks the
+// elements once instead. Never throws: every failure is a false result and a text kept in
+// GetErrorText. One reader per reply, on one thread.
 
 #include <memory>
 #include <string>
