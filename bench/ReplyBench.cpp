@@ -1,6 +1,7 @@
-// What reading one reply costs the user-interface thread: loading a 5 KB reply, the seven
-// field lookups and the receipt lines, timed beside a bare pugixml parse of the same text in
-// the same run, alternating sample by sample.
+// What reading one reply costs the user-interface thread: the seven fields and the receipt
+// lines of a 5 KB reply (ReadReplyValues, everything InterpretReply does but the window), timed
+// beside a bare pugixml parse of the same text and beside the floor of any reading, that parse
+// and a walk over every element, in the same run, alternating sample by sample.
 //
 //   cmake --preset bench && cmake --build --preset bench --target ReplyBench
 //   build/bench/bench/ReplyBench
@@ -13,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "reply/Receipt.h"
 #include "reply/ReplyFields.h"
-#include "reply/XmlReader.h"
 
 namespace {
 
@@ -51,45 +50,59 @@ double At(std::vector<double>& samples, double q) {
     return samples[static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1))];
 }
 
+// The parse alone, with pugixml's default options.
+void BareParse(const std::string& reply) {
+    pugi::xml_document document;
+    benchmark::DoNotOptimize(
+        document.load_buffer(reply.data(), reply.size(), pugi::parse_default, pugi::encoding_utf8));
+}
+
+// The floor of any reading of names: the parse as the reader makes it (an element's text kept
+// in the element) and the cheapest walk over it, pugixml's traverse visiting every element's
+// name.
+void ParseAndWalk(const std::string& reply) {
+    struct Walker final : pugi::xml_tree_walker {
+        bool for_each(pugi::xml_node& node) override {
+            if (node.type() == pugi::node_element) benchmark::DoNotOptimize(*node.name());
+            return true;
+        }
+    } walker;
+    pugi::xml_document document;
+    document.load_buffer(reply.data(), reply.size(), pugi::parse_default | pugi::parse_embed_pcdata,
+                         pugi::encoding_utf8);
+    document.traverse(walker);
+}
+
+template <class Work>
+double TimeUs(Work&& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
 void BM_ReadReplyBesideBareParse(benchmark::State& state) {
     const std::string reply = SaleReply();
-    std::vector<double> bare, read;
-    bare.reserve(1u << 20);
-    read.reserve(1u << 20);
+    std::vector<double> bare, floor, read;
+    for (auto* samples : {&bare, &floor, &read}) samples->reserve(1u << 20);
     std::size_t receiptBytes = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
-        {
-            pugi::xml_document document;
-            benchmark::DoNotOptimize(document.load_buffer(
-                reply.data(), reply.size(), pugi::parse_default, pugi::encoding_utf8));
-        }
-        auto end = Clock::now();
-        bare.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-
-        start = Clock::now();
-        {
-            CXmlReader reader;
-            reader.Load(reply);
-            std::string value;
-            for (const ReplyField& field : ReplyFields()) {
-                reader.GetValue(field.element, value);
-                benchmark::DoNotOptimize(value.data());
-            }
-            const std::string receipt = ReadReceiptLines(reader, 1);
-            benchmark::DoNotOptimize(receipt.data());
-            receiptBytes = receipt.size();
-        }
-        end = Clock::now();
-        read.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+        bare.push_back(TimeUs([&] { BareParse(reply); }));
+        floor.push_back(TimeUs([&] { ParseAndWalk(reply); }));
+        read.push_back(TimeUs([&] {
+            const ReplyValues values = ReadReplyValues(reply);
+            benchmark::DoNotOptimize(values.fields.data());
+            receiptBytes = values.receipt.size();
+        }));
     }
     const double bareMedian = At(bare, 0.50);
     const double readMedian = At(read, 0.50);
     state.counters["bare_median_us"] = bareMedian;
     state.counters["bare_p99_us"] = At(bare, 0.99);
+    state.counters["floor_median_us"] = At(floor, 0.50);
     state.counters["read_median_us"] = readMedian;
     state.counters["read_p99_us"] = At(read, 0.99);
     state.counters["ratio"] = readMedian / bareMedian;
+    state.counters["floor_ratio"] = At(floor, 0.50) / bareMedian;
     state.counters["reply_bytes"] = static_cast<double>(reply.size());
     state.counters["receipt_bytes"] = static_cast<double>(receiptBytes);
 }

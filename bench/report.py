@@ -219,17 +219,20 @@ def rows(r, meta):
             "%s (%s)" % (p99.show(us), most.show(us)), "≤ 16 ms at p99", "none measured",
             verdict(lambda: p99.value <= 16000, p99))
 
-    # Reading a 5 KB reply beside a bare pugixml parse.
+    # Reading a 5 KB reply beside a bare pugixml parse, and the floor: a parse and the least walk.
     reply = "BM_ReadReplyBesideBareParse"
     rm, r99 = gb("ReplyBench", reply, "read_median_us"), gb("ReplyBench", reply, "read_p99_us")
     bare_m, bare_99 = gb("ReplyBench", reply, "bare_median_us"), gb("ReplyBench", reply,
                                                                      "bare_p99_us")
     ratio = gb("ReplyBench", reply, "ratio")
-    add("Reply", "5 KB reply: load, 7 lookups, receipt, median", rm.show(us), "< 50 µs",
+    floor_m, floor_ratio = (gb("ReplyBench", reply, k) for k in ("floor_median_us", "floor_ratio"))
+    times = lambda v: "%.2f ×" % v  # noqa: E731
+    add("Reply", "5 KB reply: fields and receipt in one walk, median", rm.show(us), "< 50 µs",
         "bare pugixml parse " + bare_m.show(us), verdict(lambda: rm.value < 50, rm))
-    add("Reply", "same, ratio of medians to bare parse", ratio.show(lambda v: "%.2f ×" % v),
-        "≤ 3 × bare parse", "bare pugixml parse " + bare_m.show(us),
-        verdict(lambda: ratio.value <= 3, ratio))
+    add("Reply", "same, ratio of medians to bare parse", ratio.show(times),
+        "≤ 2 × bare parse", "parse and least walk %s, %s" % (floor_m.show(us, False),
+                                                             floor_ratio.show(times, False)),
+        verdict(lambda: ratio.value <= 2, ratio))
     add("Reply", "same, p99", r99.show(us), "no goal", "bare pugixml parse " + bare_99.show(us),
         NO_GOAL)
 

@@ -1,9 +1,5 @@
 #include "log/TraceLog.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -12,67 +8,13 @@
 #include <system_error>
 #include <utility>
 
+#include "log/LineQueue.h"
+
 std::string g_altLogName = "Receipt";
 
 namespace {
 
-constexpr std::string_view kAdministrativeMarker = "TranType=Administrative";
-constexpr std::size_t kAdministrativeCut = 24;  // the marker and the one character after it
-// What follows each line: "\n" and the ten-hyphen separator line, as text mode stores them.
-constexpr std::string_view kDayRecordEnd = "\r\n----------\r\n";
-constexpr std::string_view kAltRecordEnd = "\r\n";
 constexpr std::chrono::milliseconds kExitWait{10000};
-// Records are handed to the file in blocks of about this size, a record never split across two.
-constexpr std::size_t kBlockSize = 64 * 1024;
-// A line list keeps buffers up to this size for the next pass; larger ones left by a burst go.
-constexpr std::size_t kKeptListBytes = 1024 * 1024;
-
-class CStdioTraceFile final : public ITraceFile {
-public:
-    explicit CStdioTraceFile(std::FILE* file) : m_file(file) {}
-    ~CStdioTraceFile() override { std::fclose(m_file); }
-    CStdioTraceFile(const CStdioTraceFile&) = delete;
-    CStdioTraceFile& operator=(const CStdioTraceFile&) = delete;
-
-    // A write that fails (a full disk) is taken back, so the file never ends in a torn record.
-    bool Write(std::string_view bytes) override {
-        struct stat before {};
-        const bool sized = ::fstat(::fileno(m_file), &before) == 0;
-        if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) == bytes.size()) return true;
-        const int error = errno;
-        if (sized) {
-            const int ignored = ::ftruncate(::fileno(m_file), before.st_size);  // best effort
-            (void)ignored;
-        }
-        errno = error;
-        return false;
-    }
-
-private:
-    std::FILE* m_file;
-};
-
-// What the administrative filter keeps of a line: the text before the first marker and the
-// text after the 24 characters that start there.
-std::pair<std::string_view, std::string_view> AdministrativeFilterParts(std::string_view line) {
-    const std::size_t at = line.find(kAdministrativeMarker);
-    if (at == std::string_view::npos) return {line, {}};
-    return {line.substr(0, at), line.substr(std::min(line.size(), at + kAdministrativeCut))};
-}
-
-// Appends `text` as a text-mode file stores it: every "\n" becomes CR LF.
-void AppendTextMode(std::string& out, std::string_view text) {
-    for (std::size_t start = 0;;) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            out.append(text.substr(start));
-            return;
-        }
-        out.append(text.substr(start, end - start));
-        out.append("\r\n");
-        start = end + 1;
-    }
-}
 
 // A line being formatted: on the stack while it fits, so that a usual line allocates nothing.
 class CLineBuilder {
@@ -117,15 +59,6 @@ __attribute__((format(printf, 2, 3))) void LineAppend(CLineBuilder& line, const 
     va_end(args);
 }
 
-// Takes a lock that is only ever held for a few instructions: a short spin first, so that a
-// caller meeting the writer at the lock does not sleep and wait for a kernel wake-up.
-std::unique_lock<std::mutex> LockBriefly(std::mutex& lock) {
-    std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
-    for (int spin = 0; spin < 200 && !hold.owns_lock(); ++spin) hold.try_lock();
-    if (!hold.owns_lock()) hold.lock();
-    return hold;
-}
-
 std::string LogPath(const std::string& name) {
     return std::string(kTraceLogDirectory) + "/" + name + ".log";
 }
@@ -140,74 +73,13 @@ LocalTime SystemLocalTime() {
             local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-std::unique_ptr<ITraceFile> OpenTraceFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (file == nullptr) return nullptr;
-    // Unbuffered: each Write is one write call of whole records; the writer does the batching.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    return std::make_unique<CStdioTraceFile>(file);
-}
-
-std::string ApplyAdministrativeFilter(std::string_view line) {
-    const auto [before, after] = AdministrativeFilterParts(line);
-    std::string filtered(before);
-    filtered.append(after);
-    return filtered;
-}
-
-// ---- CLineList, CLineQueue
-
-void CLineList::Append(std::string_view line) {
-    m_bytes.append(line);
-    m_ends.push_back(m_bytes.size());
-}
-
-void CLineList::TakeFrom(CLineList& other) {
-    if (Empty()) {
-        // Swapping keeps the lock for O(1) and hands this list's spare buffers to `other`.
-        m_bytes.swap(other.m_bytes);
-        m_ends.swap(other.m_ends);
-    } else {
-        const std::size_t base = m_bytes.size();
-        m_bytes.append(other.m_bytes);
-        for (std::size_t end : other.m_ends) m_ends.push_back(base + end);
-    }
-    other.Clear();
-}
-
-void CLineList::Clear() {
-    if (m_bytes.capacity() > kKeptListBytes) {
-        std::string().swap(m_bytes);
-        std::vector<std::size_t>().swap(m_ends);
-    }
-    m_bytes.clear();
-    m_ends.clear();
-}
-
-CLineQueue::CLineQueue() = default;
-
-CLineQueue::~CLineQueue() = default;
-
-void CLineQueue::QueueMain(std::string_view line) {
-    const auto hold = LockBriefly(m_lock);
-    m_mainPending.Append(line);
-}
-
-void CLineQueue::QueueAlt(std::string_view line) {
-    const auto hold = LockBriefly(m_lock);
-    m_altPending.Append(line);
-}
-
-void CLineQueue::TakePending() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_mainWorking.TakeFrom(m_mainPending);
-    m_altWorking.TakeFrom(m_altPending);
-}
-
 // ---- CTraceLog
 
 CTraceLog::CTraceLog(Clock clock, FileOpener openFile, ProblemReporter report)
-    : m_clock(std::move(clock)), m_openFile(std::move(openFile)), m_report(std::move(report)) {
+    : m_clock(std::move(clock)),
+      m_openFile(std::move(openFile)),
+      m_report(std::move(report)),
+      m_queue(std::make_unique<CLineQueue>()) {
     try {
         m_writer = std::thread(&CTraceLog::WriterThreadProc, this);
     } catch (const std::system_error&) {
@@ -231,7 +103,8 @@ bool CTraceLog::Log(const char* format, ...) {
     va_start(args, format);
     line.AppendFormatted(format, args);
     va_end(args);
-    QueueMain(line.View());
+    // Closed since the look above: the queue refuses the line rather than keep it unwritten.
+    if (!m_queue->QueueMain(line.View())) return false;
     SetDataEvent();
     return true;
 }
@@ -243,13 +116,13 @@ bool CTraceLog::LogAlt(const char* format, ...) {
     va_start(args, format);
     line.AppendFormatted(format, args);
     va_end(args);
-    QueueAlt(line.View());
+    if (!m_queue->QueueAlt(line.View())) return false;
     SetDataEvent();
     return true;
 }
 
 void CTraceLog::SetAltLogName(const std::string& name) {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<std::mutex> hold(m_queue->Lock());
     g_altLogName = name;
 }
 
@@ -280,6 +153,7 @@ void CTraceLog::SetDataEvent() {
 }
 
 void CTraceLog::SetQuitEvent() {
+    m_queue->Close();  // first, so that the writer's last pass takes every line queued
     {
         std::lock_guard<std::mutex> hold(m_eventLock);
         m_quitEvent.store(true, std::memory_order_release);
@@ -305,11 +179,11 @@ void CTraceLog::ReportToStandardError(const std::string& text) {
 void CTraceLog::WriterThreadProc() {
     for (;;) {
         const bool quit = WaitForDataOrQuit();
-        TakePending();
-        if (!m_mainWorking.Empty()) WriteDayFile();
-        if (!m_altWorking.Empty()) WriteAltFile();
-        m_mainWorking.Clear();
-        m_altWorking.Clear();
+        m_queue->TakePending();
+        if (!m_queue->MainWorking().Empty()) WriteDayFile();
+        if (!m_queue->AltWorking().Empty()) WriteAltFile();
+        m_queue->MainWorking().Clear();
+        m_queue->AltWorking().Clear();
         if (quit) break;
     }
     {
@@ -355,9 +229,10 @@ void CTraceLog::WriteDayFile() {
     std::snprintf(date, sizeof date, "%02d%02d%04d", today.month, today.day, today.year);
     const std::string path = LogPath(m_filePrefix + date);
     errno = 0;
+    const CLineList& lines = m_queue->MainWorking();
     const std::unique_ptr<ITraceFile> file = m_openFile(path);
     if (!file) {
-        NoteOutcome(m_dayOutage, path, m_mainWorking.Size(), LastError("cannot be opened"));
+        NoteOutcome(m_dayOutage, path, lines.Size(), LastError("cannot be opened"));
         return;
     }
     // Back after an outage: the gap is recorded where a reader of the day file sees it.
@@ -368,62 +243,52 @@ void CTraceLog::WriteDayFile() {
                       "[%02d:%02d:%02d]TRACE LOG: %zu record(s) could not be written", today.hour,
                       today.minute, today.second, m_dayOutage.lost);
         notice.Append(line);
-        if (WriteRecords(*file, notice, true) != 0) {
-            NoteOutcome(m_dayOutage, path, m_mainWorking.Size(), LastError("write failed"));
+        if (WriteRecords(*file, notice, CTraceRecordBlock::Kind::Day) != 0) {
+            NoteOutcome(m_dayOutage, path, lines.Size(), LastError("write failed"));
             return;
         }
     }
     errno = 0;
-    const std::size_t lost = WriteRecords(*file, m_mainWorking, true);
+    const std::size_t lost = WriteRecords(*file, lines, CTraceRecordBlock::Kind::Day);
     NoteOutcome(m_dayOutage, path, lost, LastError("write failed"));
 }
 
 // Writes the lines as records, in order, in blocks of whole records. The first failed write
 // drops the rest of the lines.
-std::size_t CTraceLog::WriteRecords(ITraceFile& file, const CLineList& lines, bool dayRecords) {
-    m_block.clear();
+std::size_t CTraceLog::WriteRecords(ITraceFile& file, const CLineList& lines,
+                                    CTraceRecordBlock::Kind kind) {
     std::size_t written = 0;  // records handed to the file so far
     std::size_t lost = 0;
-    for (std::size_t i = 0; i < lines.Size(); ++i) {
-        if (dayRecords) {
-            const auto [before, after] = AdministrativeFilterParts(lines[i]);
-            AppendTextMode(m_block, before);
-            AppendTextMode(m_block, after);
-            m_block.append(kDayRecordEnd);
-        } else {
-            AppendTextMode(m_block, lines[i]);
-            m_block.append(kAltRecordEnd);
-        }
-        if (m_block.size() >= kBlockSize) {
-            if (!file.Write(m_block)) {
-                lost = lines.Size() - written;
-                m_block.clear();
-                break;
-            }
+    for (std::size_t i = 0; i < lines.Size() && lost == 0; ++i) {
+        m_block.Add(lines[i], kind);
+        if (!m_block.Full()) continue;
+        if (m_block.WriteTo(file)) {
             written = i + 1;
-            m_block.clear();
+        } else {
+            lost = lines.Size() - written;
         }
     }
-    if (!m_block.empty() && !file.Write(m_block)) lost = lines.Size() - written;
-    if (m_block.capacity() > kKeptListBytes) std::string().swap(m_block);
+    if (!m_block.Empty() && !m_block.WriteTo(file)) lost = lines.Size() - written;
+    m_block.Clear();
     return lost;
 }
 
 void CTraceLog::WriteAltFile() {
     std::string name;
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        std::lock_guard<std::mutex> hold(m_queue->Lock());
         name = g_altLogName;
     }
     errno = 0;
+    const CLineList& lines = m_queue->AltWorking();
     std::unique_ptr<ITraceFile> file = m_openFile(LogPath(name));
     if (!file) file = m_openFile(LogPath("ALT" + name));
     if (!file) {  // neither file opens: this pass's alternate lines are dropped
-        NoteOutcome(m_altOutage, LogPath(name), m_altWorking.Size(), LastError("cannot be opened"));
+        NoteOutcome(m_altOutage, LogPath(name), lines.Size(), LastError("cannot be opened"));
         return;
     }
     errno = 0;
-    const std::size_t lost = WriteRecords(*file, m_altWorking, false);
+    const std::size_t lost = WriteRecords(*file, lines, CTraceRecordBlock::Kind::Alternate);
     NoteOutcome(m_altOutage, LogPath(name), lost, LastError("write failed"));
 }
 

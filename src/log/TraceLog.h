@@ -22,11 +22,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <thread>
-#include <vector>
 
-inline constexpr const char* kTraceLogDirectory = "HALVORN_LOGS";
+#include "log/TraceFile.h"
+
+class CLineList;
+class CLineQueue;
 
 // A local calendar date and time of day: month 1-12, four-digit year.
 struct LocalTime {
@@ -41,74 +42,11 @@ struct LocalTime {
 // The machine's local time now.
 LocalTime SystemLocalTime();
 
-// One log file open for appending. Write hands the bytes to the file in one call (continuing
-// only after a short write) and returns false when they could not all be written; the file
-// then holds none of them.
-class ITraceFile {
-public:
-    virtual ~ITraceFile() = default;
-    virtual bool Write(std::string_view bytes) = 0;
-};
-
-// Opens `path` for appending, creating it if missing and never truncating it; nullptr when it
-// cannot be opened. Parent directories are never created.
-std::unique_ptr<ITraceFile> OpenTraceFile(const std::string& path);
-
-// The day file's copy of a line: the first "TranType=Administrative" is removed together with
-// the one character after it (24 characters, or up to the end when fewer remain).
-std::string ApplyAdministrativeFilter(std::string_view line);
-
 // Name of the alternate file without directory and ".log"; initially "Receipt". Read and
 // written only while holding the logger's lock (CTraceLog::SetAltLogName).
 extern std::string g_altLogName;
 
-// An ordered list of lines packed in one byte buffer. Once its buffers have grown, appending
-// allocates nothing, so callers and the writer never free each other's memory line by line.
-class CLineList {
-public:
-    void Append(std::string_view line);
-    // Appends every line of `other`, in order, and empties it.
-    void TakeFrom(CLineList& other);
-    // Empties the list; buffers grown past a burst are released, the usual ones kept.
-    void Clear();
-
-    bool Empty() const { return m_ends.empty(); }
-    std::size_t Size() const { return m_ends.size(); }
-    std::string_view operator[](std::size_t index) const {
-        const std::size_t start = index == 0 ? 0 : m_ends[index - 1];
-        return std::string_view(m_bytes).substr(start, m_ends[index] - start);
-    }
-
-private:
-    std::string m_bytes;
-    std::vector<std::size_t> m_ends;  // end offset of each line in m_bytes
-};
-
-// The day-log and alternate lines between the callers and the writer. Callers append to the
-// pending lists; the writer moves them to its working lists, which only it touches.
-class CLineQueue {
-public:
-    CLineQueue();
-    CLineQueue(const CLineQueue&) = delete;
-    CLineQueue& operator=(const CLineQueue&) = delete;
-
-    // Append one line to the main (day-log) or the alternate pending list, under the lock.
-    virtual void QueueMain(std::string_view line);
-    virtual void QueueAlt(std::string_view line);
-    virtual ~CLineQueue();
-
-    // Moves every pending line, in order, to the end of its working list, under the lock.
-    void TakePending();
-
-protected:
-    std::mutex m_lock;
-    CLineList m_mainPending;
-    CLineList m_mainWorking;
-    CLineList m_altPending;
-    CLineList m_altWorking;
-};
-
-class CTraceLog final : public CLineQueue {
+class CTraceLog final {
 public:
     using Clock = std::function<LocalTime()>;
     using FileOpener = std::function<std::unique_ptr<ITraceFile>(const std::string& path)>;
@@ -121,7 +59,9 @@ public:
     explicit CTraceLog(Clock clock = SystemLocalTime, FileOpener openFile = OpenTraceFile,
                        ProblemReporter report = ReportToStandardError);
     static void ReportToStandardError(const std::string& text);
-    ~CTraceLog() override;
+    ~CTraceLog();
+    CTraceLog(const CTraceLog&) = delete;
+    CTraceLog& operator=(const CTraceLog&) = delete;
 
     // Queues "[HH:MM:SS]" of the local time now followed by the formatted text, as one day-log
     // record whatever it holds. False when the logger is closed and nothing was queued. Text of
@@ -147,8 +87,9 @@ private:
     void WriterThreadProc();
     void WriteDayFile();
     void WriteAltFile();
-    // Writes the records; returns how many of them could not be written.
-    std::size_t WriteRecords(ITraceFile& file, const CLineList& lines, bool dayRecords);
+    // Writes the lines as records; returns how many of them could not be written.
+    std::size_t WriteRecords(ITraceFile& file, const CLineList& lines,
+                             CTraceRecordBlock::Kind kind);
     // A pass that lost `lost` records of `path` (`why` tells the cause) or, with 0, wrote all.
     void NoteOutcome(Outage& outage, const std::string& path, std::size_t lost,
                      const std::string& why);
@@ -165,7 +106,9 @@ private:
     Outage m_dayOutage;  // writer only
     Outage m_altOutage;  // writer only
     const std::string m_filePrefix = "USA";
-    std::string m_block;  // the writer's buffer of whole records
+    // Callers' lines on their way to the writer; only the logger queues, and only while open.
+    const std::unique_ptr<CLineQueue> m_queue;
+    CTraceRecordBlock m_block;  // writer only
 
     // The data event is auto-reset (a wait that returns it clears it); the quit event is
     // manual-reset (once set it stays set). Both are changed under m_eventLock.

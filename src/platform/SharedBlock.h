@@ -3,12 +3,23 @@
 // The checkout server's named shared-memory block: the line-item hand-over and the status
 // report, shared between processes. Same byte layout and flag values as the boundary; the
 // flags are touched only with atomic operations.
+//
+// The block is mapped at the size it had when opened, and another program of the same user
+// may cut the object short in place; a mapped byte past the object's end raises SIGBUS when
+// touched. The console therefore uses the checked access below, never data() or Flag(): each
+// operation first looks at the object's size now and is refused when the block is too small
+// for what it touches, so a block cut short is unavailable until it has its size back. Texts
+// are read and written through the object rather than the mapping, so they never fault. The
+// one window left is a flag's: a block cut to zero bytes between the look at its size and the
+// atomic operation, a few instructions later, still faults on the flag's page.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -48,10 +59,26 @@ public:
     // object, so this one reaches nobody and should be opened again. One look-up of the name.
     bool IsCurrent() const;
 
+    // The creator's view of its own block, unchecked: the mapping and its size.
     std::uint8_t* data() const { return m_data; }
     std::size_t size() const { return m_size; }
     // The 32-bit flag at a 4-byte aligned `offset`; offset + 4 must not pass size().
     std::atomic_ref<std::int32_t> Flag(std::size_t offset) const;
+
+    // Checked access, for a block another program owns. The bytes that can be touched now:
+    // the mapped size, or less when the object is smaller now (one look at its size).
+    std::size_t UsableSize() const;
+    // The flag at a 4-byte aligned `offset` read with an atomic add of 0, or set to `value`
+    // with an atomic exchange that returns the value before. nullopt, with nothing touched,
+    // when the block does not hold the flag now.
+    std::optional<std::int32_t> LoadFlag(std::size_t offset) const;
+    std::optional<std::int32_t> ExchangeFlag(std::size_t offset, std::int32_t value) const;
+    // The text at `offset` up to its NUL, or up to the block's end when it has none. nullopt
+    // when the block ends at or before `offset` now.
+    std::optional<std::string> ReadText(std::size_t offset) const;
+    // Writes `text` and its NUL at `offset`. False, with nothing written, when the block does
+    // not hold them now.
+    bool WriteText(std::size_t offset, std::string_view text) const;
 
 private:
     explicit SharedBlock(std::unique_ptr<class SharedMapping> mapping);

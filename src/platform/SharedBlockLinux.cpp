@@ -1,5 +1,6 @@
-#include "platform/SharedBlock.h"
+#include <algorithm>
 
+#include "platform/SharedBlock.h"
 #include "platform/SharedMemoryLinux.h"
 
 namespace platform {
@@ -29,6 +30,46 @@ bool SharedBlock::IsCurrent() const { return m_mapping->StillNamed(); }
 std::atomic_ref<std::int32_t> SharedBlock::Flag(std::size_t offset) const {
     // mmap returns page-aligned memory, so a 4-byte aligned offset gives an aligned flag.
     return std::atomic_ref<std::int32_t>(*reinterpret_cast<std::int32_t*>(m_data + offset));
+}
+
+std::size_t SharedBlock::UsableSize() const { return std::min(m_size, m_mapping->ObjectSize()); }
+
+std::optional<std::int32_t> SharedBlock::LoadFlag(std::size_t offset) const {
+    if (UsableSize() < offset + sizeof(std::int32_t)) return std::nullopt;
+    return Flag(offset).fetch_add(0);
+}
+
+std::optional<std::int32_t> SharedBlock::ExchangeFlag(std::size_t offset,
+                                                      std::int32_t value) const {
+    if (UsableSize() < offset + sizeof(std::int32_t)) return std::nullopt;
+    return Flag(offset).exchange(value);
+}
+
+std::optional<std::string> SharedBlock::ReadText(std::size_t offset) const {
+    if (offset >= m_size) return std::nullopt;
+    // In growing pieces up to the NUL: a report is short, and the block's end may be far.
+    std::string text;
+    for (std::size_t piece = 4096;; piece *= 2) {
+        const std::size_t at = text.size();
+        const std::size_t want = std::min(piece, m_size - offset - at);
+        text.resize(at + want);
+        const std::size_t got = m_mapping->ReadAt(offset + at, text.data() + at, want);
+        text.resize(at + got);
+        if (const std::size_t nul = text.find('\0', at); nul != std::string::npos) {
+            text.resize(nul);
+            return text;
+        }
+        if (text.empty()) return std::nullopt;  // the object ends at or before `offset`
+        if (got < want || offset + text.size() == m_size) return text;  // the block's end
+    }
+}
+
+bool SharedBlock::WriteText(std::size_t offset, std::string_view text) const {
+    if (UsableSize() < offset + text.size() + 1) return false;
+    // Through the object: a block cut short after the look above gets the text past its new
+    // end rather than the process a SIGBUS.
+    return m_mapping->WriteAt(offset, text.data(), text.size()) &&
+           m_mapping->WriteAt(offset + text.size(), "", 1);
 }
 
 }  // namespace platform

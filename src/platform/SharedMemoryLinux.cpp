@@ -25,7 +25,10 @@ void* MapAll(int fd, std::size_t size) {
 
 }  // namespace
 
-SharedMapping::~SharedMapping() { ::munmap(m_data, m_size); }
+SharedMapping::~SharedMapping() {
+    ::munmap(m_data, m_size);
+    ::close(m_fd);
+}
 
 std::unique_ptr<SharedMapping> SharedMapping::Open(const std::string& boundaryName,
                                                    std::size_t minimumSize, std::string* why) {
@@ -48,11 +51,13 @@ std::unique_ptr<SharedMapping> SharedMapping::Open(const std::string& boundaryNa
     }
     const auto size = static_cast<std::size_t>(info.st_size);
     void* data = MapAll(fd, size);
-    const int error = errno;
-    ::close(fd);  // the mapping keeps the object
-    if (data == nullptr) return Fail(why, "map " + name, error);
+    if (data == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        return Fail(why, "map " + name, error);
+    }
     return std::unique_ptr<SharedMapping>(
-        new SharedMapping(name, data, size, info.st_dev, info.st_ino));
+        new SharedMapping(name, fd, data, size, info.st_dev, info.st_ino));
 }
 
 std::unique_ptr<SharedMapping> SharedMapping::Create(const std::string& boundaryName,
@@ -68,14 +73,44 @@ std::unique_ptr<SharedMapping> SharedMapping::Create(const std::string& boundary
     if (::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fstat(fd, &info) == 0) {
         data = MapAll(fd, size);
     }
-    const int error = errno;
-    ::close(fd);
     if (data == nullptr) {
+        const int error = errno;
+        ::close(fd);
         ::shm_unlink(name.c_str());
         return Fail(why, "size or map " + name, error);
     }
     return std::unique_ptr<SharedMapping>(
-        new SharedMapping(name, data, size, info.st_dev, info.st_ino));
+        new SharedMapping(name, fd, data, size, info.st_dev, info.st_ino));
+}
+
+std::size_t SharedMapping::ObjectSize() const {
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0 || info.st_size <= 0) return 0;
+    return static_cast<std::size_t>(info.st_size);
+}
+
+std::size_t SharedMapping::ReadAt(std::size_t offset, void* out, std::size_t count) const {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(m_fd, static_cast<char*>(out) + done, count - done,
+                                    static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // the object's end, or an error: what was read stands
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+bool SharedMapping::WriteAt(std::size_t offset, const void* bytes, std::size_t count) const {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::pwrite(m_fd, static_cast<const char*>(bytes) + done, count - done,
+                                     static_cast<off_t>(offset + done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
 }
 
 bool SharedMapping::Unlink() { return ::shm_unlink(m_name.c_str()) == 0; }

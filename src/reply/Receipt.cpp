@@ -1,12 +1,13 @@
 #include "reply/Receipt.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
 #include "log/TraceLog.h"
 #include "reply/ReceiptDlg.h"
-#include "reply/XmlReader.h"
 #include "window/ControlIds.h"
 #include "window/WindowPort.h"
 
@@ -19,6 +20,27 @@ constexpr const char* kDefaultLogName = "Receipt";
 // The longest file name the file system takes, in bytes; the fall-back adds "ALT".
 constexpr std::size_t kMaxFileNameBytes = 255;
 constexpr std::size_t kNameOverhead = sizeof("ALT") - 1 + sizeof(".log") - 1;
+// Room for the lines of a usual receipt, so that gathering them allocates once, and for the
+// text of a usual line (a 40-column line and CR LF), so that the receipt is allocated once.
+constexpr std::size_t kUsualLines = 128;
+constexpr std::size_t kUsualLineBytes = kReceiptWidth + 8;
+
+// The number that std::to_string writes as `digits`: no sign but a leading "-" of a number
+// other than 0, no leading zero, nothing else. nullopt for any other text.
+std::optional<long long> NumberWrittenAs(std::string_view digits) {
+    const bool negative = digits.starts_with('-');
+    if (negative) digits.remove_prefix(1);
+    if (digits.empty() || digits.size() > 18 ||
+        (digits[0] == '0' && (digits.size() > 1 || negative))) {
+        return std::nullopt;
+    }
+    long long number = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    return negative ? -number : number;
+}
 
 }  // namespace
 
@@ -29,14 +51,44 @@ std::string ReadReceiptLines(const std::string& reply, int firstLine) {
 }
 
 std::string ReadReceiptLines(CXmlReader& reader, int firstLine) {
+    CReceiptLines lines(firstLine);
+    if (!reader.ForEachElement([&lines](std::string_view name, const CXmlElement& line) {
+            lines.Offer(name, line);
+        })) {
+        return {};
+    }
+    return lines.Text();
+}
+
+CReceiptLines::CReceiptLines(int firstLine) : m_first(firstLine) { m_offered.reserve(kUsualLines); }
+
+bool CReceiptLines::Offer(std::string_view name, const CXmlElement& element) {
+    if (!name.starts_with("Line")) return false;
+    const std::optional<long long> number = NumberWrittenAs(name.substr(4));
+    if (!number || *number < m_first) return false;
+    m_offered.emplace_back(static_cast<unsigned long long>(*number - m_first), element);
+    return true;
+}
+
+std::string CReceiptLines::Text() const {
+    // The lines run from the first up to the first gap, so only the first m_offered.size()
+    // numbers can be among them.
+    std::vector<CXmlElement> byNumber(m_offered.size());
+    for (const auto& [index, element] : m_offered) {
+        if (index < byNumber.size() && !byNumber[index]) byNumber[index] = element;
+    }
+    const auto gap = std::find_if(byNumber.begin(), byNumber.end(),
+                                  [](const CXmlElement& line) { return !line; });
     std::string receipt;
-    std::string value;
-    for (long long n = firstLine;; ++n) {
-        if (!reader.GetValue("Line" + std::to_string(n), value)) break;
-        const std::size_t text = value.find_first_not_of('.');
-        value.erase(0, text == std::string::npos ? value.size() : text);
+    receipt.reserve(static_cast<std::size_t>(gap - byNumber.begin()) * kUsualLineBytes);
+    for (auto line = byNumber.begin(); line != gap; ++line) {
         if (!receipt.empty()) receipt += "\r\n";
-        receipt += value.empty() ? std::string(" ") : value;
+        const std::size_t start = receipt.size();
+        line->AppendText(receipt);
+        // Leading dots are removed; a line left empty is one blank.
+        const std::size_t text = receipt.find_first_not_of('.', start);
+        receipt.erase(start, (text == std::string::npos ? receipt.size() : text) - start);
+        if (receipt.size() == start) receipt += ' ';
     }
     return receipt;
 }

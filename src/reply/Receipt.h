@@ -5,9 +5,13 @@
 // Receipt window that shows the receipt under the store header.
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "reply/XmlReader.h"
 
 class CTraceLog;
-class CXmlReader;
 class IWindowPort;
 
 // The width every centred line is given and the Receipt window's rulers mark.
@@ -19,6 +23,23 @@ inline constexpr int kReceiptWidth = 40;
 std::string ReadReceiptLines(const std::string& reply, int firstLine);
 // The same on a reply the caller has loaded already.
 std::string ReadReceiptLines(CXmlReader& reader, int firstLine);
+
+// The receipt lines gathered during one walk of a reply's elements (CXmlReader::ForEachElement),
+// for a reader that wants other names from the same walk.
+class CReceiptLines {
+public:
+    explicit CReceiptLines(int firstLine);
+    // True when `element`, named `name`, is Line<n> for an n from the first line on, n written
+    // as std::to_string writes it; the first element of each such name is the line.
+    bool Offer(std::string_view name, const CXmlElement& element);
+    // The text ReadReceiptLines gives for the elements offered.
+    std::string Text() const;
+
+private:
+    long long m_first;
+    // Each offered line's number less the first, with its element, in document order.
+    std::vector<std::pair<unsigned long long, CXmlElement>> m_offered;
+};
 
 // Exactly `width` characters: the text with blanks on both sides (the odd blank on the left),
 // or its first `width` characters when it is longer.

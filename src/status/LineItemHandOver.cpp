@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
+#include <optional>
 #include <thread>
 
 #include "platform/Process.h"
@@ -23,27 +23,31 @@ CLineItemHandOver::Result CLineItemHandOver::Send(const std::function<std::strin
     if (!m_block) {
         m_block = platform::SharedBlock::Open(layout::kGlobalName);
         if (!m_block) m_block = platform::SharedBlock::Open(layout::kLocalName);
-        // A block without room for the flag, the text area's first byte and a NUL is unusable.
-        if (m_block && m_block->size() < layout::kLineItemText + 2) m_block.reset();
         if (!m_block) return Result::NoBlock;
     }
-    auto flag = m_block->Flag(layout::kLineItemFlag);
+    // A block without room for the flag, the text area's first byte and a NUL is unusable, and
+    // so is one that another program has cut that short: the block is looked at as it is now.
+    constexpr std::size_t kLeast = layout::kLineItemText + 2;
     const std::uint32_t start = m_ticks();
-    while (flag.fetch_add(0) != 0) {
+    for (;;) {
+        const std::optional<std::int32_t> flag = m_block->LoadFlag(layout::kLineItemFlag);
+        if (!flag || m_block->UsableSize() < kLeast) return Result::NoBlock;
+        if (*flag == 0) break;
         // Unsigned difference: right across a wrap of the counter.
         if (static_cast<std::uint32_t>(m_ticks() - start) >= kWaitMs) return Result::Busy;
         std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
     }
 
     const std::string text = chooseText();
-    const std::size_t area =
-        std::min(layout::kLineItemBytes, m_block->size() - layout::kLineItemText);
+    const std::size_t usable = m_block->UsableSize();
+    if (usable < kLeast) return Result::NoBlock;
+    const std::size_t area = std::min(layout::kLineItemBytes, usable - layout::kLineItemText);
     const std::size_t length = FittingLength(text, area - 1);
-    char* target = reinterpret_cast<char*>(m_block->data()) + layout::kLineItemText;
-    std::memcpy(target, text.data(), length);
-    target[length] = '\0';
-    flag.exchange(1);  // only once the text and its NUL are in place
-    return Result::Sent;
+    if (!m_block->WriteText(layout::kLineItemText, std::string_view(text).substr(0, length))) {
+        return Result::NoBlock;
+    }
+    // Only once the text and its NUL are in place.
+    return m_block->ExchangeFlag(layout::kLineItemFlag, 1) ? Result::Sent : Result::NoBlock;
 }
 
 std::string ExpandLineBreaks(std::string_view text) {

@@ -19,7 +19,7 @@ public:
     static constexpr int kRetryMs = 10;
 
     enum class Result {
-        NoBlock,  // the block does not exist or cannot be mapped: nothing written
+        NoBlock,  // the block does not exist, cannot be mapped or is too small now
         Busy,     // the flag stayed set for kWaitMs: nothing written, chooseText not called
         Sent,     // the text and its NUL are in place and the flag is 1
     };

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
+#include <optional>
 #include <string>
 
 #include "window/UiThreadPort.h"
@@ -91,16 +91,15 @@ void CStatusMonitor::Poll() {
         if (m_block && m_block->size() <= layout::kReportText) m_block.reset();
         if (!m_block) return;
     }
-    auto flag = m_block->Flag(layout::kReportFlag);
-    if (flag.fetch_add(0) != 1) return;
-
+    // A block cut short by another program is skipped, its report left waiting, until it has
+    // its size back.
+    if (m_block->LoadFlag(layout::kReportFlag) != 1) return;
     // The text ends at its NUL, or at the end of the block if the server left none.
-    const char* text = reinterpret_cast<const char*>(m_block->data()) + layout::kReportText;
-    const std::size_t room = m_block->size() - layout::kReportText;
-    const void* nul = std::memchr(text, '\0', room);
-    Deliver(std::string(
-        text, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : room));
-    flag.exchange(0);  // delivered or dropped, the block is free for the next report
+    std::optional<std::string> text = m_block->ReadText(layout::kReportText);
+    if (!text) return;
+    Deliver(std::move(*text));
+    // Delivered or dropped, the block is free for the next report.
+    m_block->ExchangeFlag(layout::kReportFlag, 0);
 }
 
 void CStatusMonitor::Deliver(std::string text) {

@@ -57,7 +57,7 @@ GBENCH = [
      {"median_us": 40, "p99_us": 280}),
     ("ReplyBench", "BM_ReadReplyBesideBareParse/min_time:2.000",
      {"read_median_us": 49.9, "read_p99_us": 55, "bare_median_us": 4.5, "bare_p99_us": 10,
-      "ratio": 3.01}),
+      "ratio": 2.01, "floor_median_us": 5, "floor_ratio": 1.11}),
     ("StatusBench", "BM_ReaderParse", {"allocs/report": 1}),
     ("StatusBench", "BM_ReaderParseAndThreeLookups", {"allocs/report": 2}),
 ]
@@ -131,8 +131,8 @@ class ReportTest(unittest.TestCase):
             ("Control bridge / echo control request, median", "-"),
             ("UI thread wait / posted task gap, p99 (max)", "met"),  # 16 ms exactly
             ("UI thread wait / sent task latency, p99 (max)", "missed"),
-            ("Reply / 5 KB reply: load, 7 lookups, receipt, median", "met"),
-            ("Reply / same, ratio of medians to bare parse", "missed"),
+            ("Reply / 5 KB reply: fields and receipt in one walk, median", "met"),
+            ("Reply / same, ratio of medians to bare parse", "missed"),  # 2.01 x
             ("Status / shared block report to row, median", "met"),
             ("Status / shared block report to row, p99", "missed"),
             ("Status / idle monitor CPU, block present", "missed"),
@@ -152,6 +152,8 @@ class ReportTest(unittest.TestCase):
                          ["12.0 µs", "≤ 10 µs", "bare format and copy 3.00 µs"])
         self.assertEqual(row(markdown, "Status / reader: allocations per parse (with 3 lookups)")
                          [2], "1 (2)")
+        self.assertEqual(row(markdown, "Reply / same, ratio of medians to bare parse")[2:5],
+                         ["2.01 ×", "≤ 2 × bare parse", "parse and least walk 5.00 µs, 1.11 ×"])
         self.assertIn("Control bridge", text)
 
     def test_repetitions_give_their_median_and_range(self):

@@ -6,6 +6,7 @@
 // plug-in or a child process follows it. The previous name space and variable come back at the
 // end. Set it up before starting any thread that uses those objects.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -24,3 +25,7 @@ private:
     std::string m_previous;
     std::optional<std::string> m_previousVariable;
 };
+
+// Sets the size of the shared-memory object behind a boundary name in place, through a
+// descriptor of its own, as another program of the user can; false when it could not.
+bool ResizeSharedObject(const std::string& boundaryName, std::size_t size);

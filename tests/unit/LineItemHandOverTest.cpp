@@ -114,6 +114,28 @@ TEST_F(LineItemHandOverTest, ALongTextIsCutAtACharacterBoundaryInsideTheArea) {
     EXPECT_EQ(LineItemFlag().load(), 1);
 }
 
+// Another program cuts the block short in place: a press touches nothing past the object's end
+// (a SIGBUS), writes no more than the block holds now, and all of it once the block is back.
+TEST_F(LineItemHandOverTest, ABlockCutShortInPlaceGetsNoMoreThanItHolds) {
+    window.SetDlgItemText(IDC_LINE_ITEM_TEXT, "first");
+    Press();  // the block is mapped at its whole size
+    ASSERT_EQ(LineItemFlag().exchange(0), 1);
+
+    const std::string text(9000, 'x');
+    window.SetDlgItemText(IDC_LINE_ITEM_TEXT, text);
+    ASSERT_TRUE(ResizeSharedObject(layout::kGlobalName, 0));
+    EXPECT_LT(Press(), 100ms);  // nothing to use: at once
+    ASSERT_TRUE(ResizeSharedObject(layout::kGlobalName, layout::kLineItemText + 100));
+    Press();
+    EXPECT_EQ(Area(), text.substr(0, 99));
+    EXPECT_EQ(LineItemFlag().exchange(0), 1);
+
+    ASSERT_TRUE(ResizeSharedObject(layout::kGlobalName, 20000));
+    Press();
+    EXPECT_EQ(Area(), text);
+    EXPECT_EQ(LineItemFlag().load(), 1);
+}
+
 TEST(LineItemHandOverClockTest, TheWaitSpansAWrapOfTheMillisecondCounter) {
     PrivateNamespace space;
     auto block = platform::SharedBlock::Create(layout::kGlobalName, 20000);

@@ -22,13 +22,14 @@ struct LinesCase {
     const char* name;
     std::string reply;
     std::string receipt;
+    int firstLine = 1;
     friend void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ReceiptLinesTest : public testing::TestWithParam<LinesCase> {};
 
 TEST_P(ReceiptLinesTest, NumberedLinesFromOneUpToTheFirstGap) {
-    EXPECT_EQ(ReadReceiptLines(GetParam().reply, 1), GetParam().receipt);
+    EXPECT_EQ(ReadReceiptLines(GetParam().reply, GetParam().firstLine), GetParam().receipt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,6 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"FoundAtAnyDepthInAnyOrder",
                   Reply("<Line2>B</Line2><Receipt><Line1>A</Line1></Receipt>"), "A\r\nB"},
         LinesCase{"PercentSignsStay", Reply("<Line1>100% %s %d</Line1>"), "100% %s %d"},
+        LinesCase{"FirstOfEachNameAsNumbersAreWritten",
+                  Reply("<Line01>x</Line01><Line1>A</Line1><Line1>y</Line1>"
+                        "<Line2x>x</Line2x><Line2>B</Line2><Line-0>x</Line-0><Line3/>"),
+                  "A\r\nB\r\n "},
+        LinesCase{"FromAnyFirstNumber",
+                  Reply("<Line1>c</Line1><Line-0>x</Line-0><Line0>b</Line0><Line-1>a</Line-1>"),
+                  "a\r\nb\r\nc", -1},
         LinesCase{"NotXml", "<RStream><Line1>A</Line1>", ""}),
     [](const auto& info) { return info.param.name; });
 

@@ -137,6 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
         InterpretCase{"PlainText", "APPROVED RefNo=1", false, {}, 0},
         InterpretCase{"Empty", "", false, {}, 0},
         InterpretCase{"CutShort", Reply("<RefNo>1</RefNo>").substr(0, 60), false, {}, 0},
+        InterpretCase{
+            "SecondDocumentBehind",
+            Reply("<RefNo>1</RefNo><Line1>A</Line1>") + "<RStream><RefNo>2</RefNo></RStream>",
+            false,
+            {},
+            0},
         InterpretCase{"NestedDeep",
                       Deep(100'000),
                       true,

@@ -1,7 +1,10 @@
 // Both report roads into the progress list, on the in-memory window with a real status thread,
 // a real shared block and a real report endpoint, each test in a name space of its own.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +22,7 @@
 #include "TempDir.h"
 #include "app/ConsoleDlg.h"
 #include "log/TraceLog.h"
+#include "platform/ObjectNames.h"
 #include "platform/ReportEndpoint.h"
 #include "platform/SharedBlock.h"
 #include "platform/Thread.h"
@@ -165,6 +169,51 @@ TEST_F(StatusChannelTest, AFlagOtherThanOneIsNeitherDeliveredNorReset) {
     PumpUntil([] { return false; }, 100ms);
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(ReportFlag().load(), 2);
+}
+
+// A block cut short in place while the monitor polls it, to nothing and to less than its
+// report, raises no SIGBUS: the monitor skips it, its report left waiting, and delivers again
+// once the block has its size back. Then the same while the size changes under every poll.
+TEST_F(StatusChannelTest, ABlockCutShortInPlaceIsSkippedUntilItHasItsSizeBack) {
+    const std::size_t whole = block->size();
+    ASSERT_TRUE(dlg.OnInitDialog());
+    Publish(kReport);  // delivered, so the monitor holds the block mapped at its whole size
+    ASSERT_TRUE(PumpUntil([&] { return Rows() == 1 && ReportFlag().load() == 0; }));
+
+    Publish(kReport);
+    for (const std::size_t size : {std::size_t{0}, layout::kReportText / 2}) {
+        ASSERT_TRUE(ResizeSharedObject(layout::kGlobalName, size));
+        PumpUntil([] { return false; }, 100ms);  // ten polls
+        EXPECT_EQ(Rows(), 1) << size;
+    }
+    ASSERT_TRUE(ResizeSharedObject(layout::kGlobalName, whole));
+    Publish(R"({"Mnemonic":"back"})");
+    ASSERT_TRUE(PumpUntil([&] { return Rows() == 2 && ReportFlag().load() == 0; }));
+    EXPECT_EQ(Cell(1, 2), "back(from shared mem)");
+
+    // The flags' page always stays: what changes under the polls is the report's part.
+    std::atomic<bool> done{false};
+    std::thread resizer([&] {
+        const std::string report = std::string(kReport) + '\0';
+        const int fd = ::shm_open(platform::ObjectName(layout::kGlobalName).c_str(), O_RDWR, 0);
+        while (fd >= 0 && !done) {
+            ::ftruncate(fd, static_cast<off_t>(layout::kReportText / 2));
+            std::this_thread::sleep_for(1ms);
+            ::ftruncate(fd, static_cast<off_t>(whole));
+            ::pwrite(fd, report.data(), report.size(), static_cast<off_t>(layout::kReportText));
+            ReportFlag().store(1);
+            std::this_thread::sleep_for(1ms);
+        }
+        if (fd >= 0) ::close(fd);
+    });
+    PumpUntil([] { return false; }, 300ms);
+    done = true;
+    resizer.join();
+    ASSERT_TRUE(PumpUntil([&] { return ReportFlag().load() == 0; }));  // the last one taken
+    const int rows = Rows();
+    Publish(R"({"Mnemonic":"last"})");
+    ASSERT_TRUE(PumpUntil([&] { return Rows() == rows + 1 && ReportFlag().load() == 0; }));
+    EXPECT_EQ(Cell(rows, 2), "last(from shared mem)");
 }
 
 TEST_F(StatusChannelTest, ATimedOutDeliveryIsDroppedAndNeverShownLater) {

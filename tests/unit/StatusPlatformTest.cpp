@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "PrivateNamespace.h"
@@ -67,6 +68,63 @@ TEST(SharedBlockTest, ABlockOfAnotherUserIsNotOpened) {
     EXPECT_NE(why.find("owner"), std::string::npos) << why;
     ::shm_unlink(name.c_str());
 }
+
+struct CutCase {
+    const char* name;
+    std::size_t size;                 // the object's size after the cut
+    bool flags;                       // the flags are still there
+    std::optional<std::string> text;  // what the report reads as
+    bool lineItem;                    // a line item of four letters still fits
+    friend void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BlockCutShortTest : public testing::TestWithParam<CutCase> {
+protected:
+    PrivateNamespace space;
+};
+
+// The console never touches a byte past the object's end, which would be a SIGBUS: what the
+// block no longer holds is refused, and all of it works again once the size is back.
+TEST_P(BlockCutShortTest, AccessStopsAtTheObjectsEndAndResumesWhenItIsBack) {
+    const CutCase& c = GetParam();
+    constexpr std::size_t kWhole = 20000;
+    auto server = SharedBlock::Create(layout::kGlobalName, kWhole);
+    ASSERT_NE(server, nullptr);
+    auto console = SharedBlock::Open(layout::kGlobalName);
+    ASSERT_NE(console, nullptr);
+    std::memcpy(server->data() + layout::kReportText, "hello", 6);
+    server->Flag(layout::kReportFlag).store(1);
+
+    ASSERT_TRUE(ResizeSharedObject(layout::kGlobalName, c.size));
+    EXPECT_EQ(console->UsableSize(), c.size);
+    EXPECT_EQ(console->LoadFlag(layout::kReportFlag), c.flags ? std::optional(1) : std::nullopt);
+    EXPECT_EQ(console->ReadText(layout::kReportText), c.text);
+    EXPECT_EQ(console->WriteText(layout::kLineItemText, "item"), c.lineItem);
+    EXPECT_EQ(console->UsableSize(), c.size);  // a refused write does not grow the object
+    EXPECT_EQ(console->ExchangeFlag(layout::kReportFlag, 0),
+              c.flags ? std::optional(1) : std::nullopt);
+
+    ASSERT_TRUE(ResizeSharedObject(layout::kGlobalName, kWhole));
+    std::memcpy(server->data() + layout::kReportText, "again", 6);
+    server->Flag(layout::kReportFlag).store(1);
+    EXPECT_EQ(console->LoadFlag(layout::kReportFlag), 1);
+    EXPECT_EQ(console->ReadText(layout::kReportText), "again");
+    EXPECT_TRUE(console->WriteText(layout::kLineItemText, "item"));
+    EXPECT_STREQ(reinterpret_cast<const char*>(server->data() + layout::kLineItemText), "item");
+    EXPECT_EQ(console->ExchangeFlag(layout::kReportFlag, 0), 1);
+    EXPECT_TRUE(server->Unlink());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, BlockCutShortTest,
+    testing::Values(CutCase{"ToNothing", 0, false, std::nullopt, false},
+                    CutCase{"InsideTheFlags", 6, false, std::nullopt, false},
+                    CutCase{"BeforeTheLineItemsEnd", 24, true, std::nullopt, false},
+                    CutCase{"BeforeTheText", 4096, true, std::nullopt, true},
+                    CutCase{"AtTheText", layout::kReportText, true, std::nullopt, true},
+                    CutCase{"InsideTheText", layout::kReportText + 3, true, "hel", true},
+                    CutCase{"AfterTheText", layout::kReportText + 6, true, "hello", true}),
+    [](const auto& info) { return info.param.name; });
 
 class ReportEndpointTest : public testing::Test {
 protected:

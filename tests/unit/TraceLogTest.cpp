@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempDir.h"
@@ -45,20 +46,43 @@ INSTANTIATE_TEST_SUITE_P(
                                "TranType=Administrativ tranType=administrative"}),
     [](const auto& info) { return info.param.name; });
 
-// The local time the logger sees; a test moves it, e.g. across midnight.
+// The local time the logger sees; a test moves it, e.g. across midnight. Held, the next call
+// stops inside the clock until Release, so a test can act while a Log call is under way.
 class TestClock {
 public:
     LocalTime Now() {
-        std::lock_guard<std::mutex> hold(m_lock);
+        std::unique_lock<std::mutex> hold(m_lock);
+        if (m_hold) {
+            m_hold = false;
+            m_inside = true;
+            m_changed.notify_all();
+            m_changed.wait(hold, [this] { return !m_inside; });
+        }
         return m_now;
     }
     void Set(LocalTime now) {
         std::lock_guard<std::mutex> hold(m_lock);
         m_now = now;
     }
+    void HoldNextCall() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_hold = true;
+    }
+    bool WaitUntilHeld() {
+        std::unique_lock<std::mutex> hold(m_lock);
+        return m_changed.wait_for(hold, kStuck, [this] { return m_inside; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_inside = false;
+        m_changed.notify_all();
+    }
 
 private:
     std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_hold = false;
+    bool m_inside = false;
     LocalTime m_now{2025, 3, 14, 9, 5, 7};
 };
 
@@ -201,6 +225,22 @@ TEST_F(TraceLogTest, ShutdownWritesEveryLineQueuedBeforeIt) {
     gate.Release();
     EXPECT_TRUE(log->Shutdown(kStuck));
     EXPECT_EQ(Read("USA03142025.log"), expected);
+}
+
+// A call that the close overtakes after its first look at the logger (here while it reads the
+// clock) is refused: it never reports a line queued that no pass of the writer will write.
+TEST_F(TraceLogTest, ACallOvertakenByTheCloseQueuesNothing) {
+    auto log = Start();
+    clock.HoldNextCall();
+    bool queued = true;
+    std::thread caller([&] { queued = log->Log("%s", "late"); });
+    ASSERT_TRUE(clock.WaitUntilHeld());
+    const bool ended = log->Shutdown(kStuck);  // closed, and the writer's last pass is over
+    clock.Release();
+    caller.join();
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(queued);
+    EXPECT_FALSE(std::filesystem::exists("HALVORN_LOGS/USA03142025.log"));
 }
 
 TEST_F(TraceLogTest, MissingDirectoryLosesThosePassesOnlyAndCreatesNothing) {

@@ -69,18 +69,60 @@ INSTANTIATE_TEST_SUITE_P(
                    true, "A", true, "caf\xe9 \xff", ""}),
     [](const auto& info) { return info.param.name; });
 
-TEST(XmlReaderStateTest, ParseErrorTextNamesTheLineAndTheReason) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"<RStream>\r\n\t<RefNo>1</RefNo>\r\n\t<Open>\r\n</RStream>\r\n",
-         "XML Parse Error at line#:4\r\nStart-end tags mismatch"},
-        {"", "XML Parse Error at line#:1\r\nNo document element found"},
-    };
-    for (const auto& [xml, error] : cases) {
-        CXmlReader reader;
-        EXPECT_FALSE(reader.Load(xml));
-        EXPECT_EQ(reader.GetErrorText(), error);
+// What loads as one document, and the error text of what does not: the line of the first
+// offending content and the reason. A text that fails leaves an empty document behind.
+struct DocumentCase {
+    std::string xml;
+    std::string error;  // "" when it loads
+    friend void PrintTo(const DocumentCase& c, std::ostream* os) {
+        *os << testing::PrintToString(c.xml);
+    }
+};
+
+std::string ParseError(int line, const char* reason) {
+    return "XML Parse Error at line#:" + std::to_string(line) + "\r\n" + reason;
+}
+
+// clang-format off
+const DocumentCase kDocumentCases[] = {
+    {"<R/>", ""},
+    {"\r\n\t <R>x</R> \r\n\r\n", ""},
+    {"<?xml version=\"1.0\"?>\r\n<R/>\r\n", ""},
+    {"<!-- a --><?pi a?><!DOCTYPE R><R/><!-- b --><?pi b?>", ""},
+    {"<R/>text", ParseError(1, kXmlTextOutside)},
+    {"<R/>\r\n\r\n  text\r\n", ParseError(3, kXmlTextOutside)},
+    {"<R/>\n&amp;", ParseError(2, kXmlTextOutside)},
+    {"<R/><![CDATA[ ]]>", ParseError(1, kXmlTextOutside)},
+    {"<R/>x<", ParseError(1, kXmlTextOutside)},
+    {std::string("<R/>\n\0<S/>", 10), ParseError(2, kXmlTextOutside)},
+    {"text\n<R/>", ParseError(1, kXmlTextOutside)},
+    {"<R/>\r\n<R/>", ParseError(2, kXmlSecondElement)},
+    {"<R/><S>\n<T/></S>", ParseError(1, kXmlSecondElement)},
+    {"<R/>\n<?xml version=\"1.0\"?>", ParseError(2, kXmlDeclarationNotFirst)},
+    {"<R/>\n<!DOCTYPE R>", ParseError(2, kXmlDoctypeAfterElement)},
+    {"<!DOCTYPE R><!DOCTYPE R><R/>", ParseError(1, kXmlSecondDoctype)},
+    {"<R>\r\n\t<A>1</A>\r\n\t<B>\r\n</R>\r\n", ParseError(4, "Start-end tags mismatch")},
+    {"", ParseError(1, "No document element found")},
+    {"\r\n<!-- none -->\r\n", ParseError(3, "No document element found")},
+    {"Approved\r\n", ParseError(2, "No document element found")},
+};
+// clang-format on
+
+class XmlDocumentTest : public testing::TestWithParam<DocumentCase> {};
+
+TEST_P(XmlDocumentTest, LoadsOneDocumentOnly) {
+    const DocumentCase& c = GetParam();
+    CXmlReader reader;
+    EXPECT_EQ(reader.Load(c.xml), c.error.empty());
+    EXPECT_EQ(reader.GetErrorText(), c.error);
+    std::string value;
+    EXPECT_EQ(reader.GetValue("R", value), c.error.empty());
+    if (!c.error.empty()) {
+        EXPECT_EQ(reader.GetErrorText(), "R Not Found in XML Document.");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmlDocumentTest, testing::ValuesIn(kDocumentCases));
 
 TEST(XmlReaderStateTest, ErrorTextIsKeptAfterALaterSuccess) {
     CXmlReader reader;
