@@ -211,7 +211,8 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("tillgate-sim: ready on %s (speed %s, reports %s)\n",
                 platform::ControlChannelName().c_str(), speed.c_str(), reports.c_str());
-    for (const std::string& rule : plan.Rules()) std::printf("tillgate-sim: fault %s\n", rule.c_str());
+    for (const std::string& rule : plan.Rules())
+        std::printf("tillgate-sim: fault %s\n", rule.c_str());
     {
         Reporter reporter(options.reports, *sharedBlock, plan);
         Simulator simulator(options.speed, *cancelEvent, reporter, plan);

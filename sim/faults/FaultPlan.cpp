@@ -18,14 +18,10 @@ struct FaultWord {
 };
 
 constexpr FaultWord kRequestFaults[] = {
-    {"hang", FaultKind::Hang},
-    {"late", FaultKind::Late, "MS", 1, kMaxLateMs},
-    {"cut", FaultKind::Cut},
-    {"notxml", FaultKind::NotXml},
-    {"empty", FaultKind::Empty},
-    {"twice", FaultKind::Twice},
-    {"hangup", FaultKind::Hangup},
-    {"exit", FaultKind::Exit},
+    {"hang", FaultKind::Hang},     {"late", FaultKind::Late, "MS", 1, kMaxLateMs},
+    {"cut", FaultKind::Cut},       {"notxml", FaultKind::NotXml},
+    {"empty", FaultKind::Empty},   {"twice", FaultKind::Twice},
+    {"hangup", FaultKind::Hangup}, {"exit", FaultKind::Exit},
 };
 constexpr FaultWord kReportFaults[] = {
     {"drop", FaultKind::Drop},
@@ -88,8 +84,9 @@ std::string UnknownTarget(std::string_view name) {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string message = "unknown directive or tran code " + Quoted(name);
     if (near.empty()) {
-        return message + "; a target is *, next, report, lineitem or a directive or tran code "
-                         "such as Authorization";
+        return message +
+               "; a target is *, next, report, lineitem or a directive or tran code "
+               "such as Authorization";
     }
     message += "; closest: ";
     for (std::size_t i = 0; i < near.size() && i < 3; ++i) {
@@ -142,8 +139,8 @@ bool ReadFault(std::string_view body, const FaultWord (&words)[N], std::string_v
     }
     if (!ReadNumber(rest, found->min, found->max, spec.amount)) {
         error = std::string(word) + " takes " + std::to_string(found->min) + " to " +
-                std::to_string(found->max) + (found->unit == "MS" ? " ms" : " reports") +
-                ", not " + Quoted(rest);
+                std::to_string(found->max) + (found->unit == "MS" ? " ms" : " reports") + ", not " +
+                Quoted(rest);
         return false;
     }
     return true;
@@ -154,10 +151,9 @@ bool ReadFault(std::string_view body, const FaultWord (&words)[N], std::string_v
 const std::vector<std::string_view>& FaultCommandNames() {
     static const std::vector<std::string_view> names = {
         // directives
-        "BeginTicket", "LineItemDisplay", "ClearLineItemDisplay", "EndTicket",
-        "CardDataCollection", "CardDataCollectionManual", "Authorization", "InitializeEMVDevice",
-        "RebootPinPad", "GetSignature", "AcceptTerms", "GetAnswer", "GetPhoneNumber", "GetID",
-        "VerifyCardRemoved",
+        "BeginTicket", "LineItemDisplay", "ClearLineItemDisplay", "EndTicket", "CardDataCollection",
+        "CardDataCollectionManual", "Authorization", "InitializeEMVDevice", "RebootPinPad",
+        "GetSignature", "AcceptTerms", "GetAnswer", "GetPhoneNumber", "GetID", "VerifyCardRemoved",
         // tran codes
         "ServerVersion", "BatchSummary", "BatchClose", "SAF_Statistics", "SAF_ForwardAll",
         "VoidSaleByRecordNo", "VoidReturnByRecordNo"};
@@ -363,8 +359,8 @@ std::optional<FaultCommandAnswer> ReadFaultAnswerFrame(std::string_view frame) {
     const std::size_t end = frame.find('\n');
     const std::string_view word = frame.substr(0, end);
     if (word != kAccepted && word != kRefused) return std::nullopt;
-    return FaultCommandAnswer{word == kAccepted,
-                              end == std::string_view::npos ? "" : std::string(frame.substr(end + 1))};
+    return FaultCommandAnswer{
+        word == kAccepted, end == std::string_view::npos ? "" : std::string(frame.substr(end + 1))};
 }
 
 }  // namespace tillgate

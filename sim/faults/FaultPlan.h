@@ -70,8 +70,7 @@ std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& erro
 // line or after a blank starts a comment (a count's '#' follows its target directly). Nothing
 // on the first bad line, with `error` as "<source>:<line>: <why>".
 std::optional<std::vector<FaultSpec>> ParseFaultPlan(std::string_view text,
-                                                     const std::string& source,
-                                                     std::string& error);
+                                                     const std::string& source, std::string& error);
 
 // The directives and tran codes this simulator serves, the names a request's spec may use.
 const std::vector<std::string_view>& FaultCommandNames();

@@ -65,8 +65,8 @@ std::string TraceText(long number) {
 // The trace number of a request record whose text is `request`; nothing for another record.
 std::optional<long> TraceNumberOf(std::string_view body, const std::string& request) {
     const std::size_t head = kTraceMark.size() + kTraceDigits + 2;
-    if (body.size() < head || !body.starts_with(kTraceMark) ||
-        body.substr(head - 2, 2) != "\r\n" || body.substr(head) != request) {
+    if (body.size() < head || !body.starts_with(kTraceMark) || body.substr(head - 2, 2) != "\r\n" ||
+        body.substr(head) != request) {
         return std::nullopt;
     }
     long number = 0;
@@ -103,7 +103,8 @@ std::vector<std::string> DayLogCheck::Check(bool last) {
             if (end == std::string::npos) break;
             const std::string_view record = std::string_view(text).substr(at, end - at);
             at = end + kRecordEnd.size();
-            if (record.size() >= kTimeLength && record[0] == '[' && record[kTimeLength - 1] == ']') {
+            if (record.size() >= kTimeLength && record[0] == '[' &&
+                record[kTimeLength - 1] == ']') {
                 records.push_back({record.substr(kTimeLength), name, from + at});
             }
         }
@@ -116,7 +117,8 @@ std::vector<std::string> DayLogCheck::Check(bool last) {
     std::size_t next = 0;
     for (const Exchange& exchange : m_pending) {
         std::optional<long> trace;
-        while (next < records.size() && !(trace = TraceNumberOf(records[next].body, exchange.request))) {
+        while (next < records.size() &&
+               !(trace = TraceNumberOf(records[next].body, exchange.request))) {
             ++next;
         }
         if (!trace) {

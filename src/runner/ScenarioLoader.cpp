@@ -293,8 +293,8 @@ Step ReadStep(const YAML::Node& node) {
             step.faults.push_back(text);
         }
     } else {
-        Fail(first.first, "unknown step \"" + kind +
-                              "\" (set, press, wait, expect, capture, repeat, fault)");
+        Fail(first.first,
+             "unknown step \"" + kind + "\" (set, press, wait, expect, capture, repeat, fault)");
     }
     return step;
 }
@@ -341,7 +341,8 @@ std::string Step::Describe() const {
             return "repeat " + std::to_string(count);
         case Kind::Fault: {
             std::string text;
-            for (const std::string& fault : faults) text += (text.empty() ? "fault " : "; ") + fault;
+            for (const std::string& fault : faults)
+                text += (text.empty() ? "fault " : "; ") + fault;
             return text;
         }
     }

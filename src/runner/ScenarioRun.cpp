@@ -364,7 +364,8 @@ private:
             const bool last = Clock::now() >= deadline;
             std::vector<std::string> failures = m_dayLog->Check(last);
             if (failures.empty() || last) {
-                for (std::string& failure : failures) result.failures.push_back("day log: " + failure);
+                for (std::string& failure : failures)
+                    result.failures.push_back("day log: " + failure);
                 return;
             }
             platform::Event never;

@@ -232,8 +232,8 @@ int Run(const Options& options) {
             std::fprintf(stderr, "%s\n", error.Describe().c_str());
             return kCannotRun;
         }
-        if (const auto refused = options.control.empty() ? std::nullopt
-                                                         : FaultStepWithoutSimulator(*scenario)) {
+        if (const auto refused =
+                options.control.empty() ? std::nullopt : FaultStepWithoutSimulator(*scenario)) {
             std::fprintf(stderr, "%s\n", refused->Describe().c_str());
             return kCannotRun;
         }

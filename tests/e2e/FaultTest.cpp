@@ -27,9 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kEvent = "Global\\TillgateCancel";
-constexpr const char* kBlock = "Global\\TillgateFileMappingObject";
-
 class FaultTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { UsePrivateNamespace(); }
@@ -52,9 +49,10 @@ protected:
 std::string Version() { return SendThroughControl(AdminRequest("ServerVersion")); }
 
 std::string Begin(unsigned long window = 0) {
-    return DirectiveRequest("\t\t<Directive>BeginTicket</Directive>\r\n\t\t<TranCode>Sale"
-                            "</TranCode>\r\n\t\t<WindowHWND>" +
-                            std::to_string(window) + "</WindowHWND>\r\n");
+    return DirectiveRequest(
+        "\t\t<Directive>BeginTicket</Directive>\r\n\t\t<TranCode>Sale"
+        "</TranCode>\r\n\t\t<WindowHWND>" +
+        std::to_string(window) + "</WindowHWND>\r\n");
 }
 
 std::string LineItem(const std::string& text) {
@@ -123,7 +121,8 @@ TEST_F(FaultTest, BrokenRepliesReachTheControlAsSentAndNoneReachesTheNextRequest
     EXPECT_EQ(ReplyValue(whole, "TextResponse"), "tillgate-sim 1.0") << whole;
     EXPECT_EQ(cut, whole.substr(0, whole.size() / 2));
     EXPECT_FALSE(ReplyHas(cut, "RStream"));
-    EXPECT_EQ(notXml, "tillgate-sim: this reply is not XML (the notxml fault of the fault plan)\r\n");
+    EXPECT_EQ(notXml,
+              "tillgate-sim: this reply is not XML (the notxml fault of the fault plan)\r\n");
     EXPECT_EQ(empty, "");
     EXPECT_EQ(twice, whole);
     EXPECT_EQ(ReplyValue(next, "TextResponse"), "Batch summary") << next;
@@ -134,8 +133,8 @@ TEST_F(FaultTest, BrokenRepliesReachTheControlAsSentAndNoneReachesTheNextRequest
 }
 
 TEST_F(FaultTest, AHangupLeavesTheSimulatorServingAnExitEndsItLikeACrash) {
-    SimProcess sim({"--speed", "instant", "--fault", "BeginTicket#1: hangup", "--fault",
-                    "EndTicket: exit"});
+    SimProcess sim(
+        {"--speed", "instant", "--fault", "BeginTicket#1: hangup", "--fault", "EndTicket: exit"});
     ASSERT_TRUE(sim.Ready()) << sim.Output();
     const std::string hungUp = SendThroughControl(Begin());
     EXPECT_EQ(ReplyValue(hungUp, "HLVXReturnCode"), "009002") << hungUp;
@@ -248,7 +247,8 @@ TEST_F(FaultTest, EveryNameAFaultMayTargetIsServed) {
         const std::string code(name);
         std::string reply =
             SendThroughControl(DirectiveRequest("\t\t<Directive>" + code + "</Directive>\r\n"));
-        if (ReplyValue(reply, "HLVXReturnCode") == "002002") reply = SendThroughControl(AdminRequest(code));
+        if (ReplyValue(reply, "HLVXReturnCode") == "002002")
+            reply = SendThroughControl(AdminRequest(code));
         EXPECT_NE(ReplyValue(reply, "HLVXReturnCode"), "002002") << code << "\n" << reply;
         EXPECT_NE(ReplyValue(reply, "HLVXReturnCode"), "") << code << "\n" << reply;
     }

@@ -18,6 +18,10 @@ class ReportEndpoint;
 class SharedBlock;
 }  // namespace platform
 
+// The names the simulator creates its cancel event and status block under.
+inline constexpr const char* kEvent = "Global\\TillgateCancel";
+inline constexpr const char* kBlock = "Global\\TillgateFileMappingObject";
+
 // Puts this test program on a name space of its own ("e2e-<pid>-<n>") and has every request
 // load the built hlvEMVX plug-in; call before anything else.
 void UsePrivateNamespace();
@@ -66,4 +70,3 @@ std::string DirectiveRequest(const std::string& body);
 std::string AdminRequest(const std::string& tranCode, const std::string& extra = "");
 std::string AuthorizationRequest(const std::string& purchase, const std::string& extra = "");
 std::string VoidRequest(const std::string& code, const std::string& recordNo);
-

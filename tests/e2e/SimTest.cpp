@@ -28,9 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kEvent = "Global\\TillgateCancel";
-constexpr const char* kBlock = "Global\\TillgateFileMappingObject";
-
 class SimTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { UsePrivateNamespace(); }

@@ -19,7 +19,8 @@ LocalTime Noon() { return {2026, 12, 15, 12, 0, 0}; }
 void Write(const std::vector<std::string>& records) {
     CTraceLog log(Noon);
     for (const std::string& record : records) {
-        if (record.size() > 1 && record[0] == 'T' && std::isdigit(static_cast<unsigned char>(record[1]))) {
+        if (record.size() > 1 && record[0] == 'T' &&
+            std::isdigit(static_cast<unsigned char>(record[1]))) {
             const std::size_t gap = record.find(' ');
             log.Log("%s%08d\n%s", "TRACE DATA:", std::stoi(record.substr(1, gap - 1)),
                     record.substr(gap + 1).c_str());
@@ -53,7 +54,10 @@ struct DayLogCase {
 };
 
 const DayLogCase kCases[] = {
-    {"AllThere", {"T1 <A/>", "R <a/>", "T2 <B/>", "R <b/>"}, {{1, "<A/>", "<a/>"}, {2, "<B/>", "<b/>"}}, {}},
+    {"AllThere",
+     {"T1 <A/>", "R <a/>", "T2 <B/>", "R <b/>"},
+     {{1, "<A/>", "<a/>"}, {2, "<B/>", "<b/>"}},
+     {}},
     {"ABatchCloseLogsBothRequestsUnderOneNumber",
      {"T4 <S/>", "R <s/>", "T4 <C/>", "R <c/>"},
      {{1, "<S/>", "<s/>"}, {1, "<C/>", "<c/>"}},
@@ -66,8 +70,14 @@ const DayLogCase kCases[] = {
      {"T1 <A>\nTranType=Administrative;kept</A>", "R "},
      {{1, "<A>\nTranType=Administrative;kept</A>", ""}},
      {}},
-    {"ReplyMissing", {"T1 <A/>"}, {{1, "<A/>", "<a/>"}}, {"press 1: its reply is not in the day log"}},
-    {"RequestMissing", {"R <a/>"}, {{1, "<A/>", "<a/>"}}, {"press 1: its request is not in the day log"}},
+    {"ReplyMissing",
+     {"T1 <A/>"},
+     {{1, "<A/>", "<a/>"}},
+     {"press 1: its reply is not in the day log"}},
+    {"RequestMissing",
+     {"R <a/>"},
+     {{1, "<A/>", "<a/>"}},
+     {"press 1: its request is not in the day log"}},
     {"ANumberSkipped",
      {"T1 <A/>", "R <a/>", "T3 <B/>", "R <b/>"},
      {{1, "<A/>", "<a/>"}, {2, "<B/>", "<b/>"}},
@@ -115,7 +125,8 @@ TEST(DayLogCheckSequence, EachCheckGoesOnFromTheLastAndATryThatIsNotTheLastChang
     // The writer has not caught up yet: tried again once it has.
     AddAll(check, {{2, "<B/>", "<b/>"}});
     Write({"T2 <B/>"});
-    EXPECT_EQ(check.Check(false), std::vector<std::string>{"press 2: its reply is not in the day log"});
+    EXPECT_EQ(check.Check(false),
+              std::vector<std::string>{"press 2: its reply is not in the day log"});
     Write({"R <b/>"});
     EXPECT_TRUE(check.Check(false).empty());
 

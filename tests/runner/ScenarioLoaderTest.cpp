@@ -98,8 +98,8 @@ TEST(ScenarioFormatTest, FaultStepsAndTheDayLogCheck) {
               (std::vector<std::string>{"clear", "report: burst 50", "*%5: late 2000"}));
     EXPECT_EQ(steps[1].Describe(), "fault clear; report: burst 50; *%5: late 2000");
     EXPECT_TRUE(steps[3].dayLogConsistent);
-    EXPECT_FALSE(FaultStepWithoutSimulator(*LoadScenario("steps: [ {press: End Ticket} ]\n",
-                                                         "plain.yaml", error)));
+    EXPECT_FALSE(FaultStepWithoutSimulator(
+        *LoadScenario("steps: [ {press: End Ticket} ]\n", "plain.yaml", error)));
 
     // A run against another control has no simulator to play them: the first one is named.
     const auto refused = FaultStepWithoutSimulator(*scenario);

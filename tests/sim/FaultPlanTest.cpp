@@ -86,6 +86,22 @@ TEST_P(FaultSpecTest, ParsesOrSaysWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(Table, FaultSpecTest, testing::ValuesIn(kSpecs));
 
+// Every start of a good spec parses or says why not; none is taken for another target or fault.
+TEST(FaultSpecPrefixes, EachFailsCleanlyOrIsAWholeSpec) {
+    const std::string whole = "Authorization#3: late 2000";
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+        std::string error;
+        const auto spec = ParseFaultSpec(whole.substr(0, length), error);
+        if (!spec) {
+            EXPECT_FALSE(error.empty()) << length;
+            continue;
+        }
+        EXPECT_EQ(spec->command, "Authorization") << length;
+        EXPECT_EQ(spec->kind, FaultKind::Late) << length;
+        EXPECT_EQ(std::to_string(spec->amount), whole.substr(22, length - 22)) << length;
+    }
+}
+
 TEST(FaultPlanFile, CommentsBlankLinesAndTheBadLineNamed) {
     std::string error;
     const auto plan = ParseFaultPlan(
