@@ -136,14 +136,12 @@ int main(int argc, char** argv) {
                  "print one line per request and per reply (names and outcomes only)");
     app.add_flag("--check", options.check,
                  "exit 0 when a simulator of this user and name space is running, else 1");
-    std::vector<std::string> faults, faultFiles, sendFaults;
-    bool clearFaults = false;
-    app.add_option("--fault", faults, "play this fault for the whole run (repeatable)");
-    app.add_option("--fault-file", faultFiles,
+    app.add_option("--fault", options.faults, "play this fault for the whole run (repeatable)");
+    app.add_option("--fault-file", options.faultFiles,
                    "play the faults of this file, one per line, # for comments (repeatable)");
-    app.add_option("--send-fault", sendFaults,
+    app.add_option("--send-fault", options.sendFaults,
                    "add this fault to the running simulator's plan, then exit (repeatable)");
-    app.add_flag("--clear-faults", clearFaults,
+    app.add_flag("--clear-faults", options.clearFaults,
                  "remove every fault from the running simulator's plan (before --send-fault), "
                  "then exit");
     CLI11_PARSE(app, argc, argv);
@@ -157,17 +155,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.check) return platform::ConnectControlChannel() ? 0 : 1;
-    if (clearFaults || !sendFaults.empty()) {
+    if (options.clearFaults || !options.sendFaults.empty()) {
         std::vector<std::string> lines;
-        if (clearFaults) lines.emplace_back(kClearFaults);
-        lines.insert(lines.end(), sendFaults.begin(), sendFaults.end());
+        if (options.clearFaults) lines.emplace_back(kClearFaults);
+        lines.insert(lines.end(), options.sendFaults.begin(), options.sendFaults.end());
         return SendFaults(lines);
     }
     // A plan that does not hold runs nothing and makes nothing.
     FaultPlan plan;
     {
         std::vector<FaultSpec> specs;
-        if (!ReadPlan(faults, faultFiles, specs)) return 2;
+        if (!ReadPlan(options.faults, options.faultFiles, specs)) return 2;
         for (FaultSpec& spec : specs) plan.Add(std::move(spec));
     }
 
