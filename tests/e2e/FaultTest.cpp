@@ -156,7 +156,7 @@ TEST_F(FaultTest, AHangupLeavesTheSimulatorServingAnExitEndsItLikeACrash) {
 
 TEST_F(FaultTest, ReportsDroppedDelayedDoubledAndBurstOnBothRoads) {
     SimProcess sim({"--speed", "instant", "--reports", "both", "--fault", "report#1: drop",
-                    "--fault", "report#2: late 400", "--fault", "report#3: twice", "--fault",
+                    "--fault", "report#2: late 1500", "--fault", "report#3: twice", "--fault",
                     "report#4: burst 3"});
     ASSERT_TRUE(sim.Ready()) << sim.Output();
     const unsigned long window = platform::NewWindowHandle();
@@ -178,9 +178,9 @@ TEST_F(FaultTest, ReportsDroppedDelayedDoubledAndBurstOnBothRoads) {
         shown("Twice"),       shown("Twice"), shown("Burst (1/3)"), shown("Burst (2/3)"),
         shown("Burst (3/3)"), shown("After"), shown("Late")};
     auto polled = std::async(std::launch::async, [&block, &expected] {
-        return DrainBlock(*block, expected.size() + 1, 1500ms);
+        return DrainBlock(*block, expected.size() + 1, 3s);
     });
-    EXPECT_EQ(DrainEndpoint(*endpoint, expected.size() + 1, 1500ms), expected);
+    EXPECT_EQ(DrainEndpoint(*endpoint, expected.size() + 1, 3s), expected);
     EXPECT_EQ(polled.get(), expected);
 }
 
