@@ -3,6 +3,7 @@
 // The simulator's command line, and the help text that documents its amount rules.
 
 #include <string>
+#include <vector>
 
 #include "Reporter.h"
 #include "Simulator.h"
@@ -15,9 +16,14 @@ struct Options {
     std::string nameSpace;  // "" keeps TILLGATE_NAMESPACE, or no name space
     bool verbose = false;
     bool check = false;
+    std::vector<std::string> faults;      // --fault: the plan of the whole run
+    std::vector<std::string> faultFiles;  // --fault-file
+    std::vector<std::string> sendFaults;  // --send-fault: to the simulator that runs
+    bool clearFaults = false;
 };
 
-// The rules by which an Authorization is decided, as --help prints them.
+// The footer of --help: the rules by which an Authorization is decided, the fault grammar in
+// short and the exit statuses.
 extern const char* const kAmountRulesHelp;
 
 }  // namespace tillgate

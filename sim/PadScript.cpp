@@ -160,13 +160,23 @@ std::optional<std::string> PadPlayer::Play(Pad& pad, const Request& request, con
     if (step.time == nullptr) return std::nullopt;
     const Wait wait = Pause(milliseconds.value_or(m_timings.*step.time), step.cancellable);
     if (wait == Wait::Done) return std::nullopt;
-    if (step.cancellable) Report(pad, "Cancelled", "CANCEL", "Cancelled");
+    return Ended(pad, wait, step.cancellable);
+}
+
+std::string PadPlayer::Ended(const Pad& pad, Wait wait, bool cancellable) {
+    if (cancellable) Report(pad, "Cancelled", "CANCEL", "Cancelled");
     if (wait == Wait::Stopping) {
         return SimpleReply(kOriginServer, code::kShuttingDown, "Error",
                            "Tillgate is shutting down - request not completed");
     }
     return SimpleReply(kOriginDevice, code::kCancelled, "Cancelled",
                        "Cancelled - the cancel event was set");
+}
+
+std::string PadPlayer::Hold(Pad& pad) {
+    Wait wait = Wait::Done;
+    while (wait == Wait::Done) wait = Pause(60000, true);
+    return Ended(pad, wait, true);
 }
 
 std::string PadPlayer::Play(Pad& pad, const Request& request, const DirectiveScript& script) {

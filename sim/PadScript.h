@@ -124,10 +124,18 @@ public:
                                     std::optional<int> milliseconds = std::nullopt);
     // Plays a directive's script; its reply.
     std::string Play(Pad& pad, const Request& request, const DirectiveScript& script);
+    // Waits for the cancel event without limit, for a request the fault plan holds: the
+    // cancelled reply once the event is set (after showing Cancelled), the shutdown reply when
+    // the simulator stops first.
+    std::string Hold(Pad& pad);
+    // Waits `milliseconds`, ended early by a stop only.
+    void Delay(int milliseconds) { Pause(milliseconds, false); }
 
 private:
     enum class Wait { Done, Cancelled, Stopping };
     Wait Pause(int milliseconds, bool cancellable);
+    // The reply of a step that the cancel event or a stop ended.
+    std::string Ended(const Pad& pad, Wait wait, bool cancellable);
     void Show(const Pad& pad, const Request& request, const PadShow& show);
 
     const Timings m_timings;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "FaultPlan.h"
 #include "Texts.h"
 #include "platform/ReportEndpoint.h"
 #include "platform/SharedBlock.h"
@@ -25,7 +26,8 @@ std::string ReportJson(const StatusReport& report) {
            JsonText(report.mnemonic) + "\",\"DisplayMsg\":\"" + JsonText(report.displayMsg) + "\"}";
 }
 
-Reporter::Reporter(ReportRoad road, platform::SharedBlock& block) : m_road(road), m_block(block) {}
+Reporter::Reporter(ReportRoad road, platform::SharedBlock& block, FaultPlan& faults)
+    : m_road(road), m_block(block), m_faults(faults) {}
 
 Reporter::~Reporter() { Stop(); }
 
@@ -45,44 +47,68 @@ void Reporter::Stop() {
     if (m_pushThread.joinable()) m_pushThread.join();
 }
 
-void Reporter::Report(unsigned long window, const StatusReport& report) {
-    Push(window, report);
-    Leave(report);
-}
-
-void Reporter::Push(unsigned long window, const StatusReport& report) {
-    if (m_road == ReportRoad::Shm || window == 0) return;
+void Reporter::Report(std::span<const unsigned long> windows, const StatusReport& report) {
+    const std::optional<Fault> fault = m_faults.ForReport();
+    const auto is = [&fault](FaultKind kind) { return fault && fault->kind == kind; };
+    if (is(FaultKind::Drop)) return;
+    const long copies = is(FaultKind::Twice) ? 2 : is(FaultKind::Burst) ? fault->amount : 1;
+    const Clock::time_point due =
+        Clock::now() + std::chrono::milliseconds(is(FaultKind::Late) ? fault->amount : 0);
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (m_pushes.size() >= kMaxQueued) m_pushes.pop_front();
-        m_pushes.emplace_back(window, ReportJson(report));
+        for (long copy = 1; copy <= copies; ++copy) {
+            StatusReport sent = report;
+            // The copies of a burst are numbered, so that a lost one shows.
+            if (is(FaultKind::Burst)) {
+                sent.displayMsg += " (" + std::to_string(copy) + "/" + std::to_string(copies) + ")";
+            }
+            const std::string json = ReportJson(sent);
+            if (m_road != ReportRoad::Shm) {
+                for (unsigned long window : windows) {
+                    if (window != 0) m_pushes.push_back({window, json, due});
+                }
+            }
+            if (m_road != ReportRoad::Push) {
+                m_queue.push_back({0, json.substr(0, block::kReportBytes), due});
+            }
+        }
+        while (m_pushes.size() > kMaxQueued) m_pushes.pop_front();
+        while (m_queue.size() > kMaxQueued) m_queue.pop_front();
     }
     m_wake.notify_all();
+}
+
+std::deque<Reporter::Queued>::iterator Reporter::FirstDue(std::deque<Queued>& queue,
+                                                          Clock::time_point now,
+                                                          Clock::time_point& next) {
+    next = Clock::time_point::max();
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        if (it->due <= now) return it;
+        next = std::min(next, it->due);
+    }
+    return queue.end();
 }
 
 void Reporter::RunPushes() {
     std::unique_lock<std::mutex> lock(m_lock);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_pushes.empty(); });
-        if (m_stopping) return;
-        auto [window, json] = std::move(m_pushes.front());
-        m_pushes.pop_front();
+    while (!m_stopping) {
+        Clock::time_point next;
+        const auto due = FirstDue(m_pushes, Clock::now(), next);
+        if (due == m_pushes.end()) {
+            if (m_pushes.empty()) {
+                m_wake.wait(lock);
+            } else {
+                m_wake.wait_until(lock, next);
+            }
+            continue;
+        }
+        const Queued push = std::move(*due);
+        m_pushes.erase(due);
         lock.unlock();
         // A window whose console is gone simply gets nothing.
-        platform::ReportEndpoint::Send(window, kPushedReport, json);
+        platform::ReportEndpoint::Send(push.window, kPushedReport, push.json);
         lock.lock();
     }
-}
-
-void Reporter::Leave(const StatusReport& report) {
-    if (m_road == ReportRoad::Push) return;
-    const std::string json = ReportJson(report);
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_queue.size() >= kMaxQueued) m_queue.pop_front();
-        m_queue.push_back(json.substr(0, block::kReportBytes));
-    }
-    m_wake.notify_all();
 }
 
 std::size_t Reporter::QueuedForBlock() const {
@@ -104,6 +130,16 @@ void Reporter::Run() {
 void Reporter::TakeLineItem() {
     auto flag = m_block.Flag(block::kLineItemFlag);
     if (flag.load(std::memory_order_acquire) != 1) return;
+    if (!m_lineItemHeld) {
+        // Read before the plan is asked, so that a Clear in between lets the hand-over go.
+        const unsigned long clears = m_faults.Clears();
+        const std::optional<Fault> fault = m_faults.ForLineItem();
+        m_lineItemHeld = fault && fault->kind == FaultKind::Stuck;
+        m_heldSince = clears;
+    }
+    // A held hand-over keeps its flag at 1 until the plan is cleared.
+    if (m_lineItemHeld && m_faults.Clears() == m_heldSince) return;
+    m_lineItemHeld = false;
     // The console wrote the text before it set the flag; it is read up to its NUL, and never
     // past the end of its area.
     const char* text = reinterpret_cast<const char*>(m_block.data() + block::kLineItemText);
@@ -120,9 +156,11 @@ void Reporter::FillBlock() {
     std::string next;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (m_queue.empty()) return;
-        next = std::move(m_queue.front());
-        m_queue.pop_front();
+        Clock::time_point later;
+        const auto due = FirstDue(m_queue, Clock::now(), later);
+        if (due == m_queue.end()) return;
+        next = std::move(due->json);
+        m_queue.erase(due);
     }
     char* area = reinterpret_cast<char*>(m_block.data() + block::kReportText);
     std::memcpy(area, next.data(), next.size());

@@ -2,7 +2,9 @@
 
 #include <ctime>
 #include <exception>
+#include <optional>
 
+#include "FaultPlan.h"
 #include "Reply.h"
 #include "Simulator.h"
 
@@ -20,10 +22,21 @@ std::string Clock() {
 
 }  // namespace
 
-Server::Server(Simulator& simulator, platform::ControlListener& listener, std::FILE* verbose)
-    : m_simulator(simulator), m_listener(listener), m_verbose(verbose) {}
+Server::Server(Simulator& simulator, platform::ControlListener& listener, FaultPlan& faults,
+               std::FILE* verbose)
+    : m_simulator(simulator), m_listener(listener), m_faults(faults), m_verbose(verbose) {
+    // A request's fault is logged with its request; the others when they fire.
+    if (m_verbose != nullptr) {
+        m_faults.OnFired([this](const Fault& fault) {
+            if (fault.target != FaultTarget::Request) Note("! fault " + fault.spec);
+        });
+    }
+}
 
-Server::~Server() { Reap(true); }
+Server::~Server() {
+    m_faults.OnFired({});
+    Reap(true);
+}
 
 void Server::Run(platform::WaitHandle stop) {
     const platform::WaitHandle handles[] = {stop, m_listener.Handle()};
@@ -67,6 +80,11 @@ void Server::Serve(Connection& connection) {
     std::string reply;
     switch (channel.ReadFrame(request, kRequestTimeoutMs)) {
         case platform::ControlConnection::ReadResult::Frame: {
+            std::vector<std::string> lines;
+            if (ReadFaultCommandFrame(request, lines)) {
+                channel.WriteFrame(FaultAnswerFrame(Command(lines)));
+                break;
+            }
             Outcome outcome;
             try {
                 outcome = m_simulator.Handle(pad, request);
@@ -80,7 +98,7 @@ void Server::Serve(Connection& connection) {
             }
             Log(pad, outcome, true);
             Log(pad, outcome, false);
-            reply = outcome.reply;
+            Deliver(channel, outcome);
             break;
         }
         case platform::ControlConnection::ReadResult::Oversize:
@@ -114,6 +132,85 @@ void Server::Serve(Connection& connection) {
     connection.done = true;
 }
 
+void Server::Deliver(platform::ControlConnection& channel, const Outcome& outcome) {
+    if (!outcome.fault) {
+        channel.WriteFrame(outcome.reply);
+        return;
+    }
+    switch (outcome.fault->kind) {
+        case FaultKind::Late:
+            m_simulator.Delay(static_cast<int>(outcome.fault->amount));
+            channel.WriteFrame(outcome.reply);
+            return;
+        case FaultKind::Cut:
+            // Half of it: the root element is never closed, so it is never well-formed.
+            channel.WriteFrame(std::string_view(outcome.reply).substr(0, outcome.reply.size() / 2));
+            return;
+        case FaultKind::NotXml:
+            channel.WriteFrame(kNotXmlReply);
+            return;
+        case FaultKind::Empty:
+            channel.WriteFrame({});
+            return;
+        case FaultKind::Twice:
+            // The control reads one reply per connection; the second goes nowhere else.
+            channel.WriteFrame(outcome.reply);
+            channel.WriteFrame(outcome.reply);
+            return;
+        case FaultKind::Hangup:
+            channel.ShutdownWrite();
+            return;
+        case FaultKind::Exit:
+            // As a crash would: nothing is removed, no reply is sent, every connection closes.
+            std::fprintf(stderr, "tillgate-sim: ended by the fault plan (%s) during %s\n",
+                         outcome.fault->spec.c_str(),
+                         outcome.command.empty() ? "a request" : outcome.command.c_str());
+            std::fflush(nullptr);
+            std::_Exit(kFaultExitStatus);
+        default:  // a hang was played by the simulator; its reply goes out as it is
+            channel.WriteFrame(outcome.reply);
+            return;
+    }
+}
+
+FaultCommandAnswer Server::Command(const std::vector<std::string>& lines) {
+    std::vector<std::optional<FaultSpec>> changes;  // nothing for "clear"
+    for (const std::string& line : lines) {
+        if (line == kClearFaults) {
+            changes.emplace_back();
+            continue;
+        }
+        std::string why;
+        auto spec = ParseFaultSpec(line, why);
+        if (!spec) {
+            Note("fault command refused: " + why);
+            return {false, why};
+        }
+        changes.push_back(std::move(spec));
+    }
+    for (auto& change : changes) {
+        if (change) {
+            m_faults.Add(std::move(*change));
+        } else {
+            m_faults.Clear();
+        }
+    }
+    std::string rules, shown;
+    for (const std::string& rule : m_faults.Rules()) {
+        rules += (rules.empty() ? "" : "\n") + rule;
+        shown += (shown.empty() ? "" : "; ") + rule;
+    }
+    Note("fault plan: " + (shown.empty() ? std::string("(none)") : shown));
+    return {true, rules};
+}
+
+void Server::Note(const std::string& text) {
+    if (m_verbose == nullptr) return;
+    std::lock_guard<std::mutex> lock(m_logLock);
+    std::fprintf(m_verbose, "%s %s\n", Clock().c_str(), text.c_str());
+    std::fflush(m_verbose);
+}
+
 void Server::Log(int pad, const Outcome& outcome, bool request) {
     if (m_verbose == nullptr) return;
     std::lock_guard<std::mutex> lock(m_logLock);
@@ -124,6 +221,10 @@ void Server::Log(int pad, const Outcome& outcome, bool request) {
         for (const std::string& name : outcome.ignoredElements) {
             std::fprintf(m_verbose, "%s pad %d   ignored unknown element <%s>\n", now.c_str(), pad,
                          name.c_str());
+        }
+        if (outcome.fault) {
+            std::fprintf(m_verbose, "%s pad %d ! fault %s\n", now.c_str(), pad,
+                         outcome.fault->spec.c_str());
         }
     } else {
         std::fprintf(m_verbose, "%s pad %d < %s: %s\n", now.c_str(), pad, outcome.status.c_str(),

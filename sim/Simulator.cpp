@@ -30,10 +30,22 @@ constexpr TestCard kTestCards[] = {
     {"EBTeWIC", "EWIC", "0016", true}, {"GIFT", "GIFT", "7006", false},
 };
 
+// The name a request is known by: its directive, else its tran code; "" when it has neither in
+// a section this simulator serves.
+std::string CommandName(const Request& request) {
+    const std::string section = request.Section();
+    if (section == "Transaction") {
+        if (const auto directive = request.Get("Directive")) return *directive;
+    }
+    if (section == "Transaction" || section == "Admin") return request.Value("TranCode");
+    return {};
+}
+
 }  // namespace
 
-Simulator::Simulator(Speed speed, platform::NamedEvent& cancelEvent, Reporter& reporter)
-    : m_reporter(reporter), m_player(speed, cancelEvent, reporter) {}
+Simulator::Simulator(Speed speed, platform::NamedEvent& cancelEvent, Reporter& reporter,
+                     FaultPlan& faults)
+    : m_reporter(reporter), m_faults(faults), m_player(speed, cancelEvent, reporter) {}
 
 std::shared_ptr<Pad> Simulator::PadFor(int pad) {
     std::lock_guard<std::mutex> lock(m_padsLock);
@@ -52,16 +64,17 @@ void Simulator::ShowHandedOverLineItem(const std::string& text) {
         }
     }
     // Pushed to every console with a ticket's window; left in the block once.
-    const StatusReport report{"LineItem", "ITEM", text};
-    for (unsigned long window : windows) m_reporter.Push(window, report);
-    m_reporter.Leave(report);
+    m_reporter.Report(windows, StatusReport{"LineItem", "ITEM", text});
 }
 
 Outcome Simulator::Handle(int padId, std::string_view text) {
     Outcome outcome;
     Request request;
     std::string problem;
-    if (!request.Parse(text, problem)) {
+    const bool parsed = request.Parse(text, problem);
+    // Every request counts, a broken one too ("*" matches it).
+    outcome.fault = m_faults.ForRequest(parsed ? CommandName(request) : std::string());
+    if (!parsed) {
         outcome.reply = SimpleReply(kOriginServer, code::kMalformed, "Error", problem);
         outcome.status = "Error";
         outcome.text = problem;
@@ -74,6 +87,10 @@ Outcome Simulator::Handle(int padId, std::string_view text) {
         outcome.command = Clip(request.Get("Directive").value_or(request.Value("TranCode")));
         outcome.reply = SimpleReply(kOriginServer, code::kBusy, "Error",
                                     "PIN pad busy - one request at a time");
+    } else if (outcome.fault && outcome.fault->kind == FaultKind::Hang) {
+        // The pad does nothing with the request; only the cancel event (or a stop) ends it.
+        outcome.command = Clip(CommandName(request));
+        outcome.reply = m_player.Hold(*pad);
     } else {
         outcome.reply = Dispatch(*pad, request, outcome);
     }

@@ -7,11 +7,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CardHost.h"
+#include "FaultPlan.h"
 #include "PadScript.h"
 #include "Reporter.h"
 
@@ -30,15 +32,23 @@ struct Outcome {
     std::string status;   // CmdStatus of the reply
     std::string text;     // TextResponse of the reply
     std::vector<std::string> ignoredElements;  // names this simulator does not know
+    // The plan's fault for this request. A hang is played here; the others concern the reply's
+    // delivery, which is the server's.
+    std::optional<Fault> fault;
 };
 
 class Simulator {
 public:
-    Simulator(Speed speed, platform::NamedEvent& cancelEvent, Reporter& reporter);
+    Simulator(Speed speed, platform::NamedEvent& cancelEvent, Reporter& reporter,
+              FaultPlan& faults);
 
     // Handles one request of the console process `pad`. Thread-safe; a second request for a
-    // pad that is still busy gets the busy reply at once.
+    // pad that is still busy gets the busy reply at once. Every request is counted by the fault
+    // plan; one that gets "hang" holds its pad until the cancel event is set.
     Outcome Handle(int pad, std::string_view request);
+
+    // Waits `milliseconds`, less when the simulator stops meanwhile.
+    void Delay(int milliseconds) { m_player.Delay(milliseconds); }
 
     // A line-item text the console handed over through the block: shown on every pad that
     // has a ticket's window (pushed) and in the block.
@@ -66,6 +76,7 @@ private:
     bool ReadCard(Pad& pad, const Request& request, bool manual, int limitMs, std::string& reply);
 
     Reporter& m_reporter;
+    FaultPlan& m_faults;
     PadPlayer m_player;
     CardHost m_host;
 

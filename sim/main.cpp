@@ -3,10 +3,16 @@
 // everything it created is removed again when it ends.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "FaultCommand.h"
+#include "FaultPlan.h"
 #include "Options.h"
 #include "Reporter.h"
 #include "Server.h"
@@ -31,8 +37,76 @@ const char* const kAmountRulesHelp =
     "  OfflineTransactionPurchaseLimit); SAF_ForwardAll sends it, where .05 is declined.\n"
     "  A void by record number of an unknown or already voided record is declined.\n"
     "  BatchClose with totals that differ from the host's is declined; it empties the batch.\n"
+    "Faults (TARGET[COUNT]: FAULT; docs/simulator.md has the whole grammar):\n"
+    "  TARGET  a directive or tran code, * (every request), next (the next request),\n"
+    "          report (a status report) or lineitem (a line-item hand-over)\n"
+    "  COUNT   #N the Nth one only, %N every Nth one; none: every one\n"
+    "  FAULT   requests: hang, late MS, cut, notxml, empty, twice, hangup, exit\n"
+    "          reports: drop, late MS, twice, burst N; line items: stuck\n"
+    "  e.g. --fault 'Authorization#3: cut' --fault '*%5: late 2000' --fault 'report: drop'\n"
     "Exit status: 0 after SIGINT or SIGTERM, 1 when the shared objects cannot be made,\n"
-    "2 for a bad name space, 3 when a simulator of this user and name space is already running.\n";
+    "2 for a bad name space or a bad fault plan, 3 when a simulator of this user and name space\n"
+    "is already running, 4 when the exit fault ended it. With --send-fault or --clear-faults:\n"
+    "0 when the running simulator took the faults, 1 when none answers, 2 when it refused them.\n";
+
+namespace {
+
+// The plan of --fault and --fault-file, checked whole before anything is made.
+bool ReadPlan(const std::vector<std::string>& specs, const std::vector<std::string>& files,
+              std::vector<FaultSpec>& plan) {
+    for (const std::string& text : specs) {
+        std::string why;
+        auto spec = ParseFaultSpec(text, why);
+        if (!spec) {
+            std::fprintf(stderr, "tillgate-sim: --fault \"%s\": %s\n", text.c_str(), why.c_str());
+            return false;
+        }
+        plan.push_back(std::move(*spec));
+    }
+    for (const std::string& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "tillgate-sim: cannot read the fault plan %s\n", file.c_str());
+            return false;
+        }
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        std::string why;
+        auto specs = ParseFaultPlan(text, file, why);
+        if (!specs) {
+            std::fprintf(stderr, "tillgate-sim: %s\n", why.c_str());
+            return false;
+        }
+        plan.insert(plan.end(), specs->begin(), specs->end());
+    }
+    return true;
+}
+
+// --send-fault and --clear-faults: the running simulator's answer, printed.
+int SendFaults(const std::vector<std::string>& lines) {
+    std::string message;
+    switch (SendFaultCommand(lines, message)) {
+        case FaultCommandResult::Accepted:
+            // One rule a line, as the simulator listed them.
+            std::printf("tillgate-sim: faults in force:%s\n", message.empty() ? " none" : "");
+            for (std::size_t at = 0; at < message.size();) {
+                const std::size_t end = std::min(message.find('\n', at), message.size());
+                std::printf("  %s\n", message.substr(at, end - at).c_str());
+                at = end + 1;
+            }
+            return 0;
+        case FaultCommandResult::Refused:
+            std::fprintf(stderr, "tillgate-sim: the simulator refused the faults: %s\n",
+                         message.c_str());
+            return 2;
+        case FaultCommandResult::NoSimulator:
+            break;
+    }
+    std::fprintf(stderr, "tillgate-sim: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
 
 }  // namespace tillgate
 
@@ -62,6 +136,14 @@ int main(int argc, char** argv) {
                  "print one line per request and per reply (names and outcomes only)");
     app.add_flag("--check", options.check,
                  "exit 0 when a simulator of this user and name space is running, else 1");
+    app.add_option("--fault", options.faults, "play this fault for the whole run (repeatable)");
+    app.add_option("--fault-file", options.faultFiles,
+                   "play the faults of this file, one per line, # for comments (repeatable)");
+    app.add_option("--send-fault", options.sendFaults,
+                   "add this fault to the running simulator's plan, then exit (repeatable)");
+    app.add_flag("--clear-faults", options.clearFaults,
+                 "remove every fault from the running simulator's plan (before --send-fault), "
+                 "then exit");
     CLI11_PARSE(app, argc, argv);
     options.speed = speed == "instant" ? Speed::Instant : Speed::Human;
     options.reports = reports == "push"  ? ReportRoad::Push
@@ -73,6 +155,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.check) return platform::ConnectControlChannel() ? 0 : 1;
+    if (options.clearFaults || !options.sendFaults.empty()) {
+        std::vector<std::string> lines;
+        if (options.clearFaults) lines.emplace_back(kClearFaults);
+        lines.insert(lines.end(), options.sendFaults.begin(), options.sendFaults.end());
+        return SendFaults(lines);
+    }
+    // A plan that does not hold runs nothing and makes nothing.
+    FaultPlan plan;
+    {
+        std::vector<FaultSpec> specs;
+        if (!ReadPlan(options.faults, options.faultFiles, specs)) return 2;
+        for (FaultSpec& spec : specs) plan.Add(std::move(spec));
+    }
 
     const int stop = platform::InstallTerminationRequest();
     if (stop < 0) {
@@ -114,12 +209,14 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("tillgate-sim: ready on %s (speed %s, reports %s)\n",
                 platform::ControlChannelName().c_str(), speed.c_str(), reports.c_str());
+    for (const std::string& rule : plan.Rules())
+        std::printf("tillgate-sim: fault %s\n", rule.c_str());
     {
-        Reporter reporter(options.reports, *sharedBlock);
-        Simulator simulator(options.speed, *cancelEvent, reporter);
+        Reporter reporter(options.reports, *sharedBlock, plan);
+        Simulator simulator(options.speed, *cancelEvent, reporter, plan);
+        Server server(simulator, *listener, plan, options.verbose ? stdout : nullptr);
         reporter.Start(
             [&simulator](const std::string& text) { simulator.ShowHandedOverLineItem(text); });
-        Server server(simulator, *listener, options.verbose ? stdout : nullptr);
         server.Run(stop);
         reporter.Stop();
     }

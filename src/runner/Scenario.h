@@ -21,7 +21,7 @@ struct ValueCheck {
 };
 
 struct Step {
-    enum class Kind { Set, Press, Wait, Expect, Capture, Repeat };
+    enum class Kind { Set, Press, Wait, Expect, Capture, Repeat, Fault };
     Kind kind = Kind::Set;
     int line = 0;  // 1-based place in the scenario file, for messages
     int column = 0;
@@ -49,6 +49,8 @@ struct Step {
     static constexpr int kAnyRow = -1000000000;
     std::vector<std::pair<int, std::vector<std::pair<int, ValueCheck>>>> progressRows;
     std::optional<ValueCheck> receipt;
+    // Every request and reply of the lane so far in the day log, under consecutive trace numbers.
+    bool dayLogConsistent = false;
 
     // Capture: variable name -> reply element name.
     std::vector<std::pair<std::string, std::string>> captures;
@@ -56,6 +58,9 @@ struct Step {
     // Repeat: `count` times the nested steps.
     int count = 0;
     std::vector<Step> steps;
+
+    // Fault: the simulator's fault specs, or "clear", sent in order before the next step.
+    std::vector<std::string> faults;
 
     std::string Describe() const;
 };
@@ -87,3 +92,7 @@ struct ScenarioError {
 std::optional<Scenario> LoadScenario(const std::string& yamlText, const std::string& fileName,
                                      ScenarioError& error);
 std::optional<Scenario> LoadScenarioFile(const std::string& path, ScenarioError& error);
+
+// The scenario's first fault step as an error, for a run without a simulator of its own (a
+// fault is the simulator's to play); nothing when it has none.
+std::optional<ScenarioError> FaultStepWithoutSimulator(const Scenario& scenario);

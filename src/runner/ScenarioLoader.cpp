@@ -5,6 +5,7 @@
 #include <regex>
 #include <sstream>
 
+#include "FaultPlan.h"
 #include "runner/ControlNames.h"
 #include "runner/GoldenDiff.h"
 #include "runner/Scenario.h"
@@ -106,7 +107,9 @@ int ColumnOf(const YAML::Node& key) {
 }
 
 void ReadExpect(const YAML::Node& node, Step& step) {
-    if (!node.IsMap()) Fail(node, "expect holds reply, fields, text_response, rows, receipt");
+    if (!node.IsMap()) {
+        Fail(node, "expect holds reply, fields, text_response, rows, receipt, day_log");
+    }
     for (const auto& entry : node) {
         const std::string what = Scalar(entry.first, "an expectation");
         const YAML::Node& value = entry.second;
@@ -124,6 +127,11 @@ void ReadExpect(const YAML::Node& node, Step& step) {
             step.textResponse = Check(value);
         } else if (what == "receipt") {
             step.receipt = Check(value);
+        } else if (what == "day_log") {
+            if (!value.IsScalar() || value.Scalar() != "consistent") {
+                Fail(value, "day_log takes consistent");
+            }
+            step.dayLogConsistent = true;
         } else if (what == "rows") {
             if (!value.IsSequence()) Fail(value, "rows is a list of rows");
             for (const auto& row : value) {
@@ -149,7 +157,7 @@ void ReadExpect(const YAML::Node& node, Step& step) {
             }
         } else {
             Fail(entry.first, "unknown expectation \"" + what +
-                                  "\" (reply, fields, text_response, rows, receipt)");
+                                  "\" (reply, fields, text_response, rows, receipt, day_log)");
         }
     }
 }
@@ -262,9 +270,31 @@ Step ReadStep(const YAML::Node& node) {
         step.count = std::stoi(text);
         if (!node["steps"]) Fail(node, "repeat needs steps");
         step.steps = Steps(node["steps"]);
+    } else if (kind == "fault") {
+        allowOnly({"fault"});
+        step.kind = Step::Kind::Fault;
+        const YAML::Node& value = first.second;
+        if (!value.IsScalar() && !(value.IsSequence() && value.size() > 0)) {
+            Fail(value, "fault is a spec such as \"Authorization#3: cut\", clear, or a list");
+        }
+        std::vector<YAML::Node> items;
+        if (value.IsScalar()) {
+            items.push_back(value);
+        } else {
+            for (const YAML::Node& item : value) items.push_back(item);
+        }
+        // Checked with the simulator's own grammar, so that a bad fault fails the load.
+        for (const YAML::Node& item : items) {
+            const std::string text = Scalar(item, "a fault");
+            std::string why;
+            if (text != tillgate::kClearFaults && !tillgate::ParseFaultSpec(text, why)) {
+                Fail(item, why);
+            }
+            step.faults.push_back(text);
+        }
     } else {
         Fail(first.first,
-             "unknown step \"" + kind + "\" (set, press, wait, expect, capture, repeat)");
+             "unknown step \"" + kind + "\" (set, press, wait, expect, capture, repeat, fault)");
     }
     return step;
 }
@@ -309,6 +339,12 @@ std::string Step::Describe() const {
             return "capture";
         case Kind::Repeat:
             return "repeat " + std::to_string(count);
+        case Kind::Fault: {
+            std::string text;
+            for (const std::string& fault : faults)
+                text += (text.empty() ? "fault " : "; ") + fault;
+            return text;
+        }
     }
     return {};
 }
@@ -384,6 +420,29 @@ std::optional<Scenario> LoadScenario(const std::string& yamlText, const std::str
         error.line = e.mark.line + 1;
         error.column = e.mark.column + 1;
         error.message = e.msg;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+const Step* FirstFaultStep(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        if (step.kind == Step::Kind::Fault) return &step;
+        if (const Step* nested = FirstFaultStep(step.steps)) return nested;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<ScenarioError> FaultStepWithoutSimulator(const Scenario& scenario) {
+    for (const Lane& lane : scenario.lanes) {
+        if (const Step* step = FirstFaultStep(lane.steps)) {
+            return ScenarioError{scenario.file, step->line, step->column,
+                                 "a fault step needs the run's own simulator, and --control "
+                                 "runs against another control"};
+        }
     }
     return std::nullopt;
 }

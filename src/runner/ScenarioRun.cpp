@@ -1,5 +1,6 @@
 #include "runner/ScenarioRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -9,9 +10,11 @@
 #include <pugixml.hpp>
 #include <regex>
 
+#include "FaultCommand.h"
 #include "app/ConsoleDlg.h"
 #include "platform/DelayedAction.h"
 #include "runner/ControlNames.h"
+#include "runner/DayLogCheck.h"
 #include "runner/GoldenDiff.h"
 #include "window/ControlIds.h"
 #include "window/ControlTable.h"
@@ -50,6 +53,12 @@ std::string SafeName(const std::string& text) {
     return out.empty() ? "lane" : out.substr(0, 64);
 }
 
+bool ChecksDayLog(const std::vector<Step>& steps) {
+    return std::any_of(steps.begin(), steps.end(), [](const Step& step) {
+        return step.dayLogConsistent || ChecksDayLog(step.steps);
+    });
+}
+
 std::optional<std::string> ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -70,8 +79,11 @@ public:
             const StepProgress& progress)
         : m_scenario(scenario), m_lane(lane), m_options(options), m_progress(progress) {
         m_outcome.suite.name = scenario.name + (scenario.lanes.size() > 1 ? " / " + lane.name : "");
+        // Only a lane that checks its day log keeps what it sent until the check.
+        if (ChecksDayLog(lane.steps)) m_dayLog.emplace();
         m_dlg.SetExchangeObserver([this](const std::string& request, const std::string& reply) {
             m_exchanges.push_back({request, reply});
+            if (m_dayLog) m_dayLog->Add(m_presses, m_pressLabel, request, reply);
         });
         m_dlg.OnInitDialog();
         TakeWindowOutput();
@@ -144,8 +156,23 @@ private:
                 return Expect(step, result);
             case Step::Kind::Capture:
                 return Capture(step, result);
+            case Step::Kind::Fault:
+                return SendFaults(step);
             case Step::Kind::Repeat:
                 return;
+        }
+    }
+
+    // The simulator has the faults in force once it answered, so the next step meets them.
+    static void SendFaults(const Step& step) {
+        std::string message;
+        switch (tillgate::SendFaultCommand(step.faults, message)) {
+            case tillgate::FaultCommandResult::Accepted:
+                return;
+            case tillgate::FaultCommandResult::Refused:
+                throw std::runtime_error("the simulator refused the fault: " + message);
+            case tillgate::FaultCommandResult::NoSimulator:
+                throw std::runtime_error("the fault was not sent: " + message);
         }
     }
 
@@ -187,6 +214,8 @@ private:
             m_window.promptAnswers.push_back({step.answerCancel ? IDCANCEL : IDOK, typed});
         }
         m_exchanges.clear();
+        ++m_presses;
+        m_pressLabel = "press " + step.caption;
         bool fired = false;
         {
             DelayedAction watchdog(std::chrono::duration<double>(Timeout(step)),
@@ -325,6 +354,23 @@ private:
             if (!m_outcome.receipts.empty()) last = m_outcome.receipts.back();
             Check(result, "receipt", *step.receipt, last);
         }
+        if (step.dayLogConsistent) ExpectDayLog(step, result);
+    }
+
+    // The log's writer runs behind the console: the records get until the step's time-out.
+    void ExpectDayLog(const Step& step, StepResult& result) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(Timeout(step));
+        for (;;) {
+            const bool last = Clock::now() >= deadline;
+            std::vector<std::string> failures = m_dayLog->Check(last);
+            if (failures.empty() || last) {
+                for (std::string& failure : failures)
+                    result.failures.push_back("day log: " + failure);
+                return;
+            }
+            platform::Event never;
+            m_window.ui.RunUntil(never.Handle(), 20);
+        }
     }
 
     // Reports come by two roads whose order is not fixed, so a row may be asked for by content.
@@ -386,6 +432,9 @@ private:
     LaneOutcome m_outcome;
     std::vector<Exchange> m_exchanges;
     std::string m_lastReply;
+    std::optional<DayLogCheck> m_dayLog;
+    int m_presses = 0;
+    std::string m_pressLabel;
     std::map<std::string, std::string> m_captures;
     std::string m_differences;
     int m_exchangeNumber = 0;

@@ -232,6 +232,11 @@ int Run(const Options& options) {
             std::fprintf(stderr, "%s\n", error.Describe().c_str());
             return kCannotRun;
         }
+        if (const auto refused =
+                options.control.empty() ? std::nullopt : FaultStepWithoutSimulator(*scenario)) {
+            std::fprintf(stderr, "%s\n", refused->Describe().c_str());
+            return kCannotRun;
+        }
         scenarios.push_back(std::move(*scenario));
     }
 

@@ -70,6 +70,34 @@ TEST_F(RunnerProcessTest, ScenarioThatCannotRunSaysWhereAndExitsWithTwo) {
     EXPECT_NE(output.find("no evidence pack: cannot write"), std::string::npos) << output;
 }
 
+// A fault is the simulator's to play: against another control a fault step fails the run before
+// anything is sent, naming the step.
+TEST_F(RunnerProcessTest, FaultStepsNeedTheRunsOwnSimulator) {
+    EXPECT_EQ(Run("steps:\n  - press: Server Version\n  - repeat: 2\n    steps:\n"
+                  "      - fault: \"next: cut\"\n"),
+              2);
+    EXPECT_NE(output.find("s.yaml:5:9: a fault step needs the run's own simulator, and --control "
+                          "runs against another control"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("steps,"), std::string::npos) << output;
+}
+
+TEST_F(RunnerProcessTest, DayLogCheckFindsEveryExchangeOrNamesTheMissingOne) {
+    // The batch close logs its two requests under one trace number.
+    const std::string scenario =
+        "timeout: 1\nsteps:\n  - set: { Suppress Integration Dialogs: true }\n"
+        "  - press: Server Version\n  - press: BatchClose\n  - expect: { day_log: consistent }\n";
+    EXPECT_EQ(Run(scenario), 0) << output;
+    // With a file where the log's directory should be, no record reaches the day log.
+    std::filesystem::remove_all(dir.Path() / "HALVORN_LOGS");
+    dir.Write("HALVORN_LOGS", "");
+    EXPECT_EQ(Run(scenario), 1) << output;
+    EXPECT_NE(output.find("day log: press Server Version: its request is not in the day log"),
+              std::string::npos)
+        << output;
+}
+
 // The simulator's output stays in the temporary directory only when the run did not hold, and
 // the run says where.
 TEST_F(RunnerProcessTest, SimulatorOutputIsKeptOnlyWhenTheRunFails) {

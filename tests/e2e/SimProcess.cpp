@@ -1,12 +1,17 @@
 #include "SimProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <pugixml.hpp>
+#include <thread>
 
 #include "KeptLogs.h"
 #include "TempDir.h"
 #include "bridge/ControlBridge.h"
 #include "platform/ObjectNames.h"
+#include "platform/ReportEndpoint.h"
+#include "platform/SharedBlock.h"
 
 namespace {
 
@@ -52,6 +57,41 @@ SimProcess::~SimProcess() {
 int SimProcess::Stop(int signal, std::chrono::milliseconds limit) {
     m_launcher.Signal(signal);
     return m_launcher.Wait(static_cast<int>(limit.count()));
+}
+
+int SimProcess::Wait(std::chrono::milliseconds limit) {
+    return m_launcher.Wait(static_cast<int>(limit.count()));
+}
+
+std::vector<std::string> DrainBlock(platform::SharedBlock& block, std::size_t want,
+                                    std::chrono::milliseconds limit) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::string> texts;
+    for (auto end = Clock::now() + limit; texts.size() < want && Clock::now() < end;) {
+        if (block.Flag(4).load() == 1) {
+            texts.emplace_back(reinterpret_cast<const char*>(block.data() + 10020));
+            block.Flag(4).exchange(0);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    return texts;
+}
+
+std::vector<std::string> DrainEndpoint(platform::ReportEndpoint& endpoint, std::size_t want,
+                                       std::chrono::milliseconds limit) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::string> texts;
+    platform::ReportEndpoint::Report report;
+    for (auto end = Clock::now() + limit; texts.size() < want && Clock::now() < end;) {
+        if (endpoint.Receive(report)) {
+            EXPECT_EQ(report.dwData, 1u);
+            texts.push_back(report.bytes);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    return texts;
 }
 
 std::string ReplyValue(const std::string& reply, const std::string& name) {

@@ -13,6 +13,15 @@
 #include "PluginRequest.h"
 #include "SimLauncher.h"
 
+namespace platform {
+class ReportEndpoint;
+class SharedBlock;
+}  // namespace platform
+
+// The names the simulator creates its cancel event and status block under.
+inline constexpr const char* kEvent = "Global\\TillgateCancel";
+inline constexpr const char* kBlock = "Global\\TillgateFileMappingObject";
+
 // Puts this test program on a name space of its own ("e2e-<pid>-<n>") and has every request
 // load the built hlvEMVX plug-in; call before anything else.
 void UsePrivateNamespace();
@@ -35,6 +44,8 @@ public:
     // not end within the limit (128 + signal when a signal ended it). Whatever a killed
     // simulator left in the name space is gone when it returns.
     int Stop(int signal = SIGTERM, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Waits for a simulator that ends by itself: its exit status, or -1 when it still runs.
+    int Wait(std::chrono::milliseconds limit);
     // Everything it printed so far.
     std::string Output() const { return m_launcher.Output(); }
 
@@ -48,9 +59,14 @@ private:
 std::string ReplyValue(const std::string& reply, const std::string& name);
 bool ReplyHas(const std::string& reply, const std::string& name);
 
+// Reports of one road, read the way the console reads them, until `want` came or `limit` passed.
+std::vector<std::string> DrainBlock(platform::SharedBlock& block, std::size_t want,
+                                    std::chrono::milliseconds limit);
+std::vector<std::string> DrainEndpoint(platform::ReportEndpoint& endpoint, std::size_t want,
+                                       std::chrono::milliseconds limit);
+
 // Requests as the console composes them.
 std::string DirectiveRequest(const std::string& body);
 std::string AdminRequest(const std::string& tranCode, const std::string& extra = "");
 std::string AuthorizationRequest(const std::string& purchase, const std::string& extra = "");
 std::string VoidRequest(const std::string& code, const std::string& recordNo);
-

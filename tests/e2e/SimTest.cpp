@@ -28,9 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kEvent = "Global\\TillgateCancel";
-constexpr const char* kBlock = "Global\\TillgateFileMappingObject";
-
 class SimTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { UsePrivateNamespace(); }
@@ -310,36 +307,6 @@ TEST_F(SimTest, ASecondRequestOfTheSamePadIsBusyAnotherConsoleIsServed) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     EXPECT_EQ(ReplyValue(pending.get(), "CmdStatus"), "Success");
-}
-
-// Reports of one road, read the way the console reads them.
-std::vector<std::string> DrainBlock(platform::SharedBlock& block, std::size_t want,
-                                    std::chrono::milliseconds limit) {
-    std::vector<std::string> texts;
-    for (auto end = Clock::now() + limit; texts.size() < want && Clock::now() < end;) {
-        if (block.Flag(4).load() == 1) {
-            texts.emplace_back(reinterpret_cast<const char*>(block.data() + 10020));
-            block.Flag(4).exchange(0);
-        } else {
-            std::this_thread::sleep_for(2ms);
-        }
-    }
-    return texts;
-}
-
-std::vector<std::string> DrainEndpoint(platform::ReportEndpoint& endpoint, std::size_t want,
-                                       std::chrono::milliseconds limit) {
-    std::vector<std::string> texts;
-    platform::ReportEndpoint::Report report;
-    for (auto end = Clock::now() + limit; texts.size() < want && Clock::now() < end;) {
-        if (endpoint.Receive(report)) {
-            EXPECT_EQ(report.dwData, 1u);
-            texts.push_back(report.bytes);
-        } else {
-            std::this_thread::sleep_for(2ms);
-        }
-    }
-    return texts;
 }
 
 TEST_F(SimTest, ReportsTakeBothRoadsAndAWaitingReportIsNeverOverwritten) {

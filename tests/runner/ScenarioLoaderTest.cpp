@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/CommandRunner.h"
 #include "runner/ControlNames.h"
 #include "runner/Scenario.h"
 #include "window/ControlIds.h"
@@ -78,6 +79,47 @@ TEST(ScenarioFormatTest, LanesEachHaveTheirSteps) {
     EXPECT_EQ(scenario->lanes[1].steps[1].button, IDC_SAF_STATISTICS);
 }
 
+TEST(ScenarioFormatTest, FaultStepsAndTheDayLogCheck) {
+    ScenarioError error;
+    auto scenario = LoadScenario(R"(steps:
+  - fault: "Authorization#3: cut"
+  - fault: [clear, "report: burst 50", "*%5: late 2000"]
+  - repeat: 2
+    steps:
+      - fault: "next: hangup"
+  - expect: { day_log: consistent }
+)",
+                                 "faults.yaml", error);
+    ASSERT_TRUE(scenario) << error.Describe();
+    const auto& steps = scenario->lanes[0].steps;
+    EXPECT_EQ(steps[0].kind, Step::Kind::Fault);
+    EXPECT_EQ(steps[0].faults, std::vector<std::string>{"Authorization#3: cut"});
+    EXPECT_EQ(steps[1].faults,
+              (std::vector<std::string>{"clear", "report: burst 50", "*%5: late 2000"}));
+    EXPECT_EQ(steps[1].Describe(), "fault clear; report: burst 50; *%5: late 2000");
+    EXPECT_TRUE(steps[3].dayLogConsistent);
+    EXPECT_FALSE(FaultStepWithoutSimulator(
+        *LoadScenario("steps: [ {press: End Ticket} ]\n", "plain.yaml", error)));
+
+    // A run against another control has no simulator to play them: the first one is named.
+    const auto refused = FaultStepWithoutSimulator(*scenario);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->Describe(),
+              "faults.yaml:2:5: a fault step needs the run's own simulator, and --control runs "
+              "against another control");
+}
+
+// Whatever the console sends can be given a fault.
+TEST(ScenarioFormatTest, EveryCommandOfTheConsoleMayBeAFaultsTarget) {
+    std::vector<std::string> codes = {"BatchClose"};
+    for (const CommandSpec& command : RequestCommands()) codes.emplace_back(command.code);
+    for (const std::string& code : codes) {
+        ScenarioError error;
+        EXPECT_TRUE(LoadScenario("steps: [ {fault: \"" + code + "#2: cut\"} ]\n", "c.yaml", error))
+            << error.Describe();
+    }
+}
+
 struct BadCase {
     const char* name;
     const char* text;
@@ -120,6 +162,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"PromptField", "steps:\n  - press: Get Answer\n    answer: { Terms: x }\n", 3, 15,
                 "no field \"Terms\""},
         BadCase{"NoSteps", "scenario: empty\n", 1, 1, "needs steps"},
+        BadCase{"UnknownFault", "steps:\n  - fault: \"Authorization#3: cutt\"\n", 2, 12,
+                "unknown fault \"cutt\"; known: hang, late MS, cut, notxml, empty, twice, "
+                "hangup, exit"},
+        BadCase{"FaultInList", "steps:\n  - fault:\n      - \"next: cut\"\n      - \"Sael: cut\"\n",
+                4, 9, "unknown directive or tran code \"Sael\""},
+        BadCase{"FaultCount", "steps:\n  - fault: \"*%0: late 5\"\n", 2, 12, "bad count \"%0\""},
+        BadCase{"FaultAsMap", "steps:\n  - fault: { next: cut }\n", 2, 12,
+                "fault is a spec such as"},
+        BadCase{"DayLogValue", "steps:\n  - expect: { day_log: yes }\n", 2, 24,
+                "day_log takes consistent"},
         BadCase{"NegativeTimeout", "timeout: -3\nsteps: []\n", 1, 10, "above 0"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,165 @@
+#include "runner/DayLogCheck.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+#include "log/TraceLog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the day log stores after each record, and how its records begin.
+constexpr std::string_view kRecordEnd = "\r\n----------\r\n";
+constexpr std::size_t kTimeLength = 10;  // "[HH:MM:SS]"
+constexpr std::string_view kTraceMark = "TRACE DATA:";
+constexpr std::size_t kTraceDigits = 8;
+constexpr std::string_view kLostMark = "TRACE LOG: ";
+
+// A text as a day record holds it: up to a NUL (the log formats it with %s), with the
+// administrative filter applied and each line feed stored as CR LF.
+std::string AsLogged(std::string_view text) {
+    const std::string filtered = ApplyAdministrativeFilter(text.substr(0, text.find('\0')));
+    std::string out;
+    out.reserve(filtered.size() + filtered.size() / 16);
+    for (char c : filtered) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::vector<std::string> DayFiles() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(kTraceLogDirectory, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("USA", 0) == 0 && name.ends_with(".log")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadFrom(const std::string& name, std::uintmax_t from) {
+    std::ifstream in(fs::path(kTraceLogDirectory) / name, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from));
+    if (!in) return {};
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Record {
+    std::string_view body;  // after the time
+    std::string file;
+    std::uintmax_t end;  // offset in the file just past the record
+};
+
+std::string TraceText(long number) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08ld", number);
+    return text;
+}
+
+// The trace number of a request record whose text is `request`; nothing for another record.
+std::optional<long> TraceNumberOf(std::string_view body, const std::string& request) {
+    const std::size_t head = kTraceMark.size() + kTraceDigits + 2;
+    if (body.size() < head || !body.starts_with(kTraceMark) || body.substr(head - 2, 2) != "\r\n" ||
+        body.substr(head) != request) {
+        return std::nullopt;
+    }
+    long number = 0;
+    for (char c : body.substr(kTraceMark.size(), kTraceDigits)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+}  // namespace
+
+DayLogCheck::DayLogCheck() {
+    for (const std::string& name : DayFiles()) {
+        std::error_code error;
+        m_from[name] = fs::file_size(fs::path(kTraceLogDirectory) / name, error);
+    }
+}
+
+void DayLogCheck::Add(int command, const std::string& label, const std::string& request,
+                      const std::string& reply) {
+    m_pending.push_back({command, label, AsLogged(request), "\r\n" + AsLogged(reply)});
+}
+
+std::vector<std::string> DayLogCheck::Check(bool last) {
+    // Every whole record written since this lane's last check that ended, file by file.
+    std::map<std::string, std::string> texts;
+    std::vector<Record> records;
+    for (const std::string& name : DayFiles()) {
+        const std::uintmax_t from = m_from.count(name) ? m_from[name] : 0;
+        const std::string& text = texts[name] = ReadFrom(name, from);
+        for (std::size_t at = 0;;) {
+            const std::size_t end = text.find(kRecordEnd, at);
+            if (end == std::string::npos) break;
+            const std::string_view record = std::string_view(text).substr(at, end - at);
+            at = end + kRecordEnd.size();
+            if (record.size() >= kTimeLength && record[0] == '[' &&
+                record[kTimeLength - 1] == ']') {
+                records.push_back({record.substr(kTimeLength), name, from + at});
+            }
+        }
+    }
+
+    std::vector<std::string> failures;
+    std::optional<long> lastTrace = m_lastTrace;
+    int lastCommand = m_lastCommand;
+    std::map<std::string, std::uintmax_t> checked;
+    std::size_t next = 0;
+    for (const Exchange& exchange : m_pending) {
+        std::optional<long> trace;
+        while (next < records.size() &&
+               !(trace = TraceNumberOf(records[next].body, exchange.request))) {
+            ++next;
+        }
+        if (!trace) {
+            failures.push_back(exchange.label + ": its request is not in the day log");
+            break;
+        }
+        if (lastTrace) {
+            // The requests of one command share its number; the next command takes the next.
+            const long due = exchange.command == lastCommand ? *lastTrace : *lastTrace + 1;
+            if (*trace != due) {
+                failures.push_back(exchange.label + ": trace number " + TraceText(*trace) +
+                                   " where " + TraceText(due) + " was due");
+            }
+        }
+        lastTrace = trace;
+        lastCommand = exchange.command;
+        while (++next < records.size() && records[next].body != exchange.reply) {
+        }
+        if (next == records.size()) {
+            failures.push_back(exchange.label + ": its reply is not in the day log");
+            break;
+        }
+        checked[records[next].file] = records[next].end;
+        ++next;
+    }
+    for (const Record& record : records) {
+        if (record.body.starts_with(kLostMark)) {
+            failures.push_back("the day log says: " + std::string(record.body));
+        }
+    }
+
+    if (!failures.empty() && !last) return failures;
+    if (failures.empty()) {
+        for (const auto& [name, end] : checked) m_from[name] = end;
+        m_lastTrace = lastTrace;
+        m_lastCommand = lastCommand;
+    } else {
+        // A check that failed for good starts the next one afresh, after all it read.
+        for (const auto& [name, text] : texts) m_from[name] += text.size();
+        m_lastTrace.reset();
+    }
+    m_pending.clear();
+    return failures;
+}
