@@ -56,10 +56,11 @@ struct Token {
     std::size_t end;  // one past the token
 };
 
-// Cuts well-formed XML into tokens. A token that the input ends inside is not returned.
+// Cuts well-formed XML into tokens. A token that the input ends inside is not returned; when
+// the input is cut, that includes text that runs to its end.
 class Scanner {
 public:
-    explicit Scanner(std::string_view in) : m_in(in) {}
+    Scanner(std::string_view in, bool whole) : m_in(in), m_whole(whole) {}
 
     bool At(std::size_t pos, Token& token) const {
         if (pos >= m_in.size()) return false;
@@ -67,7 +68,7 @@ public:
         if (m_in[pos] != '<') {
             token.kind = TokenKind::Text;
             token.end = std::min(m_in.find('<', pos), m_in.size());
-            return true;
+            return token.end < m_in.size() || m_whole;
         }
         const std::string_view rest = m_in.substr(pos);
         if (rest.starts_with("<?")) return Until(token, TokenKind::Declaration, "?>");
@@ -129,20 +130,23 @@ private:
     }
 
     std::string_view m_in;
+    bool m_whole;
 };
 
 // Builds the lines of a well-formed document, token by token.
 class Printer {
 public:
-    Printer(std::string_view in, std::size_t lineLimit, std::vector<PrettyLine>& lines)
-        : m_in(in), m_scanner(in), m_lineLimit(lineLimit), m_lines(lines) {}
+    Printer(std::string_view in, bool whole, std::size_t lineLimit, std::vector<PrettyLine>& lines)
+        : m_in(in), m_scanner(in, whole), m_lineLimit(lineLimit), m_lines(lines) {}
 
     // Returns the number of input bytes the lines show.
     std::size_t Run() {
         std::size_t pos = 0;
         Token token;
         while (m_lines.size() < m_lineLimit && m_scanner.At(pos, token)) {
-            pos = Emit(token);
+            const std::size_t next = Emit(token);
+            if (next == 0) break;  // the input ends inside the element's line
+            pos = next;
         }
         // Formatting white space after the last token shown counts as shown.
         while (pos < m_in.size() && IsSpace(m_in[pos])) ++pos;
@@ -153,27 +157,29 @@ private:
     std::string_view Of(const Token& t) const { return m_in.substr(t.begin, t.end - t.begin); }
 
     // Emits the token (with the text and end tag of its element when they fit on its line);
-    // returns where the next token starts.
+    // returns where the next token starts, or 0 when the input ends before that is known.
     std::size_t Emit(const Token& token) {
         switch (token.kind) {
             case TokenKind::Start: {
                 // An element holding nothing, or one line of text, takes one line.
                 Token content, end;
-                const bool more = m_scanner.At(token.end, content);
-                if (more && content.kind == TokenKind::End) {
+                if (!m_scanner.At(token.end, content)) return 0;
+                if (content.kind == TokenKind::End) {
                     PrettyLine& line = NewLine();
                     AddTag(line, Of(token));
                     AddEndTag(line, Of(content));
                     return content.end;
                 }
-                if (more && content.kind == TokenKind::Text &&
-                    Of(content).find('\n') == std::string_view::npos &&
-                    m_scanner.At(content.end, end) && end.kind == TokenKind::End) {
-                    PrettyLine& line = NewLine();
-                    AddTag(line, Of(token));
-                    Add(line, Of(content), XmlPart::Text);
-                    AddEndTag(line, Of(end));
-                    return end.end;
+                if (content.kind == TokenKind::Text &&
+                    Of(content).find('\n') == std::string_view::npos) {
+                    if (!m_scanner.At(content.end, end)) return 0;
+                    if (end.kind == TokenKind::End) {
+                        PrettyLine& line = NewLine();
+                        AddTag(line, Of(token));
+                        Add(line, Of(content), XmlPart::Text);
+                        AddEndTag(line, Of(end));
+                        return end.end;
+                    }
                 }
                 AddTag(NewLine(), Of(token));
                 ++m_depth;
@@ -312,7 +318,7 @@ PrettyText Print(std::string_view xml, std::size_t byteLimit, std::size_t lineLi
         document.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
     out.wellFormed = result.status == pugi::status_ok;
     if (out.wellFormed) {
-        out.shownBytes = Printer(in, lineLimit, out.lines).Run();
+        out.shownBytes = Printer(in, in.size() == xml.size(), lineLimit, out.lines).Run();
     } else {
         const auto offset = static_cast<std::size_t>(
             std::clamp<std::ptrdiff_t>(result.offset, 0, static_cast<std::ptrdiff_t>(xml.size())));
