@@ -28,6 +28,7 @@
 #include "gui/ConsoleWindow.h"
 #include "gui/HistoryModel.h"
 #include "gui/HistoryWindow.h"
+#include "history/PrettyXml.h"
 #include "window/ControlIds.h"
 
 namespace {
@@ -305,6 +306,25 @@ private slots:
         const auto [requestName, replyName] = ExchangeFileNames(entry);
         QCOMPARE(folder.Read(requestName), entry.request);
         QCOMPARE(folder.Read(replyName), entry.reply);
+    }
+
+    // A 10 MB reply is listed whole but shown only up to the printer's limit, with a note.
+    void aTenMegabyteReplyIsShownCut() {
+        std::string huge = "<RStream>";
+        while (huge.size() < 10u * 1024 * 1024) huge += "<Line>....VISA SALE  $12.34</Line>\r\n";
+        huge += "</RStream>";
+        m_control->PushReply(huge);
+        Press(IDC_SERVER_VERSION);
+        HistoryWindow* history = OpenHistory();
+        QVERIFY(history != nullptr);
+        history->SelectRow(0);
+        QCOMPARE(history->Selected()->reply.size(), huge.size());
+        const QTextDocument* reply = history->ReplyView()->document();
+        QVERIFY(reply->blockCount() <= static_cast<int>(kPrettyLineLimit) + 1);
+        QVERIFY2(reply->lastBlock().text().startsWith(QStringLiteral("  Cut: 262,1")),
+                 qPrintable(reply->lastBlock().text()));
+        QTest::mouseClick(Find<QPushButton>(history, "copyReplyPushButton"), Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text().size(), static_cast<qsizetype>(huge.size()));
     }
 
     // A short session as a tester runs it, for the README's picture.
