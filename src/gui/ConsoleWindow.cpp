@@ -200,12 +200,12 @@ void ConsoleWindow::BuildControls() {
 
     QHash<int, QGridLayout*> grids;
     for (const FrameSpec& frame : ConsoleFrames()) {
-        QWidget* box =
-            frame.boxed ? new QGroupBox(FromView(frame.title), m_content) : new QWidget(m_content);
-        box->setObjectName(
-            QStringLiteral("frame%1%2")
-                .arg(static_cast<int>(frame.frame))
-                .arg(frame.boxed ? QStringLiteral("GroupBox") : QStringLiteral("Widget")));
+        QWidget* box = frame.boxed ? new QGroupBox(FromView(frame.title), m_content)
+                                   : new QWidget(m_content);
+        box->setObjectName(QStringLiteral("frame%1%2")
+                               .arg(static_cast<int>(frame.frame))
+                               .arg(frame.boxed ? QStringLiteral("GroupBox")
+                                                : QStringLiteral("Widget")));
         auto* grid = new QGridLayout(box);
         if (!frame.boxed) grid->setContentsMargins(0, 0, 0, 0);
         grids.insert(static_cast<int>(frame.frame), grid);
@@ -356,8 +356,8 @@ std::vector<ListColumn> ConsoleWindow::GetListColumns(int id) const {
     if (auto* table = qobject_cast<QTableWidget*>(Control(id))) {
         for (int c = 0; c < table->columnCount(); ++c) {
             QTableWidgetItem* header = table->horizontalHeaderItem(c);
-            columns.push_back(
-                {header ? ToLocal(header->text()) : std::string(), table->columnWidth(c)});
+            columns.push_back({header ? ToLocal(header->text()) : std::string(),
+                               table->columnWidth(c)});
         }
     }
     return columns;

@@ -8,9 +8,10 @@
 #include <QPointer>
 #include <QString>
 
+#include "gui/WidgetText.h"
+
 #include "gui/HistoryWindow.h"
 #include "gui/QtUiThread.h"
-#include "gui/WidgetText.h"
 #include "history/ExchangeHistory.h"
 #include "window/WindowPort.h"
 

@@ -309,17 +309,21 @@ void HistoryWindow::SetCommandRunning(bool running) {
 }
 
 void HistoryWindow::ApplyFilter() {
-    const std::size_t shown = m_shown;
+    const std::size_t shown = m_shown;  // the reset below keeps it, selecting nothing
     m_model->SetFilter(m_filter->text(), m_inBytes->isChecked());
-    // The exchange on show stays selected while the filter lets it through.
-    if (shown != static_cast<std::size_t>(-1)) SelectRow(m_model->RowOfIndex(shown));
+    // The exchange on show stays selected while the filter lets it through; else none is.
+    const int row = m_model->RowOfIndex(shown);
+    if (row >= 0) {
+        SelectRow(row);
+    } else {
+        ShowSelected();
+    }
     UpdateButtons();
 }
 
 void HistoryWindow::ShowSelected() {
     const QModelIndex current = m_table->selectionModel()->currentIndex();
-    const std::size_t index =
-        current.isValid() ? m_model->IndexOfRow(current.row()) : static_cast<std::size_t>(-1);
+    const std::size_t index = current.isValid() ? m_model->IndexOfRow(current.row()) : kNoEntry;
     if (index == m_shown) return;
     m_shown = index;
     UpdateButtons();

@@ -13,7 +13,8 @@
 #include <string>
 #include <string_view>
 
-class CExchangeHistory;
+#include "history/ExchangeHistory.h"
+
 class HistoryModel;
 class QCheckBox;
 class QLabel;
@@ -21,7 +22,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
-struct HistoryEntry;
 
 // The item of the main window's menu that opens the window.
 inline constexpr std::string_view kHistoryMenuItem = "Exchange &History...";
@@ -75,5 +75,5 @@ private:
     Resend m_resend;
     FolderChooser m_chooseFolder;
     bool m_commandRunning = false;
-    std::size_t m_shown = static_cast<std::size_t>(-1);  // the history index on show
+    std::size_t m_shown = kNoEntry;  // the history index of the exchange on show
 };

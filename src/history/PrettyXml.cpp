@@ -74,9 +74,8 @@ public:
         if (rest.starts_with("<?")) return Until(token, TokenKind::Declaration, "?>");
         if (rest.starts_with("<!--")) return Until(token, TokenKind::Comment, "-->", 4);
         if (rest.starts_with("<![CDATA[")) return Until(token, TokenKind::CData, "]]>", 9);
-        if (rest.starts_with("<!")) return DoctypeEnd(token);
         if (rest.starts_with("</")) return Until(token, TokenKind::End, ">");
-        return TagEnd(token);
+        return TagEnd(token);  // a start tag, an empty one, or <!DOCTYPE ...>
     }
 
 private:
@@ -88,40 +87,23 @@ private:
         return true;
     }
 
-    // A start tag ends at the first '>' outside a quoted attribute value.
+    // A tag ends at the first '>' outside quotes and, in a document type declaration, outside
+    // its internal subset in brackets.
     bool TagEnd(Token& token) const {
         char quote = 0;
+        int brackets = 0;
         for (std::size_t i = token.begin + 1; i < m_in.size(); ++i) {
             const char c = m_in[i];
             if (quote != 0) {
                 if (c == quote) quote = 0;
             } else if (c == '"' || c == '\'') {
                 quote = c;
-            } else if (c == '>') {
-                token.kind = m_in[i - 1] == '/' ? TokenKind::Empty : TokenKind::Start;
-                token.end = i + 1;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // A document type declaration may hold an internal subset in brackets, and quotes.
-    bool DoctypeEnd(Token& token) const {
-        char quote = 0;
-        int brackets = 0;
-        for (std::size_t i = token.begin + 2; i < m_in.size(); ++i) {
-            const char c = m_in[i];
-            if (quote != 0) {
-                if (c == quote) quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '[') {
-                ++brackets;
-            } else if (c == ']') {
-                --brackets;
+            } else if (c == '[' || c == ']') {
+                brackets += c == '[' ? 1 : -1;
             } else if (c == '>' && brackets <= 0) {
-                token.kind = TokenKind::Declaration;
+                token.kind = m_in[token.begin + 1] == '!' ? TokenKind::Declaration
+                             : m_in[i - 1] == '/'         ? TokenKind::Empty
+                                                          : TokenKind::Start;
                 token.end = i + 1;
                 return true;
             }

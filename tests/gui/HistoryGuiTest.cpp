@@ -247,6 +247,17 @@ private slots:
         QCOMPARE(history->Model().rowCount(), 3);
         filter->clear();
         QCOMPARE(history->Model().rowCount(), 4);
+
+        // The exchange on show stays selected while the filter keeps it, and goes when not.
+        history->SelectRow(3);
+        const HistoryEntry* beginTicket = history->Selected();
+        filter->setText(QStringLiteral("ticket"));
+        QCOMPARE(history->Selected(), beginTicket);
+        QVERIFY(!history->ReplyView()->toPlainText().isEmpty());
+        filter->setText(QStringLiteral("end"));
+        QCOMPARE(history->Selected(), nullptr);
+        QVERIFY(history->ReplyView()->toPlainText().isEmpty());
+        QVERIFY(!Find<QPushButton>(history, "sendAgainPushButton")->isEnabled());
     }
 
     void sendAgainAddsARowWithTheNextNumberAndLeavesTheMainWindowAlone() {
