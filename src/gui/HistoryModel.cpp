@@ -59,8 +59,10 @@ int HistoryModel::RowOfIndex(std::size_t index) const {
 }
 
 void HistoryModel::OnRecorded(std::size_t index) {
-    if (!m_view.Matches(index)) return;
-    beginInsertRows({}, 0, 0);
-    m_view.Append(index);
-    endInsertRows();
+    if (m_view.Matches(index)) {
+        beginInsertRows({}, 0, 0);
+        m_view.Append(index);
+        endInsertRows();
+    }
+    emit Recorded();
 }

@@ -32,6 +32,10 @@ public:
     int RowOfIndex(std::size_t index) const;
     std::size_t TotalCount() const { return m_history.Size(); }
 
+signals:
+    // An exchange was recorded, shown or not.
+    void Recorded();
+
 private:
     void OnRecorded(std::size_t index);
 

@@ -225,7 +225,7 @@ HistoryWindow::HistoryWindow(CExchangeHistory& history, QWidget* parent)
                                                       QHeaderView::Stretch);
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &HistoryWindow::ShowSelected);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &HistoryWindow::UpdateButtons);
+    connect(m_model, &HistoryModel::Recorded, this, &HistoryWindow::UpdateButtons);
     connect(m_model, &QAbstractItemModel::modelReset, this, &HistoryWindow::UpdateButtons);
 
     m_requestHeading = new QLabel(tr("Request"), this);

@@ -255,6 +255,9 @@ private slots:
         QCOMPARE(history->Selected(), beginTicket);
         QVERIFY(!history->ReplyView()->toPlainText().isEmpty());
         filter->setText(QStringLiteral("end"));
+        Press(IDC_GET_ID);  // counted, not listed
+        QCOMPARE(history->Model().rowCount(), 1);
+        QCOMPARE(Find<QLabel>(history, "countLabel")->text(), QStringLiteral("1 of 5 exchanges"));
         QCOMPARE(history->Selected(), nullptr);
         QVERIFY(history->ReplyView()->toPlainText().isEmpty());
         QVERIFY(!Find<QPushButton>(history, "sendAgainPushButton")->isEnabled());

@@ -57,9 +57,9 @@ protected:
     TempDir dir;
     CTraceLog log{[] { return LocalTime{2026, 12, 15, 10, 0, 0}; }};
     TestControl control;
+    CExchangeHistory history;
     MemoryWindow window;
     CConsoleDlg dlg{window};
-    CExchangeHistory history;
 };
 
 TEST_F(HistoryRecordingTest, EachExchangeUnderTheNumberTheDayLogGivesIt) {
