@@ -288,6 +288,38 @@ def rows(r, meta):
             % ("{:,.0f}".format(sales) if sales else "?", n, "" if n == 1 else "s"),
             f.show(rate), "no goal",
             "bare plug-in round trip %s (p99 %s)" % (trip_m.show(us), trip_99.show(us)), NO_GOAL)
+    # The exchange history with 10,000 exchanges: the core alone, then the window open on it.
+    h = "History"
+    times = lambda v: "%.2f ×" % v  # noqa: E731
+    core_fill, qt_fill = fig(h, "core_fill_total_ms"), fig(h, "qt_fill_total_ms")
+    add("History", "fill with 10,000 exchanges, window open", qt_fill.show(ms), "no goal",
+        "core alone " + core_fill.show(ms), NO_GOAL)
+    qt_m, qt_99 = fig(h, "qt_append_median_us"), fig(h, "qt_append_p99_us")
+    core_m, core_99 = fig(h, "core_append_median_us"), fig(h, "core_append_p99_us")
+    add("History", "append, window open, median (p99)",
+        "%s (%s)" % (qt_m.show(us), qt_99.show(us)), "no goal",
+        "core alone %s (%s)" % (core_m.show(us), core_99.show(us)), NO_GOAL)
+    qt_growth, core_growth = (fig(h, k + "_append_last_to_first") for k in ("qt", "core"))
+    add("History", "append, last 1,000 against first 1,000, window open",
+        qt_growth.show(times), "≤ 1.5 ×", "core alone " + core_growth.show(times),
+        verdict(lambda: qt_growth.value <= 1.5, qt_growth))
+    for key, label in (("core_filter_columns", "filter 10,000 by the columns"),
+                       ("core_filter_bytes", "filter 10,000 by columns and bytes"),
+                       ("qt_filter", "window's filter field, 10,000 rows")):
+        median, most = fig(h, key + "_median_ms"), fig(h, key + "_max_ms")
+        baseline = ("core, columns " + fig(h, "core_filter_columns_median_ms").show(ms)
+                    if key == "qt_filter" else "none measured")
+        add("History", "%s, median (max)" % label, "%s (%s)" % (median.show(ms), most.show(ms)),
+            "< 100 ms", baseline, verdict(lambda: median.value < 100, median))
+    pm, pmax = fig(h, "pretty_10mb_median_ms"), fig(h, "pretty_10mb_max_ms")
+    add("History", "10 MB reply pretty-printed (cut), median (first)",
+        "%s (%s)" % (pm.show(ms), pmax.show(ms)), "no goal",
+        "5 KB reply " + fig(h, "pretty_5kb_median_us").show(us), NO_GOAL)
+    sm, smax = fig(h, "qt_show_10mb_median_ms"), fig(h, "qt_show_10mb_max_ms")
+    add("History", "10 MB exchange shown, marked against another, median (max)",
+        "%s (%s)" % (sm.show(ms), smax.show(ms)), "< 200 ms",
+        "diff of the two " + fig(h, "diff_10mb_all_changed_ms").show(ms),
+        verdict(lambda: sm.value < 200, sm))
     return out
 
 

@@ -37,10 +37,10 @@ mkdir -p "$out"
 
 if ((quick)); then
     mode=quick repetitions=1 startup_runs=5 ui_waits=1 idle_seconds=2 sim_seconds=0.5
-    runner_sales=100
+    runner_sales=100 history_rounds=5
 else
     mode=full repetitions=3 startup_runs=30 ui_waits=3 idle_seconds=10 sim_seconds=2
-    runner_sales=1000
+    runner_sales=1000 history_rounds=20
 fi
 
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -83,6 +83,8 @@ run_gbench ReplyBench
 run_gbench StatusBench --idle-seconds="$idle_seconds"
 run Sim "$bin/SimBench" "$sim_seconds"
 run Runner "$bin/RunnerBench" "$runner_sales"
+run History env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+    "$bin/HistoryBench" "$history_rounds"
 
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 qt_version="$(pkg-config --modversion Qt6Core 2>/dev/null || echo unknown)"
@@ -97,9 +99,9 @@ fi
 # Conditions of the run, as NAME VALUE pairs, for the table's heading.
 python3 - "$out/meta.json" date "$started" mode "$mode" repetitions "$repetitions" \
     startup_runs "$startup_runs" ui_waits "$ui_waits" idle_seconds "$idle_seconds" \
-    sim_seconds "$sim_seconds" runner_sales "$runner_sales" load_before "$load_before" \
-    load_after "$load_after" cores "$(nproc)" os "$os" qt "$qt_version" compiler "$compiler" \
-    commit "$commit" failed "${failed[*]:-}" <<'EOF'
+    sim_seconds "$sim_seconds" runner_sales "$runner_sales" history_rounds "$history_rounds" \
+    load_before "$load_before" load_after "$load_after" cores "$(nproc)" os "$os" \
+    qt "$qt_version" compiler "$compiler" commit "$commit" failed "${failed[*]:-}" <<'EOF'
 import json, sys
 pairs = sys.argv[2:]
 json.dump(dict(zip(pairs[::2], pairs[1::2])), open(sys.argv[1], "w"), indent=1)

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "bridge/ControlBridge.h"
-#include "bridge/PleaseWaitDlg.h"
 #include "dialogs/AcceptTermsDlg.h"
 #include "dialogs/AnswerSetupDlg.h"
+#include "history/ExchangeHistory.h"
 #include "log/TraceLog.h"
 #include "window/ControlIds.h"
 
@@ -64,38 +64,80 @@ void CConsoleDlg::ShowIntegrationText(const std::string& text) {
     m_window.MessageBox(text);
 }
 
-void CConsoleDlg::RunCommand(const std::string& label, bool cancelAllowed, Composer composer,
-                             const std::string& code, const std::string& section,
-                             const std::string& extraElements) {
-    CPleaseWaitDlg pleaseWait;
+const CommandSpec* FindRequestCommandByCode(std::string_view code) {
+    for (const CommandSpec& command : kCommands) {
+        if (command.code == code) return &command;
+    }
+    return nullptr;
+}
+
+CConsoleDlg::CommandScope::CommandScope(CConsoleDlg& dlg, const std::string& label,
+                                        bool cancelAllowed)
+    : label(label), m_dlg(dlg) {
     // Without its window the command still runs, with the main window kept disabled by hand:
     // one command at a time holds either way.
-    const bool hadWindow = pleaseWait.Create(m_window);
-    const bool disabledByHand = !hadWindow && m_window.IsWindowEnabled();
-    if (disabledByHand) m_window.EnableWindow(false);
+    const bool hadWindow = pleaseWait.Create(dlg.m_window);
+    m_disabledByHand = !hadWindow && dlg.m_window.IsWindowEnabled();
+    if (m_disabledByHand) dlg.m_window.EnableWindow(false);
     pleaseWait.SetCommandText(label, cancelAllowed);
+    dlg.m_command = this;
+}
 
-    const std::string request = composer == Composer::Directive
-                                    ? ComposeDirectiveRequest(code, section, extraElements)
-                                    : ComposeTransactionRequest(code, section, extraElements);
+CConsoleDlg::CommandScope::~CommandScope() {
+    m_dlg.m_command = nullptr;
+    pleaseWait.DestroyWindow();
+    if (m_disabledByHand) m_dlg.m_window.EnableWindow(true);
+}
+
+std::string CConsoleDlg::NextTraceNumber() {
     ++g_traceCounter;
     char counter[16];
     std::snprintf(counter, sizeof counter, "%08d", static_cast<int>(g_traceCounter));
-    GetTraceLog()->Log("%s%s\n%s", "TRACE DATA:", counter, request.c_str());
-    ShowIntegrationText(request);
+    return counter;
+}
 
-    const std::string reply = RunControl(request, &pleaseWait);
+std::string CConsoleDlg::SendRequest(const std::string& request, const std::string& number,
+                                     CPleaseWaitDlg& pleaseWait) {
+    GetTraceLog()->Log("%s%s\n%s", "TRACE DATA:", number.c_str(), request.c_str());
+    ShowIntegrationText(request);
+    std::string reply = RunControl(request, &pleaseWait);
     GetTraceLog()->Log("\n%s", reply.c_str());
     InterpretReply(reply);
     ShowIntegrationText(reply);
+    return reply;
+}
 
-    pleaseWait.DestroyWindow();
-    if (disabledByHand) m_window.EnableWindow(true);
+void CConsoleDlg::RunCommand(const std::string& label, bool cancelAllowed, Composer composer,
+                             const std::string& code, const std::string& section,
+                             const std::string& extraElements) {
+    CommandScope command(*this, label, cancelAllowed);
+    const std::string request = composer == Composer::Directive
+                                    ? ComposeDirectiveRequest(code, section, extraElements)
+                                    : ComposeTransactionRequest(code, section, extraElements);
+    SendRequest(request, NextTraceNumber(), command.pleaseWait);
+}
+
+bool CConsoleDlg::ResendRequest(const std::string& request, const std::string& label) {
+    if (m_command != nullptr) return false;
+    // Cancel as the request's own button allows it; a request of no button allows it.
+    const CommandSpec* button = FindRequestCommandByCode(CommandOfRequest(request));
+    CommandScope command(*this, label, button == nullptr || button->cancelAllowed);
+    SendRequest(request, NextTraceNumber(), command.pleaseWait);
+    return true;
 }
 
 std::string CConsoleDlg::RunControl(const std::string& request, CPleaseWaitDlg* pleaseWait) {
+    const auto pressed =
+        m_command != nullptr ? m_command->pressed : std::chrono::system_clock::now();
+    const auto started = std::chrono::steady_clock::now();
     std::string reply = ::RunControl(m_window, request, pleaseWait);
+    const auto duration = std::chrono::steady_clock::now() - started;
     if (m_exchangeObserver) m_exchangeObserver(request, reply);
+    if (m_history != nullptr) {
+        m_history->Record({g_traceCounter, pressed, duration,
+                           m_command != nullptr ? m_command->label : std::string(), request,
+                           reply});
+    }
     return reply;
 }
 

@@ -2,11 +2,14 @@
 
 // The request buttons of the main window: what each passes to the command sequence.
 
+#include <chrono>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "app/ConsoleDlg.h"
+#include "bridge/PleaseWaitDlg.h"
 
 // Advanced once per command that reaches composition, printed "%08d". User-interface thread
 // only; never reset.
@@ -24,3 +27,22 @@ struct CommandSpec {
 // Every button that runs one request, in the order of the main window's command table.
 std::span<const CommandSpec> RequestCommands();
 const CommandSpec* FindRequestCommand(int id);
+// The button whose request carries this directive or tran code, or nullptr.
+const CommandSpec* FindRequestCommandByCode(std::string_view code);
+
+// The command running on a CConsoleDlg: see CConsoleDlg::CommandScope.
+class CConsoleDlg::CommandScope {
+public:
+    CommandScope(CConsoleDlg& dlg, const std::string& label, bool cancelAllowed);
+    ~CommandScope();
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+    CPleaseWaitDlg pleaseWait;
+    const std::chrono::system_clock::time_point pressed = std::chrono::system_clock::now();
+    const std::string label;
+
+private:
+    CConsoleDlg& m_dlg;
+    bool m_disabledByHand = false;
+};

@@ -13,6 +13,7 @@
 #include "window/AmountEdit.h"
 #include "window/WindowPort.h"
 
+class CExchangeHistory;
 class CPleaseWaitDlg;
 class CReportReceiver;
 
@@ -57,6 +58,10 @@ public:
     void RunCommand(const std::string& label, bool cancelAllowed, Composer composer,
                     const std::string& code, const std::string& section,
                     const std::string& extraElements);
+    // The same sequence for a request sent before, exactly as it stands, under a new trace
+    // number; `label` is the Please Wait window's. False, and nothing done, while a command
+    // runs.
+    bool ResendRequest(const std::string& request, const std::string& label);
     // A request or reply in a message box, unless "Suppress Integration Dialogs" is checked.
     void ShowIntegrationText(const std::string& text);
     // The request through the payment control on a worker thread (bridge/).
@@ -67,6 +72,9 @@ public:
     void SetExchangeObserver(ExchangeObserver observer) {
         m_exchangeObserver = std::move(observer);
     }
+    // Every exchange from now on is also recorded there, with its trace number, the time of
+    // the press and the call's duration; nullptr records none. The caller keeps the history.
+    void SetExchangeHistory(CExchangeHistory* history) { m_history = history; }
     // 'S' sets, 'R' resets the checkout server's cancel event; the outcome goes to 1217.
     void CancelEvent(char action);
     // Reads a reply back into the window and shows its receipt, if any (reply/). False when
@@ -95,7 +103,19 @@ public:
 private:
     void LoadSettings();
 
+    // One command from its press to its end: the Please Wait window (without it, the main
+    // window disabled by hand) and the press the history records; one command at a time.
+    class CommandScope;
+    // Advances g_traceCounter for a command's requests and returns it as "%08d".
+    static std::string NextTraceNumber();
+    // Logs the request under `number`, shows it, runs it through the control, then logs,
+    // interprets and shows the reply, which it returns.
+    std::string SendRequest(const std::string& request, const std::string& number,
+                            CPleaseWaitDlg& pleaseWait);
+
     ExchangeObserver m_exchangeObserver;
+    CExchangeHistory* m_history = nullptr;
+    CommandScope* m_command = nullptr;  // the command running, if any
 
     IWindowPort& m_window;
     CStatusMonitor m_statusMonitor;

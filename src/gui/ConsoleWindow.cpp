@@ -31,6 +31,7 @@
 #include "gui/AmountLineEdit.h"
 #include "gui/AppIcon.h"
 #include "gui/DialogUnits.h"
+#include "gui/HistoryWindow.h"
 #include "gui/PleaseWaitWindow.h"
 #include "gui/PromptDialogs.h"
 #include "gui/ReceiptDialog.h"
@@ -156,6 +157,33 @@ ConsoleWindow::ConsoleWindow(QWidget* parent)
     connect(about, &QShortcut::activated, this, [this] {
         if (m_dlg != nullptr) m_dlg->OnSysCommand(IDM_ABOUTBOX, 0);
     });
+    auto* history = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    connect(history, &QShortcut::activated, this, &ConsoleWindow::ShowHistory);
+}
+
+ConsoleWindow::~ConsoleWindow() {
+    // The history window listens to m_history, which goes before the children do.
+    delete m_historyWindow.data();
+}
+
+void ConsoleWindow::Attach(CConsoleDlg* dlg) {
+    if (m_dlg != nullptr) m_dlg->SetExchangeHistory(nullptr);
+    m_dlg = dlg;
+    if (m_dlg != nullptr) m_dlg->SetExchangeHistory(&m_history);
+}
+
+void ConsoleWindow::ShowHistory() {
+    if (m_historyWindow == nullptr) {
+        m_historyWindow = new HistoryWindow(m_history, this);
+        m_historyWindow->SetResend([this](const std::string& request, const std::string& label) {
+            return m_dlg != nullptr && !Closed() && m_dlg->ResendRequest(request, label);
+        });
+        m_historyWindow->SetCommandRunning(!isEnabled());
+        m_historyWindow->SelectRow(0);
+    }
+    m_historyWindow->show();
+    m_historyWindow->raise();
+    m_historyWindow->activateWindow();
 }
 
 void ConsoleWindow::BuildControls() {
@@ -429,6 +457,7 @@ void ConsoleWindow::DoModalReceipt(const std::string& text) {
 
 void ConsoleWindow::EndDialog(int result) {
     m_ended = true;
+    if (m_historyWindow != nullptr) m_historyWindow->close();
     QDialog::done(result);
 }
 
@@ -463,18 +492,22 @@ void ConsoleWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ConsoleWindow::contextMenuEvent(QContextMenuEvent* event) {
-    // Stands in for the window menu: Close, a separator and the About item.
+    // Stands in for the window menu: Close, a separator, the About item and the history.
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("windowMenu"));
     QAction* close = menu.addAction(tr("&Close"));
     close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     menu.addSeparator();
     QAction* about = menu.addAction(FromView(kAboutMenuItem));
+    QAction* history = menu.addAction(FromView(kHistoryMenuItem));
+    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     QAction* chosen = menu.exec(event->globalPos());
     if (chosen == close) {
         if (m_dlg != nullptr) m_dlg->OnClose();
     } else if (chosen == about) {
         if (m_dlg != nullptr) m_dlg->OnSysCommand(IDM_ABOUTBOX, 0);
+    } else if (chosen == history) {
+        ShowHistory();
     }
 }
 
@@ -490,6 +523,7 @@ void ConsoleWindow::EnableWindow(bool enable) {
     }
     setEnabled(enable);
     for (QWidget* window : owned) window->setEnabled(true);
+    if (m_historyWindow != nullptr) m_historyWindow->SetCommandRunning(!enable);
 }
 
 std::unique_ptr<IPleaseWaitView> ConsoleWindow::CreatePleaseWait(std::function<void()> onCancel) {

@@ -5,11 +5,14 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 
 #include "gui/WidgetText.h"
 
+#include "gui/HistoryWindow.h"
 #include "gui/QtUiThread.h"
+#include "history/ExchangeHistory.h"
 #include "window/WindowPort.h"
 
 class CConsoleDlg;
@@ -19,9 +22,15 @@ class ConsoleWindow : public QDialog, public IWindowPort {
     Q_OBJECT
 public:
     explicit ConsoleWindow(QWidget* parent = nullptr);
+    ~ConsoleWindow() override;
 
-    // The logic that receives this window's events; none until attached.
-    void Attach(CConsoleDlg* dlg) { m_dlg = dlg; }
+    // The logic that receives this window's events, and records its exchanges in this
+    // window's history; none until attached.
+    void Attach(CConsoleDlg* dlg);
+
+    // The "Exchange History" window (Ctrl+H, or the menu): one, modeless, made on first use.
+    void ShowHistory();
+    HistoryWindow* History() const { return m_historyWindow; }
 
     // The widget of a control of the template, or nullptr.
     QWidget* Control(int id) const { return m_controls.value(id, nullptr); }
@@ -82,6 +91,9 @@ private:
     void SendCommand(int id);
 
     CConsoleDlg* m_dlg = nullptr;
+    // The run's exchanges; the window showing them goes before them.
+    CExchangeHistory m_history;
+    QPointer<HistoryWindow> m_historyWindow;
     QWidget* m_content = nullptr;
     QHash<int, QWidget*> m_controls;
     QHash<int, QLabel*> m_labels;

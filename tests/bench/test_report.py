@@ -32,6 +32,15 @@ PROBES = {
             "bare_p90_us": 230, "cancel_median_ms": 0.4, "cancel_max_ms": 51},
     "Runner": {"sales_per_lane": 1000, "bare_median_us": 660, "bare_p99_us": 1100,
                "steps_per_s_1": 1050, "steps_per_s_4": 1400},
+    "History": {"core_fill_total_ms": 300, "core_append_median_us": 30, "core_append_p99_us": 75,
+                "core_append_last_to_first": 1.6, "qt_fill_total_ms": 350,
+                "qt_append_median_us": 33, "qt_append_p99_us": 90,
+                "qt_append_last_to_first": 1.5, "core_filter_columns_median_ms": 0.4,
+                "core_filter_columns_max_ms": 3, "core_filter_bytes_median_ms": 100,
+                "core_filter_bytes_max_ms": 120, "qt_filter_median_ms": 2,
+                "qt_filter_max_ms": 5, "pretty_5kb_median_us": 24, "pretty_10mb_median_ms": 7,
+                "pretty_10mb_max_ms": 150, "diff_10mb_all_changed_ms": 6,
+                "qt_show_10mb_median_ms": 200, "qt_show_10mb_max_ms": 190},
 }
 
 # Google Benchmark counters: (program, benchmark run name, counters of each repetition).
@@ -139,6 +148,13 @@ class ReportTest(unittest.TestCase):
             ("Status / reader: allocations per parse (with 3 lookups)", "met"),
             ("Simulator / cancel event to cancelled reply, max of 20 (median)", "missed"),
             ("Scenario runs / tillbridge-run, 1,000 sales, 4 lanes, steps per second", "-"),
+            # The window's appends at 1.5 x exactly; the core's own 1.6 x is only its baseline.
+            ("History / append, last 1,000 against first 1,000, window open", "met"),
+            ("History / filter 10,000 by the columns, median (max)", "met"),
+            ("History / filter 10,000 by columns and bytes, median (max)", "missed"),  # 100 ms
+            ("History / window's filter field, 10,000 rows, median (max)", "met"),
+            ("History / 10 MB exchange shown, marked against another, median (max)", "missed"),
+            ("History / fill with 10,000 exchanges, window open", "-"),
         ]
         for figure, expected in cases:
             with self.subTest(figure=figure):
@@ -154,6 +170,11 @@ class ReportTest(unittest.TestCase):
                          [2], "1 (2)")
         self.assertEqual(row(markdown, "Reply / same, ratio of medians to bare parse")[2:5],
                          ["2.01 ×", "≤ 2 × bare parse", "parse and least walk 5.00 µs, 1.11 ×"])
+        self.assertEqual(row(markdown, "History / window's filter field, 10,000 rows, median (max)")
+                         [2:5], ["2.00 ms (5.00 ms)", "< 100 ms", "core, columns 400.0 µs"])
+        self.assertEqual(row(markdown, "History / 10 MB exchange shown, marked against another, "
+                                       "median (max)")[2:5],
+                         ["200.0 ms (190.0 ms)", "< 200 ms", "diff of the two 6.00 ms"])
         self.assertIn("Control bridge", text)
 
     def test_repetitions_give_their_median_and_range(self):

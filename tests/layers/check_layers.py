@@ -21,11 +21,13 @@ ALLOWED = {
     "status": {"window", "platform"},
     "dialogs": {"window", "platform"},
     "reply": {"log", "window", "platform"},
-    "app": {"compose", "bridge", "reply", "status", "log", "dialogs", "window", "platform"},
-    "gui": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "window",
+    "history": {"cardnumber", "platform"},
+    "app": {"compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
             "platform"},
-    "runner": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "window",
-               "platform", "cardnumber"},
+    "gui": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
+            "platform"},
+    "runner": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history",
+               "window", "platform", "cardnumber"},
     "sim": {"platform", "cardnumber"},
 }
 

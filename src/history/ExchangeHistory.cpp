@@ -1,0 +1,237 @@
+#include "history/ExchangeHistory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <pugixml.hpp>
+
+#include "cardnumber/CardNumber.h"
+
+namespace {
+
+constexpr std::array<std::string_view, kHistoryColumns> kHeadings = {
+    "Trace", "Time", "Command", "Status", "Return Code", "Text Response", "Duration"};
+
+unsigned char Fold(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
+
+std::string Folded(std::string_view text) {
+    std::string out(text.size(), '\0');
+    std::transform(text.begin(), text.end(), out.begin(),
+                   [](char c) { return static_cast<char>(Fold(c)); });
+    return out;
+}
+
+// The text between the first "<name>" and the first "</name>" after it, as the console's own
+// plain-text reading of a tag does.
+std::string_view TagText(std::string_view text, std::string_view name) {
+    const std::string open = "<" + std::string(name) + ">";
+    const std::string close = "</" + std::string(name) + ">";
+    const std::size_t begin = text.find(open);
+    if (begin == std::string_view::npos) return {};
+    const std::size_t end = text.find(close, begin + open.size());
+    if (end == std::string_view::npos) return {};
+    return text.substr(begin + open.size(), end - begin - open.size());
+}
+
+// All character data inside an element, in document order.
+std::string TextOf(pugi::xml_node element) {
+    std::string text;
+    for (pugi::xml_node node = element.first_child(); node;) {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+            text += node.value();
+        }
+        if (pugi::xml_node child = node.first_child()) {
+            node = child;
+            continue;
+        }
+        while (node != element && !node.next_sibling()) node = node.parent();
+        if (node == element) break;
+        node = node.next_sibling();
+    }
+    return text;
+}
+
+// The reply's status fields: the first element of each name in document order, at any depth.
+struct ReplyStatus final : pugi::xml_tree_walker {
+    pugi::xml_node status, text, hlvxCode, otherCode;
+
+    bool for_each(pugi::xml_node& node) override {
+        if (node.type() != pugi::node_element) return true;
+        const std::string_view name = node.name();
+        if (!status && name == "CmdStatus") status = node;
+        if (!text && name == "TextResponse") text = node;
+        if (!hlvxCode && name == "HLVXReturnCode") hlvxCode = node;
+        if (!otherCode && name.ends_with("ReturnCode")) otherCode = node;
+        return !(status && text && hlvxCode);
+    }
+};
+
+std::string TimeText(std::chrono::system_clock::time_point pressed) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(pressed);
+    std::tm local{};
+    char text[16] = "";
+    if (localtime_r(&seconds, &local) != nullptr)
+        std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+std::string DurationText(std::chrono::steady_clock::duration duration) {
+    const double ms = std::chrono::duration<double, std::milli>(duration).count();
+    char text[32];
+    std::snprintf(text, sizeof text, ms < 100 ? "%.1f ms" : "%.0f ms", ms);
+    return text;
+}
+
+bool WriteWhole(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    return !file.fail();
+}
+
+}  // namespace
+
+std::string_view HistoryColumnHeading(HistoryColumn column) {
+    return kHeadings[static_cast<std::size_t>(column)];
+}
+
+std::string_view HistoryColumnText(const HistoryEntry& entry, HistoryColumn column) {
+    switch (column) {
+        case HistoryColumn::Trace:
+            return entry.traceText;
+        case HistoryColumn::Time:
+            return entry.timeText;
+        case HistoryColumn::Command:
+            return entry.command;
+        case HistoryColumn::Status:
+            return entry.status;
+        case HistoryColumn::ReturnCode:
+            return entry.returnCode;
+        case HistoryColumn::TextResponse:
+            return entry.textResponse;
+        case HistoryColumn::Duration:
+            return entry.durationText;
+    }
+    return {};
+}
+
+std::string CommandOfRequest(std::string_view request) {
+    std::string_view command = TagText(request, "Directive");
+    if (command.empty()) command = TagText(request, "TranCode");
+    return std::string(command);
+}
+
+void CExchangeHistory::Record(ExchangeRecord record) {
+    HistoryEntry& entry = m_entries.emplace_back();
+    entry.traceNumber = record.traceNumber;
+    entry.pressed = record.pressed;
+    entry.duration = record.duration;
+    entry.command = CommandOfRequest(record.request);
+    if (entry.command.empty()) entry.command = std::move(record.label);
+
+    // Only a reply could hold a card number; whichever does is kept with it masked.
+    for (std::string* bytes : {&record.request, &record.reply}) {
+        if (cardnumber::Find(*bytes)) {
+            *bytes = cardnumber::Mask(*bytes);
+            entry.masked = true;
+        }
+    }
+    entry.request = std::move(record.request);
+    entry.reply = std::move(record.reply);
+
+    pugi::xml_document document;
+    if (document.load_buffer(entry.reply.data(), entry.reply.size(), pugi::parse_default,
+                             pugi::encoding_utf8)) {
+        ReplyStatus found;
+        document.traverse(found);
+        entry.status = TextOf(found.status);
+        entry.textResponse = TextOf(found.text);
+        entry.returnCode = TextOf(found.hlvxCode ? found.hlvxCode : found.otherCode);
+    }
+
+    char trace[16];
+    std::snprintf(trace, sizeof trace, "%08d", static_cast<int>(entry.traceNumber));
+    entry.traceText = trace;
+    entry.timeText = TimeText(entry.pressed);
+    entry.durationText = DurationText(entry.duration);
+    for (int c = 0; c < kHistoryColumns; ++c) {
+        if (c > 0) entry.folded += '\x1f';  // no match runs from one column into the next
+        entry.folded += Folded(HistoryColumnText(entry, static_cast<HistoryColumn>(c)));
+    }
+
+    const std::size_t index = m_entries.size() - 1;
+    auto [last, first] = m_lastOfCommand.try_emplace(entry.command, index);
+    if (!first) {
+        entry.previousOfCommand = last->second;
+        last->second = index;
+    }
+    if (m_listener) m_listener(index);
+}
+
+bool CHistoryView::Needle::FoundIn(std::string_view haystack) const {
+    // Horspool: compare from the needle's end, skip by the last byte of the window.
+    const std::size_t n = text.size();
+    if (n == 0) return true;
+    for (std::size_t i = 0; i + n <= haystack.size();) {
+        std::size_t j = n;
+        while (j > 0 && Fold(haystack[i + j - 1]) == static_cast<unsigned char>(text[j - 1])) --j;
+        if (j == 0) return true;
+        i += skip[Fold(haystack[i + n - 1])];
+    }
+    return false;
+}
+
+void CHistoryView::SetFilter(std::string text, bool inBytes) {
+    m_needle.text = Folded(text);
+    m_needle.skip.fill(std::max<std::size_t>(m_needle.text.size(), 1));
+    for (std::size_t i = 0; i + 1 < m_needle.text.size(); ++i) {
+        m_needle.skip[static_cast<unsigned char>(m_needle.text[i])] = m_needle.text.size() - 1 - i;
+    }
+    m_inBytes = inBytes;
+    m_rows.clear();
+    for (std::size_t index = 0; index < m_history.Size(); ++index) {
+        if (Matches(index)) m_rows.push_back(index);
+    }
+}
+
+bool CHistoryView::Matches(std::size_t index) const {
+    if (m_needle.text.empty()) return true;
+    const HistoryEntry& entry = m_history.At(index);
+    if (entry.folded.find(m_needle.text) != std::string::npos) return true;
+    return m_inBytes && (m_needle.FoundIn(entry.request) || m_needle.FoundIn(entry.reply));
+}
+
+std::size_t CHistoryView::RowOfIndex(std::size_t index) const {
+    const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), index);
+    if (found == m_rows.end() || *found != index) return kNoEntry;
+    return static_cast<std::size_t>(m_rows.end() - found) - 1;
+}
+
+std::pair<std::string, std::string> ExchangeFileNames(const HistoryEntry& entry) {
+    std::string command = entry.command.substr(0, 64);
+    for (char& c : command) {
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!keep) c = '_';
+    }
+    if (command.empty()) command = "exchange";
+    const std::string stem = entry.traceText + "_" + command + "_";
+    return {stem + "request.xml", stem + "reply.xml"};
+}
+
+bool SaveExchange(const HistoryEntry& entry, const std::filesystem::path& folder,
+                  std::string& error) {
+    const auto [requestName, replyName] = ExchangeFileNames(entry);
+    for (const auto& [name, bytes] :
+         {std::pair{requestName, &entry.request}, std::pair{replyName, &entry.reply}}) {
+        if (!WriteWhole(folder / name, *bytes)) {
+            error = "Could not write " + (folder / name).string();
+            return false;
+        }
+    }
+    return true;
+}

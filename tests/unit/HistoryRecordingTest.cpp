@@ -1,0 +1,167 @@
+// The exchange history fed by the console's command path, and Send Again through that same
+// path: the in-memory window, the scripted test control and a trace log of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "MemoryWindow.h"
+#include "PrivateNamespace.h"
+#include "TempDir.h"
+#include "TestControl.h"
+#include "app/CommandRunner.h"
+#include "app/ConsoleDlg.h"
+#include "history/ExchangeHistory.h"
+#include "log/TraceLog.h"
+#include "window/ControlIds.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The day file's bytes for one logged text: "\n" stored as CR LF, then the separator record.
+std::string Record(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out + "\r\n----------\r\n";
+}
+
+std::string Reply(const std::string& refNo, const std::string& text) {
+    return "<RStream><CmdResponse><HLVXReturnCode>000000</HLVXReturnCode><CmdStatus>Approved"
+           "</CmdStatus><TextResponse>" +
+           text + "</TextResponse></CmdResponse><RefNo>" + refNo + "</RefNo></RStream>";
+}
+
+class HistoryRecordingTest : public testing::Test {
+protected:
+    HistoryRecordingTest() {
+        std::filesystem::create_directory(kTraceLogDirectory);
+        UseTraceLog(&log);
+        dlg.DoDataExchange();
+        dlg.SetExchangeHistory(&history);
+        window.CheckDlgButton(IDC_FORCE_OFFLINE, true);
+    }
+    ~HistoryRecordingTest() override { UseTraceLog(nullptr); }
+
+    std::string DayFile() {
+        EXPECT_TRUE(log.Shutdown(30s));
+        return dir.Read("HALVORN_LOGS/USA12152026.log");
+    }
+    static std::string Logged(const HistoryEntry& entry) {
+        return Record("[10:00:00]TRACE DATA:" + entry.traceText + "\n" + entry.request);
+    }
+
+    PrivateNamespace space;
+    TempDir dir;
+    CTraceLog log{[] { return LocalTime{2026, 12, 15, 10, 0, 0}; }};
+    TestControl control;
+    CExchangeHistory history;
+    MemoryWindow window;
+    CConsoleDlg dlg{window};
+};
+
+TEST_F(HistoryRecordingTest, EachExchangeUnderTheNumberTheDayLogGivesIt) {
+    const int first = g_traceCounter + 1;
+    control.SetDelayMs(20);
+    const auto before = std::chrono::system_clock::now();
+    control.PushReply(Reply("1", "Ticket started"));
+    window.Click(dlg, IDC_BEGIN_TICKET);
+    control.PushReply("<RStream><BatchSummary><BatchNo>4</BatchNo></BatchSummary></RStream>");
+    control.PushReply("not xml at all");
+    window.Click(dlg, IDC_BATCH_CLOSE);
+    window.Click(dlg, IDC_SERVER_VERSION);  // echoed
+    const auto after = std::chrono::system_clock::now();
+
+    ASSERT_EQ(history.Size(), 4u);
+    const std::vector<int> traces = {first, first + 1, first + 1, first + 2};
+    const std::vector<std::string> commands = {"BeginTicket", "BatchSummary", "BatchClose",
+                                               "ServerVersion"};
+    std::string expectedLog;
+    for (std::size_t i = 0; i < history.Size(); ++i) {
+        const HistoryEntry& entry = history.At(i);
+        EXPECT_EQ(entry.traceNumber, traces[i]);
+        EXPECT_EQ(entry.command, commands[i]);
+        EXPECT_EQ(entry.request, window.messageBoxes.at(2 * i));  // as shown and sent
+        EXPECT_EQ(entry.reply, window.messageBoxes.at(2 * i + 1));
+        EXPECT_GE(entry.duration, 20ms);
+        EXPECT_GE(entry.pressed, before);
+        EXPECT_LE(entry.pressed, after);
+        expectedLog += Logged(entry) + Record("[10:00:00]\n" + entry.reply);
+    }
+    // The batch close's two exchanges carry the one press.
+    EXPECT_EQ(history.At(1).pressed, history.At(2).pressed);
+    EXPECT_LT(history.At(0).pressed, history.At(1).pressed);
+    EXPECT_EQ(history.At(0).status, "Approved");
+    EXPECT_EQ(history.At(0).textResponse, "Ticket started");
+    EXPECT_EQ(history.At(2).status, "");
+    EXPECT_EQ(DayFile(), expectedLog);
+}
+
+TEST_F(HistoryRecordingTest, SendAgainSendsTheExactBytesAsANewCommand) {
+    const int first = g_traceCounter + 1;
+    control.PushReply(Reply("111", "APPROVED"));
+    window.Click(dlg, IDC_AUTHORIZATION);
+    ASSERT_EQ(history.Size(), 1u);
+    const std::string request = history.At(0).request;
+
+    // What a fresh press would compose is no longer that request.
+    window.SetDlgItemText(IDC_AMOUNT, "9.99");
+    window.CheckDlgButton(IDC_FORCE_OFFLINE, false);
+    window.messageBoxes.clear();
+    window.journal.clear();
+    std::vector<std::string> labels;
+    window.onMessageBox = [&](const std::string&) { labels.push_back(window.pleaseWait.label); };
+    control.PushReply(Reply("222", "AGAIN"));
+    ASSERT_TRUE(dlg.ResendRequest(request, "Send Again Authorization"));
+
+    EXPECT_EQ(control.LastRequest(), request);
+    EXPECT_EQ(g_traceCounter, first + 1);
+    EXPECT_EQ(window.journal, (std::vector<std::string>{"PleaseWait open", "MessageBox " + request,
+                                                        "MessageBox " + Reply("222", "AGAIN"),
+                                                        "PleaseWait close"}));
+    EXPECT_EQ(labels, std::vector<std::string>(2, "Send Again Authorization"));
+    EXPECT_EQ(window.GetDlgItemText(IDC_REFERENCE_NO), "222");  // interpreted like any reply
+    EXPECT_EQ(window.GetDlgItemText(IDC_TEXT_RESPONSE), "AGAIN");
+    EXPECT_TRUE(window.IsWindowEnabled());
+
+    ASSERT_EQ(history.Size(), 2u);
+    EXPECT_EQ(history.At(1).traceNumber, first + 1);
+    EXPECT_EQ(history.At(1).request, request);
+    EXPECT_EQ(history.PreviousOfCommand(history.At(1)), &history.At(0));
+    EXPECT_EQ(DayFile(), Logged(history.At(0)) + Record("[10:00:00]\n" + history.At(0).reply) +
+                             Logged(history.At(1)) +
+                             Record("[10:00:00]\n" + Reply("222", "AGAIN")));
+}
+
+TEST_F(HistoryRecordingTest, SendAgainWhileACommandRunsDoesNothing) {
+    window.Click(dlg, IDC_GET_ID);
+    const std::string request = history.At(0).request;
+    const int number = g_traceCounter;
+    std::vector<bool> refused;
+    window.onMessageBox = [&](const std::string&) {
+        refused.push_back(!dlg.ResendRequest(request, "Send Again"));
+    };
+    window.Click(dlg, IDC_GET_PHONE_NUMBER);
+    EXPECT_EQ(refused, (std::vector<bool>{true, true}));
+    EXPECT_EQ(g_traceCounter, number + 1);
+    EXPECT_EQ(history.Size(), 2u);
+    EXPECT_EQ(window.pleaseWait.opened, 2);
+}
+
+// A request sent again offers Cancel as its own button does: Get Signature never does.
+TEST_F(HistoryRecordingTest, SendAgainKeepsTheCancelRuleOfTheRequestsButton) {
+    for (int id : {IDC_GET_SIGNATURE, IDC_END_TICKET}) {
+        window.Click(dlg, id);
+        bool cancelShown = false;
+        window.onMessageBox = [&](const std::string&) {
+            cancelShown = cancelShown || window.pleaseWait.cancelVisible;
+        };
+        ASSERT_TRUE(dlg.ResendRequest(history.At(history.Size() - 1).request, "Send Again"));
+        window.onMessageBox = nullptr;
+        EXPECT_EQ(cancelShown, FindRequestCommand(id)->cancelAllowed) << id;
+    }
+}
+
+}  // namespace
