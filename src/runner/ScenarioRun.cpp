@@ -1,5 +1,7 @@
 #include "runner/ScenarioRun.h"
 
+#include <re2/re2.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -7,7 +9,6 @@
 #include <map>
 #include <optional>
 #include <pugixml.hpp>
-#include <regex>
 
 #include "app/ConsoleDlg.h"
 #include "platform/DelayedAction.h"
@@ -274,7 +275,8 @@ private:
             case ValueCheck::Kind::Contains:
                 return actual && actual->find(expected) != std::string::npos;
             case ValueCheck::Kind::Regex:
-                return actual && std::regex_search(*actual, std::regex(expected));
+                // Searched anywhere in the text, as the pattern's own anchors allow.
+                return actual && check.pattern && RE2::PartialMatch(*actual, *check.pattern);
         }
         return false;
     }
