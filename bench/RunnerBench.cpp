@@ -1,6 +1,7 @@
 // Scenario-run probe: steps per second of tillbridge-run for 1,000 sales at instant speed from
 // one lane and from four, beside the bare round trip of one request through the real plug-in
-// to the same simulator in the same run. Numbers only.
+// to the same simulator in the same run, and one lane's steps per second as a share of those
+// round trips per second. Numbers only.
 //
 //   build/bench/bench/RunnerBench [sales per lane, default 1000]
 
@@ -97,12 +98,23 @@ int main(int argc, char** argv) {
                 trips[trips.size() / 2], trips[trips.size() * 99 / 100]);
     std::printf("tillbridge-run, %d sales (5 steps each), 1 lane:  %.0f steps/s\n", sales, one);
     std::printf("tillbridge-run, %d sales per lane, 4 lanes:       %.0f steps/s\n", sales, four);
+    // Both rates are counts over elapsed time, so the slow tail weighs in each alike. Four of a
+    // sale's five steps are requests: a lane that added nothing to the bare round trips would
+    // run at about 1.25 times their rate.
+    double tripsTotalUs = 0;
+    for (double trip : trips) tripsTotalUs += trip;
+    const double tripsPerSecond = 1e6 * static_cast<double>(trips.size()) / tripsTotalUs;
+    std::printf("bare round trips back to back: %.0f per second\n", tripsPerSecond);
+    std::printf("1 lane's steps per second / bare round trips per second: %.2f\n",
+                one / tripsPerSecond);
     // The same figures, one "figure NAME VALUE" line each, for bench/run.sh.
     std::printf("figure sales_per_lane %d\n", sales);
     std::printf("figure bare_median_us %.3f\n", trips[trips.size() / 2]);
     std::printf("figure bare_p99_us %.3f\n", trips[trips.size() * 99 / 100]);
     std::printf("figure steps_per_s_1 %.3f\n", one);
     std::printf("figure steps_per_s_4 %.3f\n", four);
+    std::printf("figure bare_per_s %.3f\n", tripsPerSecond);
+    std::printf("figure steps_to_trips_1 %.3f\n", one / tripsPerSecond);
     sim->Stop();
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::filesystem::remove_all(dir);
