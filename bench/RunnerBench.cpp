@@ -1,7 +1,7 @@
 // Scenario-run probe: steps per second of tillbridge-run for 1,000 sales at instant speed from
-// one lane and from four, beside the bare round trip of one request through the real plug-in
-// to the same simulator in the same run, and one lane's steps per second as a share of those
-// round trips per second. Numbers only.
+// one lane (in five runs of 200, taking turns with the round trips below) and from four, beside
+// the bare round trip of one request through the real plug-in to the same simulator in the same
+// run, and one lane's steps per second as a share of those round trips per second. Numbers only.
 //
 //   build/bench/bench/RunnerBench [sales per lane, default 1000]
 
@@ -40,8 +40,11 @@ std::string Lane(const std::string& name, int sales) {
            "          - press: End Ticket\n";
 }
 
-// Runs tillbridge-run on a scenario of `lanes` lanes; returns steps per second.
-double StepsPerSecond(const std::filesystem::path& dir, int lanes, int sales) {
+// Steps of a scenario of `lanes` lanes of `sales` sales: a set, then five steps a sale.
+double Steps(int lanes, int sales) { return lanes * (1.0 + sales * 5.0); }
+
+// Runs tillbridge-run on a scenario of `lanes` lanes; returns its seconds, start-up included.
+double RunSeconds(const std::filesystem::path& dir, int lanes, int sales) {
     std::string yaml = "scenario: bench\nlanes:\n";
     for (int i = 0; i < lanes; ++i) yaml += Lane("lane" + std::to_string(i + 1), sales);
     const auto file = dir / ("bench-" + std::to_string(lanes) + ".yaml");
@@ -54,9 +57,7 @@ double StepsPerSecond(const std::filesystem::path& dir, int lanes, int sales) {
         std::fprintf(stderr, "tillbridge-run failed; see %s\n", (dir / "run.log").c_str());
         std::exit(1);
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double steps = lanes * (1.0 + sales * 5.0);
-    return steps / seconds;
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 }  // namespace
@@ -78,32 +79,42 @@ int main(int argc, char** argv) {
     }
 
     // The bare round trip: Server Version through the plug-in on a worker thread, as a press.
+    // One lane and the bare round trips take turns in five rounds (100 round trips, then a lane
+    // of a fifth of the sales), so that both see the same moments of a machine whose load
+    // changes; both rates are counts over elapsed time, so a slow tail weighs in each alike.
     SetControlLibraryPath(TILLGATE_CONTROL_PLUGIN);
     MemoryWindow window;
     const std::string request =
         "<?xml "
         "version=\"1.0\"?>\r\n<TStream>\r\n\t<Admin>\r\n\t\t<TranCode>ServerVersion</TranCode>"
         "\r\n\t</Admin>\r\n</TStream>\r\n";
+    const int rounds = std::min(5, sales);
     std::vector<double> trips;
-    for (int i = 0; i < 500; ++i) {
-        const auto start = Clock::now();
-        RunControl(window, request, nullptr);
-        trips.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    double tripsUs = 0;
+    double laneSeconds = 0;
+    double laneSteps = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < 100; ++i) {
+            const auto start = Clock::now();
+            RunControl(window, request, nullptr);
+            trips.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            tripsUs += trips.back();
+        }
+        const int part = sales / rounds + (round < sales % rounds ? 1 : 0);
+        laneSeconds += RunSeconds(dir, 1, part);
+        laneSteps += Steps(1, part);
     }
     std::sort(trips.begin(), trips.end());
-
-    const double one = StepsPerSecond(dir, 1, sales);
-    const double four = StepsPerSecond(dir, 4, sales);
+    const double tripsPerSecond = 1e6 * static_cast<double>(trips.size()) / tripsUs;
+    const double one = laneSteps / laneSeconds;
+    const double four = Steps(4, sales) / RunSeconds(dir, 4, sales);
     std::printf("bare round trip through the plug-in: median %.0f us, p99 %.0f us\n",
                 trips[trips.size() / 2], trips[trips.size() * 99 / 100]);
     std::printf("tillbridge-run, %d sales (5 steps each), 1 lane:  %.0f steps/s\n", sales, one);
     std::printf("tillbridge-run, %d sales per lane, 4 lanes:       %.0f steps/s\n", sales, four);
-    // Both rates are counts over elapsed time, so the slow tail weighs in each alike. Four of a
-    // sale's five steps are requests: a lane that added nothing to the bare round trips would
-    // run at about 1.25 times their rate.
-    double tripsTotalUs = 0;
-    for (double trip : trips) tripsTotalUs += trip;
-    const double tripsPerSecond = 1e6 * static_cast<double>(trips.size()) / tripsTotalUs;
+    // Four of a sale's five steps are requests: a lane that added nothing to the bare round
+    // trips would run at about 1.25 times their rate.
     std::printf("bare round trips back to back: %.0f per second\n", tripsPerSecond);
     std::printf("1 lane's steps per second / bare round trips per second: %.2f\n",
                 one / tripsPerSecond);
