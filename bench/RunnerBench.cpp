@@ -1,7 +1,8 @@
 // Scenario-run probe: steps per second of tillbridge-run for 1,000 sales at instant speed from
 // one lane (in five runs of 200, taking turns with the round trips below) and from four, beside
 // the bare round trip of one request through the real plug-in to the same simulator in the same
-// run, and one lane's steps per second as a share of those round trips per second. Numbers only.
+// run, and one lane's steps per second as a share of those round trips per second; beside that,
+// the floor: the steps per second of a sale's own requests sent bare. Numbers only.
 //
 //   build/bench/bench/RunnerBench [sales per lane, default 1000]
 
@@ -15,12 +16,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/ConsoleDlg.h"
 #include "bridge/CancelEvent.h"
 #include "bridge/ControlBridge.h"
 #include "platform/ChildProcess.h"
 #include "platform/NamedEvent.h"
 #include "platform/ObjectNames.h"
 #include "platform/Process.h"
+#include "window/ControlIds.h"
 #include "window/MemoryWindow.h"
 
 namespace {
@@ -60,6 +63,28 @@ double RunSeconds(const std::filesystem::path& dir, int lanes, int sales) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// A sale's four requests as a lane composes them (the console on the in-memory window, the
+// same options set), captured as the console sends them to the simulator once.
+std::vector<std::string> SaleRequests() {
+    MemoryWindow window;
+    CConsoleDlg dlg{window};
+    std::vector<std::string> requests;
+    dlg.SetExchangeObserver([&requests](const std::string& request, const std::string&) {
+        requests.push_back(request);
+    });
+    dlg.OnInitDialog();
+    window.Click(dlg, IDC_SUPPRESS_DIALOGS);
+    for (int id : {IDC_BEGIN_TICKET, IDC_CARD_DATA_COLLECTION, IDC_AUTHORIZATION, IDC_END_TICKET})
+        window.Click(dlg, id);
+    return requests;
+}
+
+double MicrosecondsOf(MemoryWindow& window, const std::string& request) {
+    const auto start = Clock::now();
+    RunControl(window, request, nullptr);
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,10 +104,13 @@ int main(int argc, char** argv) {
     }
 
     // The bare round trip: Server Version through the plug-in on a worker thread, as a press.
-    // One lane and the bare round trips take turns in five rounds (100 round trips, then a lane
-    // of a fifth of the sales), so that both see the same moments of a machine whose load
-    // changes; both rates are counts over elapsed time, so a slow tail weighs in each alike.
+    // The floor of a lane: the four requests of its sales sent the same way, back to back, with
+    // none of the console's work around them. One lane, the bare round trips and the floor take
+    // turns in five rounds (100 round trips, 25 sales' requests, then a lane of a fifth of the
+    // sales), so that all three see the same moments of a machine whose load changes; the rates
+    // are counts over elapsed time, so a slow tail weighs in each alike.
     SetControlLibraryPath(TILLGATE_CONTROL_PLUGIN);
+    const std::vector<std::string> sale = SaleRequests();
     MemoryWindow window;
     const std::string request =
         "<?xml "
@@ -91,15 +119,17 @@ int main(int argc, char** argv) {
     const int rounds = std::min(5, sales);
     std::vector<double> trips;
     double tripsUs = 0;
+    double floorUs = 0;
+    double floorSales = 0;
     double laneSeconds = 0;
     double laneSteps = 0;
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < 100; ++i) {
-            const auto start = Clock::now();
-            RunControl(window, request, nullptr);
-            trips.push_back(
-                std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            trips.push_back(MicrosecondsOf(window, request));
             tripsUs += trips.back();
+        }
+        for (int i = 0; i < 25; ++i, ++floorSales) {
+            for (const std::string& step : sale) floorUs += MicrosecondsOf(window, step);
         }
         const int part = sales / rounds + (round < sales % rounds ? 1 : 0);
         laneSeconds += RunSeconds(dir, 1, part);
@@ -107,6 +137,8 @@ int main(int argc, char** argv) {
     }
     std::sort(trips.begin(), trips.end());
     const double tripsPerSecond = 1e6 * static_cast<double>(trips.size()) / tripsUs;
+    // Five steps a sale: its four requests and the expectation, which sends nothing.
+    const double floorStepsPerSecond = 1e6 * floorSales * 5 / floorUs;
     const double one = laneSteps / laneSeconds;
     const double four = Steps(4, sales) / RunSeconds(dir, 4, sales);
     std::printf("bare round trip through the plug-in: median %.0f us, p99 %.0f us\n",
@@ -118,6 +150,8 @@ int main(int argc, char** argv) {
     std::printf("bare round trips back to back: %.0f per second\n", tripsPerSecond);
     std::printf("1 lane's steps per second / bare round trips per second: %.2f\n",
                 one / tripsPerSecond);
+    std::printf("floor: a sale's own requests, bare, back to back: %.0f steps/s (%.2f of them)\n",
+                floorStepsPerSecond, one / floorStepsPerSecond);
     // The same figures, one "figure NAME VALUE" line each, for bench/run.sh.
     std::printf("figure sales_per_lane %d\n", sales);
     std::printf("figure bare_median_us %.3f\n", trips[trips.size() / 2]);
@@ -126,6 +160,7 @@ int main(int argc, char** argv) {
     std::printf("figure steps_per_s_4 %.3f\n", four);
     std::printf("figure bare_per_s %.3f\n", tripsPerSecond);
     std::printf("figure steps_to_trips_1 %.3f\n", one / tripsPerSecond);
+    std::printf("figure floor_steps_per_s %.3f\n", floorStepsPerSecond);
     sim->Stop();
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::filesystem::remove_all(dir);

@@ -281,17 +281,20 @@ def rows(r, meta):
     # as a share of the round trips per second.
     trip_m, trip_99 = fig("Runner", "bare_median_us"), fig("Runner", "bare_p99_us")
     trips, share = fig("Runner", "bare_per_s"), fig("Runner", "steps_to_trips_1")
+    floor = fig("Runner", "floor_steps_per_s")
     sales = r.figures("Runner").get("sales_per_lane")
     for n in (1, 4):
         f = fig("Runner", "steps_per_s_%d" % n)
         measured = f.show(rate)
-        if n == 1 and share.ok:
-            measured += ", %.2f × round trips/s" % share.value
+        baseline = "bare plug-in round trip %s (p99 %s), %s back to back" % (
+            trip_m.show(us), trip_99.show(us), trips.show(rate))
+        if n == 1:
+            if share.ok:
+                measured += ", %.2f × round trips/s" % share.value
+            baseline += "; floor: a sale's own requests bare, %s steps" % floor.show(rate)
         add("Scenario runs", "tillbridge-run, %s sales, %d lane%s, steps per second"
             % ("{:,.0f}".format(sales) if sales else "?", n, "" if n == 1 else "s"),
-            measured, "≥ 0.8 × round trips/s" if n == 1 else "no goal",
-            "bare plug-in round trip %s (p99 %s), %s back to back"
-            % (trip_m.show(us), trip_99.show(us), trips.show(rate)),
+            measured, "≥ 0.8 × round trips/s" if n == 1 else "no goal", baseline,
             verdict(lambda: share.value >= 0.8, share) if n == 1 else NO_GOAL)
     return out
 

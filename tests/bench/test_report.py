@@ -32,7 +32,7 @@ PROBES = {
             "bare_p90_us": 230, "cancel_median_ms": 0.4, "cancel_max_ms": 51},
     "Runner": {"sales_per_lane": 1000, "bare_median_us": 660, "bare_p99_us": 1100,
                "steps_per_s_1": 1050, "steps_per_s_4": 1400, "bare_per_s": 1312.5,
-               "steps_to_trips_1": 0.8},
+               "steps_to_trips_1": 0.8, "floor_steps_per_s": 1500},
 }
 
 # Google Benchmark counters: (program, benchmark run name, counters of each repetition).
@@ -155,7 +155,8 @@ class ReportTest(unittest.TestCase):
         self.assertEqual(row(markdown, "Scenario runs / tillbridge-run, 1,000 sales, 1 lane, steps "
                                        "per second")[2:5],
                          ["1,050/s, 0.80 × round trips/s", "≥ 0.8 × round trips/s",
-                          "bare plug-in round trip 660.0 µs (p99 1.10 ms), 1,312/s back to back"])
+                          "bare plug-in round trip 660.0 µs (p99 1.10 ms), 1,312/s back to back; "
+                          "floor: a sale's own requests bare, 1,500/s steps"])
         self.assertEqual(row(markdown, "Trace log / Log caller, burst, p99.9")[2:5],
                          ["12.0 µs", "≤ 10 µs", "bare format and copy 3.00 µs"])
         self.assertEqual(row(markdown, "Status / reader: allocations per parse (with 3 lookups)")
