@@ -1,18 +1,18 @@
-// What one request through the control bridge costs the console: a new worker thread, the
-// library's load, create, run, query, the call, the releases, the unload and the wait on a
-// headless UI thread, timed on that thread from RunControl's call to its return. Each request
-// alternates with a direct in-process call of the same control (the same functions of a
-// private copy of the library, on the calling thread), so both see the same machine.
+// What one request through the control bridge costs the console beyond the control's own work:
+// a new worker thread, create, run, query, the call, the releases and the wait on a headless
+// UI thread, timed on that thread from RunControl's call to its return. The library stays
+// loaded between requests; the first request of each run loads it and is timed apart. Each
+// request is followed, in the same iteration, by a direct in-process call of the same control
+// (the same functions of a private copy of the library, on the calling thread) and by the floor
+// of the design, an empty worker thread and the wait for its end, so all three see the same
+// machine.
 //
 //   cmake --preset bench && cmake --build build/bench --target ControlBench
 //   build/bench/bench/ControlBench
 //
-// Two controls, each loaded by every request and unloaded after it: the echo test control (C++,
-// with the C++ runtime among its dependencies) and the minimal C control of docs/examples. (The
-// loader may keep a C++ library loaded when it is the first to define a unique symbol; in this
-// program it does not.) Two more cases: the echo control held open by the bench, so that no
-// request loads or unloads it, and the floor of the design, an empty worker thread and the wait
-// for its end.
+// Two controls: the echo test control (C++, with the C++ runtime among its dependencies) and
+// the minimal C control of docs/examples. The goal is on the cost beyond the call: per request,
+// the bridge's time less the direct call's, at p99, against the empty worker's p99.
 
 #include <benchmark/benchmark.h>
 #include <tillbridge/control.h>
@@ -117,44 +117,76 @@ double At(std::vector<double>& samples, double quantile) {
     return samples[static_cast<std::size_t>(quantile * static_cast<double>(samples.size() - 1))];
 }
 
-void BM_RequestThroughTheBridge(benchmark::State& state, const char* libraryPath, bool holdOpen) {
+double MicrosecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// The floor of one thread per request: start a worker that does nothing and wait for its end
+// on the headless UI thread, as RunControl does. False when no thread could be started.
+bool EmptyWorkerRoundTrip(MemoryWindow& window) {
+    platform::Thread worker;
+    if (!worker.Start([] {})) return false;
+    const platform::WaitHandle ended = worker.EndedHandle();
+    window.ui.WaitWithMessagePump({&ended, 1});
+    worker.Join();
+    return true;
+}
+
+void BM_RequestThroughTheBridge(benchmark::State& state, const char* libraryPath) {
     // A private name space with the server's cancel event in it: the reset before each request
     // is the plain store it is when the server runs, and a real server is never touched.
     PrivateNamespace space;
     const auto server = platform::NamedEvent::Create(kCancelEventName);
     TempDir dir;
-    // The direct calls use a copy, so that the bridge's own loads stay what they are.
+    // The direct calls use a copy, so that the bridge's library is the bridge's alone.
     const std::filesystem::path copy = dir.Path() / "direct-copy.so";
     std::filesystem::copy_file(libraryPath, copy);
     const DirectControl direct(copy.string());
-    // Held open, the bridge's load and unload become reference counts: what keeping the
-    // library loaded between requests would save.
-    const auto held = holdOpen ? platform::ControlLibrary::Load(libraryPath) : nullptr;
     MemoryWindow window;
-    SetControlLibraryPath(libraryPath);
     const std::string request = SampleRequest();
 
-    std::vector<double> bridgeUs;
-    std::vector<double> directUs;
+    // Another path before, so this run's first request loads the library.
+    SetControlLibraryPath("");
+    SetControlLibraryPath(libraryPath);
+    const auto first = Clock::now();
+    const bool loaded = !RunControl(window, request, nullptr).empty();
+    const double firstUs = MicrosecondsSince(first);
+    if (!loaded) state.SkipWithError("the control did not answer");
+
+    std::vector<double> bridgeUs, directUs, beyondUs, emptyUs;
     for (auto _ : state) {
         const auto start = Clock::now();
         const std::string reply = RunControl(window, request, nullptr);
+        const double bridge = MicrosecondsSince(start);
         const auto middle = Clock::now();
         const std::string expected = direct.Call(request);
-        const auto end = Clock::now();
+        const double call = MicrosecondsSince(middle);
+        const auto floor = Clock::now();
+        if (!EmptyWorkerRoundTrip(window)) {
+            state.SkipWithError("no thread");
+            break;
+        }
+        emptyUs.push_back(MicrosecondsSince(floor));
         if (reply != expected || reply.empty()) {
             state.SkipWithError("the bridge's reply differs from the direct call's");
             break;
         }
-        bridgeUs.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
-        directUs.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
+        bridgeUs.push_back(bridge);
+        directUs.push_back(call);
+        beyondUs.push_back(bridge - call);
     }
     if (!bridgeUs.empty()) {
+        state.counters["first_request_us"] = firstUs;
         state.counters["bridge_median_us"] = At(bridgeUs, 0.50);
         state.counters["bridge_p99_us"] = At(bridgeUs, 0.99);
         state.counters["direct_median_us"] = At(directUs, 0.50);
         state.counters["direct_p99_us"] = At(directUs, 0.99);
-        state.counters["extra_p99_us"] = At(bridgeUs, 0.99) - At(directUs, 0.99);
+        state.counters["beyond_median_us"] = At(beyondUs, 0.50);
+        state.counters["beyond_p99_us"] = At(beyondUs, 0.99);
+        state.counters["empty_median_us"] = At(emptyUs, 0.50);
+        state.counters["empty_p99_us"] = At(emptyUs, 0.99);
+        // The goal's figure: how far the cost beyond the call lies above the floor, at p99.
+        state.counters["beyond_over_empty_p99_us"] = At(beyondUs, 0.99) - At(emptyUs, 0.99);
         state.counters["request_bytes"] = static_cast<double>(request.size());
     }
 
@@ -162,43 +194,14 @@ void BM_RequestThroughTheBridge(benchmark::State& state, const char* libraryPath
     g_hCancelEvent.reset();
     if (server) server->Unlink();
 }
-BENCHMARK_CAPTURE(BM_RequestThroughTheBridge, echo_test_control, TILLBRIDGE_TEST_CONTROL, false)
+BENCHMARK_CAPTURE(BM_RequestThroughTheBridge, echo_test_control, TILLBRIDGE_TEST_CONTROL)
     ->MinTime(3.0)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_RequestThroughTheBridge, minimal_control, TILLBRIDGE_MINIMAL_CONTROL, false)
+BENCHMARK_CAPTURE(BM_RequestThroughTheBridge, minimal_control, TILLBRIDGE_MINIMAL_CONTROL)
     ->MinTime(3.0)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_RequestThroughTheBridge, echo_test_control_held_open, TILLBRIDGE_TEST_CONTROL,
-                  true)
-    ->MinTime(3.0)
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
-
-// The floor of one thread per request: start a worker that does nothing and wait for its end
-// on the headless UI thread, as RunControl does.
-void BM_EmptyWorkerRoundTrip(benchmark::State& state) {
-    MemoryWindow window;
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        platform::Thread worker;
-        if (!worker.Start([] {})) {
-            state.SkipWithError("no thread");
-            break;
-        }
-        const platform::WaitHandle ended = worker.EndedHandle();
-        window.ui.WaitWithMessagePump({&ended, 1});
-        worker.Join();
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    if (!samples.empty()) {
-        state.counters["median_us"] = At(samples, 0.50);
-        state.counters["p99_us"] = At(samples, 0.99);
-    }
-}
-BENCHMARK(BM_EmptyWorkerRoundTrip)->MinTime(3.0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

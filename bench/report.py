@@ -181,35 +181,36 @@ def rows(r, meta):
     add("Trace log", "writer, records per second to tmpfs", measured, "≥ 0.5 × loop",
         "buffered fwrite loop " + loop.show(rate), verdict(lambda: share.value >= 0.5, share))
 
-    # One request through the control bridge beside the direct call of the same control.
+    # One request through the control bridge beside, in the same iterations, the direct call
+    # of the same control and an empty worker thread: the cost beyond the call against that floor.
     bridge = "BM_RequestThroughTheBridge/"
     echo = bridge + "echo_test_control"
-    b99, d99 = gb("ControlBench", echo, "bridge_p99_us"), gb("ControlBench", echo, "direct_p99_us")
-    extra = gb("ControlBench", echo, "extra_p99_us")
-    measured = b99.show(us)
-    if extra.ok:
-        measured += ", +%s" % us(extra.value)
-    add("Control bridge", "echo control request, p99", measured, "≤ direct p99 + 200 µs",
-        "direct call p99 " + d99.show(us), verdict(lambda: extra.value <= 200, extra))
+    beyond, empty99 = (gb("ControlBench", echo, k) for k in ("beyond_p99_us", "empty_p99_us"))
+    over = gb("ControlBench", echo, "beyond_over_empty_p99_us")
+    measured = beyond.show(us)
+    if over.ok:
+        measured += (", %s over the floor" % us(over.value) if over.value >= 0 else
+                     ", %s under the floor" % us(-over.value))
+    add("Control bridge", "echo control request beyond the call, p99", measured,
+        "≤ empty worker p99 + 100 µs", "empty worker thread p99 " + empty99.show(us),
+        verdict(lambda: over.value <= 100, over))
     bm, dm = gb("ControlBench", echo, "bridge_median_us"), gb("ControlBench", echo,
                                                                "direct_median_us")
+    em = gb("ControlBench", echo, "empty_median_us")
     add("Control bridge", "echo control request, median", bm.show(us), "no goal",
-        "direct call median " + dm.show(us), NO_GOAL)
+        "direct call median %s, empty worker %s" % (dm.show(us), em.show(us, False)), NO_GOAL)
     minimal = bridge + "minimal_control"
-    mm, m99 = gb("ControlBench", minimal, "bridge_median_us"), gb("ControlBench", minimal,
-                                                                   "bridge_p99_us")
-    mdm = gb("ControlBench", minimal, "direct_median_us")
-    add("Control bridge", "minimal C control request, median (p99)",
-        "%s (%s)" % (mm.show(us), m99.show(us, False)), "no goal",
-        "direct call median " + mdm.show(us),
-        NO_GOAL)
-    held = bridge + "echo_test_control_held_open"
-    hm, h99 = gb("ControlBench", held, "bridge_median_us"), gb("ControlBench", held,
-                                                                "bridge_p99_us")
-    em, e99 = (gb("ControlBench", "BM_EmptyWorkerRoundTrip", k) for k in ("median_us", "p99_us"))
-    add("Control bridge", "echo control held open, median (p99)",
-        "%s (%s)" % (hm.show(us), h99.show(us, False)), "no goal",
-        "empty worker thread %s (%s)" % (em.show(us), e99.show(us, False)), NO_GOAL)
+    mm, mb99 = gb("ControlBench", minimal, "bridge_median_us"), gb("ControlBench", minimal,
+                                                                    "beyond_p99_us")
+    me99 = gb("ControlBench", minimal, "empty_p99_us")
+    add("Control bridge", "minimal C control request, median (beyond the call, p99)",
+        "%s (%s)" % (mm.show(us), mb99.show(us, False)), "no goal",
+        "empty worker thread p99 " + me99.show(us), NO_GOAL)
+    first, mfirst = gb("ControlBench", echo, "first_request_us"), gb("ControlBench", minimal,
+                                                                     "first_request_us")
+    add("Control bridge", "first request, loads the library: echo (minimal)",
+        "%s (%s)" % (first.show(us), mfirst.show(us, False)), "no goal",
+        "later requests: median above", NO_GOAL)
 
     # The UI thread's dispatches during a two-second wait.
     for source, label in (("timer", "0 ms timer gap"), ("posted", "posted task gap"),
@@ -279,15 +280,25 @@ def rows(r, meta):
         "%s (%s)" % (cancel_max.show(ms), cancel_m.show(ms)), "≤ 50 ms", "none measured",
         verdict(lambda: cancel_max.value <= 50, cancel_max))
 
-    # Scenario runs beside the bare round trip through the plug-in.
+    # Scenario runs beside the bare round trip through the plug-in; one lane's steps per second
+    # as a share of the round trips per second.
     trip_m, trip_99 = fig("Runner", "bare_median_us"), fig("Runner", "bare_p99_us")
+    trips, share = fig("Runner", "bare_per_s"), fig("Runner", "steps_to_trips_1")
+    floor = fig("Runner", "floor_steps_per_s")
     sales = r.figures("Runner").get("sales_per_lane")
     for n in (1, 4):
         f = fig("Runner", "steps_per_s_%d" % n)
+        measured = f.show(rate)
+        baseline = "bare plug-in round trip %s (p99 %s), %s back to back" % (
+            trip_m.show(us), trip_99.show(us), trips.show(rate))
+        if n == 1:
+            if share.ok:
+                measured += ", %.2f × round trips/s" % share.value
+            baseline += "; floor: a sale's own requests bare, %s steps" % floor.show(rate)
         add("Scenario runs", "tillbridge-run, %s sales, %d lane%s, steps per second"
             % ("{:,.0f}".format(sales) if sales else "?", n, "" if n == 1 else "s"),
-            f.show(rate), "no goal",
-            "bare plug-in round trip %s (p99 %s)" % (trip_m.show(us), trip_99.show(us)), NO_GOAL)
+            measured, "≥ 0.8 × round trips/s" if n == 1 else "no goal", baseline,
+            verdict(lambda: share.value >= 0.8, share) if n == 1 else NO_GOAL)
     # The exchange history with 10,000 exchanges: the core alone, then the window open on it.
     h = "History"
     times = lambda v: "%.2f ×" % v  # noqa: E731

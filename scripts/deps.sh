@@ -3,9 +3,9 @@
 # are missing, so a second run costs one dpkg query. `scripts/deps.sh fuzz` adds clang and its
 # libFuzzer runtime for the fuzz preset.
 set -euo pipefail
-packages=(g++ cmake ninja-build qt6-base-dev libpugixml-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libyaml-cpp-dev libarchive-dev libssl-dev libcli11-dev dpkg-dev lintian
-          xvfb xauth fonts-dejavu-core fonts-liberation desktop-file-utils)
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev libpugixml-dev libgtest-dev libgmock-dev
+          libbenchmark-dev libyaml-cpp-dev libre2-dev libarchive-dev libssl-dev libcli11-dev
+          dpkg-dev lintian xvfb xauth fonts-dejavu-core fonts-liberation desktop-file-utils)
 for extra in "$@"; do
     case "$extra" in
         fuzz) packages+=(clang libclang-rt-14-dev) ;;

@@ -1,9 +1,12 @@
 /* The payment control plug-in interface of the Tillbridge console.
  *
  * A control is a shared library that exports the functions below with C linkage. The console
- * loads it once per request on a worker thread of its own, and on that thread calls, in order:
+ * loads it on the first request's worker thread and keeps it loaded until the process ends;
+ * its static state therefore outlives each instance. Every request runs on a worker thread of
+ * its own, which calls, in order:
  *
- *   tb_control_abi_version()                 must return TB_CONTROL_ABI_VERSION
+ *   tb_control_abi_version()                 when this request loads the library: must return
+ *                                            TB_CONTROL_ABI_VERSION
  *   tb_thread_start()                        once per worker thread, before anything else
  *   tb_control_create(&control)              a new instance for this request
  *   tb_control_run(control)                  put it into its running state
@@ -17,7 +20,8 @@
  * Texts are 8-bit bytes in the locale's encoding (UTF-8) with an explicit length; they need no
  * NUL and may be of any size. Every function returning int returns 0 for success and anything
  * else for failure. No function may throw or longjmp across this boundary. Only one thread
- * uses a given instance; different requests may run on different threads, one after the other.
+ * uses a given instance; different requests run on different threads, normally one after the
+ * other (docs/plugins.md says when two can overlap).
  * This header needs nothing but the C standard library.
  */
 #ifndef TILLBRIDGE_CONTROL_H

@@ -40,12 +40,8 @@ const char* const kControlLibraryFile = TILLBRIDGE_CONTROL_NAME ".so";
 
 namespace {
 
-std::mutex g_libraryPathLock;
-std::string g_libraryPath;
-
 // The control's exported functions, resolved from one loaded library.
 struct ControlApi {
-    decltype(&tb_control_abi_version) abiVersion;
     decltype(&tb_thread_start) threadStart;
     decltype(&tb_thread_stop) threadStop;
     decltype(&tb_control_create) create;
@@ -63,23 +59,69 @@ bool Resolve(const platform::ControlLibrary& library, const char* name, F& funct
     return function != nullptr;
 }
 
-bool ResolveAll(const platform::ControlLibrary& lib, ControlApi& api) {
-    return Resolve(lib, "tb_control_abi_version", api.abiVersion) &&
-           Resolve(lib, "tb_thread_start", api.threadStart) &&
-           Resolve(lib, "tb_thread_stop", api.threadStop) &&
-           Resolve(lib, "tb_control_create", api.create) &&
-           Resolve(lib, "tb_control_run", api.run) &&
-           Resolve(lib, "tb_control_query_call", api.queryCall) &&
-           Resolve(lib, "tb_control_release", api.release) &&
-           Resolve(lib, "tb_call_invoke", api.invoke) &&
-           Resolve(lib, "tb_reply_free", api.replyFree) &&
-           Resolve(lib, "tb_call_release", api.callRelease);
+// A control library that loaded, exports every function and speaks this interface version.
+struct LoadedControl {
+    std::unique_ptr<platform::ControlLibrary> library;
+    ControlApi api{};
+};
+
+// Loads and checks the library that `configuredPath` names ("" for the usual places); nullptr
+// when it is missing or refused, which leaves nothing of it loaded.
+std::shared_ptr<const LoadedControl> LoadControl(const std::string& configuredPath) {
+    auto loaded = std::make_shared<LoadedControl>();
+    loaded->library = platform::ControlLibrary::Load(
+        configuredPath.empty() ? FindControlLibrary(platform::ExecutableDirectory())
+                               : configuredPath);
+    if (!loaded->library) return nullptr;
+    const platform::ControlLibrary& lib = *loaded->library;
+    ControlApi& api = loaded->api;
+    decltype(&tb_control_abi_version) abiVersion = nullptr;
+    const bool complete = Resolve(lib, "tb_control_abi_version", abiVersion) &&
+                          Resolve(lib, "tb_thread_start", api.threadStart) &&
+                          Resolve(lib, "tb_thread_stop", api.threadStop) &&
+                          Resolve(lib, "tb_control_create", api.create) &&
+                          Resolve(lib, "tb_control_run", api.run) &&
+                          Resolve(lib, "tb_control_query_call", api.queryCall) &&
+                          Resolve(lib, "tb_control_release", api.release) &&
+                          Resolve(lib, "tb_call_invoke", api.invoke) &&
+                          Resolve(lib, "tb_reply_free", api.replyFree) &&
+                          Resolve(lib, "tb_call_release", api.callRelease);
+    if (!complete || abiVersion() != TB_CONTROL_ABI_VERSION) return nullptr;
+    return loaded;
 }
 
-std::unique_ptr<platform::ControlLibrary> LoadControlLibrary() {
-    const std::string configured = ControlLibraryPath();
-    if (!configured.empty()) return platform::ControlLibrary::Load(configured);
-    return platform::ControlLibrary::Load(FindControlLibrary(platform::ExecutableDirectory()));
+// The library the requests share: loaded by the first request that needs it and kept to the
+// end of the process, or until the configured path changes. Each request holds its own
+// reference while it runs, so a library is unloaded only once no worker is inside it.
+struct ControlLibrarySlot {
+    std::mutex lock;
+    std::string path;                             // as configured; "" is the usual places
+    std::shared_ptr<const LoadedControl> loaded;  // nullptr until a load succeeds
+};
+
+// Never destroyed: the process's end unloads nothing under a worker that a quit left running.
+ControlLibrarySlot& Slot() {
+    static auto* const slot = new ControlLibrarySlot;
+    return *slot;
+}
+
+// The loaded control for this request. A failed load is not kept, so the next request tries
+// again and finds a library installed meanwhile.
+std::shared_ptr<const LoadedControl> AcquireControl() {
+    ControlLibrarySlot& slot = Slot();
+    std::string path;
+    {
+        std::lock_guard<std::mutex> hold(slot.lock);
+        if (slot.loaded) return slot.loaded;
+        path = slot.path;
+    }
+    // Loaded outside the lock: a slow load never holds up a change of path.
+    std::shared_ptr<const LoadedControl> loaded = LoadControl(path);
+    if (loaded) {
+        std::lock_guard<std::mutex> hold(slot.lock);
+        if (slot.path == path && !slot.loaded) slot.loaded = loaded;
+    }
+    return loaded;
 }
 
 // A request's worker and its record, kept together so that both outlive a wait that a quit
@@ -98,13 +140,18 @@ std::vector<std::unique_ptr<ControlWorker>>& OrphanedWorkers() {
 }  // namespace
 
 void SetControlLibraryPath(const std::string& path) {
-    std::lock_guard<std::mutex> lock(g_libraryPathLock);
-    g_libraryPath = path;
+    ControlLibrarySlot& slot = Slot();
+    std::shared_ptr<const LoadedControl> released;  // unloaded after the lock, when it is the last
+    std::lock_guard<std::mutex> hold(slot.lock);
+    if (slot.path == path) return;
+    slot.path = path;
+    released = std::move(slot.loaded);
 }
 
 std::string ControlLibraryPath() {
-    std::lock_guard<std::mutex> lock(g_libraryPathLock);
-    return g_libraryPath;
+    ControlLibrarySlot& slot = Slot();
+    std::lock_guard<std::mutex> hold(slot.lock);
+    return slot.path;
 }
 
 std::vector<std::string> ControlLibraryPlaces(const std::string& executableDirectory) {
@@ -125,25 +172,26 @@ std::string FindControlLibrary(const std::string& executableDirectory) {
 }
 
 void ControlThreadProc(ControlCall& call) {
-    // The library is loaded before the runtime starts, since the runtime is the library's.
-    const std::unique_ptr<platform::ControlLibrary> library = LoadControlLibrary();
-    ControlApi api{};
-    if (!library || !ResolveAll(*library, api) || api.abiVersion() != TB_CONTROL_ABI_VERSION) {
+    // The library is there before the runtime starts, since the runtime is the library's; this
+    // reference keeps it loaded until the worker is done with it.
+    const std::shared_ptr<const LoadedControl> control = AcquireControl();
+    if (!control) {
         call.reply = g_createFailedReply;
         return;
     }
+    const ControlApi& api = control->api;
     if (api.threadStart() != 0) {
         call.reply = g_coInitFailedReply;
         return;
     }
 
-    tb_control* control = nullptr;
+    tb_control* instance = nullptr;
     tb_call* dispatch = nullptr;
-    bool created = api.create(&control) == 0 && control != nullptr;
+    bool created = api.create(&instance) == 0 && instance != nullptr;
     if (created) {
-        created =
-            api.run(control) == 0 && api.queryCall(control, &dispatch) == 0 && dispatch != nullptr;
-        api.release(control);  // the creation reference goes whatever happened
+        created = api.run(instance) == 0 && api.queryCall(instance, &dispatch) == 0 &&
+                  dispatch != nullptr;
+        api.release(instance);  // the creation reference goes whatever happened
     }
     if (!created) {
         call.reply = g_createFailedReply;

@@ -1,9 +1,10 @@
 #pragma once
 
-// One request through the payment control: the control plug-in is loaded, created, called and
+// One request through the payment control: a new control instance is created, called and
 // released on a worker thread of its own while the user-interface thread keeps handling its
-// events. Failures before the control answers come back as complete RStream replies, so the
-// caller always goes on with its ordinary reply path.
+// events. The control library is loaded by the first request and stays loaded. Failures before the
+// control answers come back as complete RStream replies, so the caller always goes on with its
+// ordinary reply path.
 
 #include <chrono>
 #include <string>
@@ -30,8 +31,9 @@ extern const std::string g_invokeFailedReply;
 // The control library's file name, from the build constant: "hlvEMVX.so".
 extern const char* const kControlLibraryFile;
 
-// The library every request loads: "" (the default) looks in ControlLibraryPlaces, then
-// through the loader's search; another path names one library directly.
+// The control library: "" (the default) looks in ControlLibraryPlaces, then through the
+// loader's search; another path names one library directly. A change takes effect at the next
+// request; the library of the old path is unloaded once no worker is inside it. Any thread.
 void SetControlLibraryPath(const std::string& path);
 std::string ControlLibraryPath();
 
@@ -43,7 +45,9 @@ std::vector<std::string> ControlLibraryPlaces(const std::string& executableDirec
 // name, which the loader looks up on its search path.
 std::string FindControlLibrary(const std::string& executableDirectory);
 
-// The worker's procedure: fills call.reply. Runs on the worker thread.
+// The worker's procedure: fills call.reply. Runs on the worker thread; the first request loads
+// the library (again after a failed load or a change of path), later ones reuse it. Requests
+// on several threads at once share the library safely.
 void ControlThreadProc(ControlCall& call);
 
 // UI thread: resets the cancel event, shows Cancel (when allowed) while the worker runs, waits

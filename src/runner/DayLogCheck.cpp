@@ -57,7 +57,7 @@ struct Record {
 };
 
 std::string TraceText(long number) {
-    char text[16];
+    char text[24];  // any long in at least eight digits
     std::snprintf(text, sizeof text, "%08ld", number);
     return text;
 }

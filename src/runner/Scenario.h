@@ -12,11 +12,18 @@
 #include <utility>
 #include <vector>
 
+namespace re2 {
+class RE2;
+}
+
 // A check of one text: equal, matching a regular expression, containing, present or absent.
 struct ValueCheck {
     enum class Kind { Equals, Regex, Contains, Present, Absent };
     Kind kind = Kind::Equals;
-    std::string value;  // may hold ${name} captures, filled in when the step runs
+    std::string value;  // may hold ${name} captures, filled in when the step runs (not a regex)
+    // A regex's pattern, compiled once when the scenario is read (RE2: linear-time matching,
+    // bounded memory); shared by the copies of the check.
+    std::shared_ptr<const re2::RE2> pattern;
     std::string Describe() const;
 };
 

@@ -1,3 +1,4 @@
+#include <re2/re2.h>
 #include <yaml-cpp/yaml.h>
 
 #include <fstream>
@@ -57,6 +58,20 @@ int Control(const YAML::Node& key, NameUse use) {
     return id;
 }
 
+// A regex check's pattern, compiled here so that a bad one fails the file up front. RE2 refuses
+// what cannot run in linear time (backreferences, lookaround) with a reason naming it.
+std::shared_ptr<const re2::RE2> Pattern(const YAML::Node& node, const std::string& text) {
+    // Captures are not filled into a pattern: it is compiled before any step has run.
+    if (text.find("${") != std::string::npos) {
+        Fail(node, "a regex cannot use a capture (${...}); for a literal \"${\" write \\$\\{");
+    }
+    RE2::Options options;
+    options.set_log_errors(false);
+    auto pattern = std::make_shared<const re2::RE2>(text, options);
+    if (!pattern->ok()) Fail(node, "bad regular expression: " + pattern->error());
+    return pattern;
+}
+
 ValueCheck Check(const YAML::Node& node) {
     ValueCheck check;
     if (node.IsScalar()) {
@@ -85,13 +100,7 @@ ValueCheck Check(const YAML::Node& node) {
              "unknown check \"" + kind + "\" (equals, regex, contains, present, absent)");
     }
     check.value = Scalar(entry.second, kind);
-    if (check.kind == ValueCheck::Kind::Regex) {
-        try {
-            std::regex probe(check.value);
-        } catch (const std::regex_error& e) {
-            Fail(entry.second, "bad regular expression: " + std::string(e.what()));
-        }
-    }
+    if (check.kind == ValueCheck::Kind::Regex) check.pattern = Pattern(entry.second, check.value);
     return check;
 }
 

@@ -1,5 +1,7 @@
 #include "runner/ScenarioRun.h"
 
+#include <re2/re2.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include <map>
 #include <optional>
 #include <pugixml.hpp>
-#include <regex>
 
 #include "FaultCommand.h"
 #include "app/ConsoleDlg.h"
@@ -303,7 +304,8 @@ private:
             case ValueCheck::Kind::Contains:
                 return actual && actual->find(expected) != std::string::npos;
             case ValueCheck::Kind::Regex:
-                return actual && std::regex_search(*actual, std::regex(expected));
+                // Searched anywhere in the text, as the pattern's own anchors allow.
+                return actual && check.pattern && RE2::PartialMatch(*actual, *check.pattern);
         }
         return false;
     }

@@ -31,7 +31,8 @@ PROBES = {
             "plugin_median_us": 650, "plugin_p90_us": 3000, "bare_median_us": 110,
             "bare_p90_us": 230, "cancel_median_ms": 0.4, "cancel_max_ms": 51},
     "Runner": {"sales_per_lane": 1000, "bare_median_us": 660, "bare_p99_us": 1100,
-               "steps_per_s_1": 1050, "steps_per_s_4": 1400},
+               "steps_per_s_1": 1050, "steps_per_s_4": 1400, "bare_per_s": 1312.5,
+               "steps_to_trips_1": 0.8, "floor_steps_per_s": 1500},
     "History": {"core_fill_total_ms": 300, "core_append_median_us": 30, "core_append_p99_us": 75,
                 "core_append_last_to_first": 1.6, "qt_fill_total_ms": 350,
                 "qt_append_median_us": 33, "qt_append_p99_us": 90,
@@ -55,15 +56,12 @@ GBENCH = [
     ("LogBench", "BM_WriterVersusBufferedLoop/200000/iterations:5",
      {"writer_records_per_s": 7e6, "loop_records_per_s": 11e6, "writer_to_loop": 0.63}),
     ("ControlBench", "BM_RequestThroughTheBridge/echo_test_control/min_time:3.000/real_time",
-     {"bridge_median_us": 450, "bridge_p99_us": 1201, "direct_median_us": 1,
-      "direct_p99_us": 1000, "extra_p99_us": 201}),
+     {"first_request_us": 900, "bridge_median_us": 60, "bridge_p99_us": 390,
+      "direct_median_us": 1, "direct_p99_us": 10, "beyond_median_us": 59, "beyond_p99_us": 381,
+      "empty_median_us": 40, "empty_p99_us": 280, "beyond_over_empty_p99_us": 101}),
     ("ControlBench", "BM_RequestThroughTheBridge/minimal_control/min_time:3.000/real_time",
-     {"bridge_median_us": 300, "bridge_p99_us": 900, "direct_median_us": 1}),
-    ("ControlBench",
-     "BM_RequestThroughTheBridge/echo_test_control_held_open/min_time:3.000/real_time",
-     {"bridge_median_us": 42, "bridge_p99_us": 300}),
-    ("ControlBench", "BM_EmptyWorkerRoundTrip/min_time:3.000/real_time",
-     {"median_us": 40, "p99_us": 280}),
+     {"first_request_us": 300, "bridge_median_us": 50, "beyond_p99_us": 300,
+      "empty_p99_us": 290}),
     ("ReplyBench", "BM_ReadReplyBesideBareParse/min_time:2.000",
      {"read_median_us": 49.9, "read_p99_us": 55, "bare_median_us": 4.5, "bare_p99_us": 10,
       "ratio": 2.01, "floor_median_us": 5, "floor_ratio": 1.11}),
@@ -91,7 +89,8 @@ def write_results(folder, skip=(), repetitions=None):
             runs.append(run)
         # Aggregates and failed runs are not figures of their own.
         runs.append(dict(counters, name=run_name + "_mean", run_name=run_name,
-                         run_type="aggregate", median_ns=1e9, bridge_p99_us=1e9))
+                         run_type="aggregate", median_ns=1e9, bridge_p99_us=1e9,
+                         beyond_over_empty_p99_us=1e9))
         runs.append(dict(name=run_name, run_name=run_name, run_type="iteration",
                          error_occurred=True))
     for program, runs in programs.items():
@@ -136,7 +135,7 @@ class ReportTest(unittest.TestCase):
             ("Trace log / Log caller, burst, median", "met"),
             ("Trace log / Log caller, burst, p99.9", "missed"),
             ("Trace log / writer, records per second to tmpfs", "met"),
-            ("Control bridge / echo control request, p99", "missed"),  # 201 us more
+            ("Control bridge / echo control request beyond the call, p99", "missed"),  # 101 us
             ("Control bridge / echo control request, median", "-"),
             ("UI thread wait / posted task gap, p99 (max)", "met"),  # 16 ms exactly
             ("UI thread wait / sent task latency, p99 (max)", "missed"),
@@ -147,6 +146,7 @@ class ReportTest(unittest.TestCase):
             ("Status / idle monitor CPU, block present", "missed"),
             ("Status / reader: allocations per parse (with 3 lookups)", "met"),
             ("Simulator / cancel event to cancelled reply, max of 20 (median)", "missed"),
+            ("Scenario runs / tillbridge-run, 1,000 sales, 1 lane, steps per second", "met"),  # 0.8
             ("Scenario runs / tillbridge-run, 1,000 sales, 4 lanes, steps per second", "-"),
             # The window's appends at 1.5 x exactly; the core's own 1.6 x is only its baseline.
             ("History / append, last 1,000 against first 1,000, window open", "met"),
@@ -160,10 +160,19 @@ class ReportTest(unittest.TestCase):
             with self.subTest(figure=figure):
                 self.assertEqual(row(markdown, figure)[5], expected)
         # Each value and its baseline come from the keys of its own case.
-        self.assertEqual(row(markdown, "Control bridge / echo control held open, median (p99)")
-                         [2:5], ["42.0 µs (300.0 µs)", "no goal",
-                                 "empty worker thread 40.0 µs (280.0 µs)"])
-        self.assertIn(", +201.0 µs", row(markdown, "Control bridge / echo control request, p99")[2])
+        self.assertEqual(row(markdown, "Control bridge / echo control request beyond the call, p99")
+                         [2:5], ["381.0 µs, 101.0 µs over the floor",
+                                 "≤ empty worker p99 + 100 µs", "empty worker thread p99 280.0 µs"])
+        self.assertEqual(row(markdown, "Control bridge / minimal C control request, median "
+                                       "(beyond the call, p99)")[2:5],
+                         ["50.0 µs (300.0 µs)", "no goal", "empty worker thread p99 290.0 µs"])
+        self.assertEqual(row(markdown, "Control bridge / first request, loads the library: echo "
+                                       "(minimal)")[2], "900.0 µs (300.0 µs)")
+        self.assertEqual(row(markdown, "Scenario runs / tillbridge-run, 1,000 sales, 1 lane, steps "
+                                       "per second")[2:5],
+                         ["1,050/s, 0.80 × round trips/s", "≥ 0.8 × round trips/s",
+                          "bare plug-in round trip 660.0 µs (p99 1.10 ms), 1,312/s back to back; "
+                          "floor: a sale's own requests bare, 1,500/s steps"])
         self.assertEqual(row(markdown, "Trace log / Log caller, burst, p99.9")[2:5],
                          ["12.0 µs", "≤ 10 µs", "bare format and copy 3.00 µs"])
         self.assertEqual(row(markdown, "Status / reader: allocations per parse (with 3 lookups)")
@@ -189,8 +198,8 @@ class ReportTest(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertEqual(row(markdown, "Simulator / cancel event to cancelled reply, max of 20 "
                                        "(median)")[5], "not measured")
-        self.assertEqual(row(markdown, "Control bridge / echo control request, p99")[5],
-                         "not measured")
+        self.assertEqual(row(markdown, "Control bridge / echo control request beyond the call, "
+                                       "p99")[5], "not measured")
         self.assertEqual(row(markdown, "Reply / same, ratio of medians to bare parse")[5],
                          "missed")
 

@@ -81,6 +81,28 @@ TEST_F(ScenarioRunTest, PressThatOutlastsItsTimeOutFailsAndTheNextOneWorks) {
     EXPECT_TRUE(Failures(next).empty());
 }
 
+// Patterns are searched for anywhere in the text, in time linear in its length: the ones that
+// take a backtracking engine exponential time fail at once. (The runner's tests run with a ctest
+// time-out, so a hang fails the test.)
+TEST_F(ScenarioRunTest, RegexChecksSearchTheTextInLinearTime) {
+    const std::string as = std::string(40, 'a') + "b";
+    const std::string xs(40, 'x');
+    control.PushReply("<RStream><A>" + as + "</A><X>" + xs +
+                      "</X><T>Batch 12 closed</T></RStream>");
+    const LaneOutcome outcome = Run(R"(steps:
+  - press: Server Version
+  - expect:
+      reply:
+        A: { regex: "(a+)+$" }
+        X: { regex: "(x+x+)+y" }
+        T: { regex: "[0-9]+ clo" }
+  - expect: { reply: { A: { regex: "^(a|aa)+b$" } } }
+)");
+    EXPECT_EQ(Failures(outcome), (std::vector<std::string>{
+                                     "reply A: expected matching /(a+)+$/, got \"" + as + "\"",
+                                     "reply X: expected matching /(x+x+)+y/, got \"" + xs + "\""}));
+}
+
 TEST_F(ScenarioRunTest, GoldenRunFindsTheChangedElementAndIgnoresVolatileOnes) {
     const std::string yaml =
         "steps:\n  - set: { Suppress Integration Dialogs: true }\n"

@@ -1,10 +1,12 @@
-// The control bridge through the real loader: a real worker thread loads the test control
-// plug-in with dlopen for every request, while the test's thread is the headless UI thread.
+// The control bridge through the real loader: a real worker thread per request loads the test
+// control plug-in with dlopen (the first request, and again after the path changes) while the
+// test's thread is the headless UI thread.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "bridge/CancelEvent.h"
 #include "bridge/ControlBridge.h"
 #include "bridge/PleaseWaitDlg.h"
+#include "platform/ControlLibrary.h"
 #include "platform/NamedEvent.h"
 #include "platform/Thread.h"
 #include "window/ControlIds.h"
@@ -214,6 +217,92 @@ TEST_F(ControlBridgeTest, MissingLibraryGivesTheCreateFailedReply) {
     EXPECT_EQ(Run("again"), "again");
 }
 
+// A copy of a test control under a path of its own: only the bridge holds it, unless the test
+// loads it too.
+std::string CopyOfControl(const TempDir& dir, const char* from, const char* name) {
+    const std::filesystem::path to = dir.Path() / name;
+    std::filesystem::remove(to);  // a new file, never one that a loaded library still maps
+    std::filesystem::copy_file(from, to);
+    return to.string();
+}
+
+// What a loaded copy of the test control has counted. Loading it again gives the library the
+// bridge still holds, or a fresh one with every counter at 0 when nothing holds it.
+struct Counted {
+    int instances;
+    int threads;
+    int liveReferences;
+    bool operator==(const Counted&) const = default;
+    friend void PrintTo(const Counted& c, std::ostream* os) {
+        *os << "{instances " << c.instances << ", threads " << c.threads << ", live "
+            << c.liveReferences << "}";
+    }
+};
+
+Counted CountedBy(const std::string& path) {
+    const auto library = platform::ControlLibrary::Load(path);
+    if (!library) return {-1, -1, -1};
+    auto count = [&library](const char* name) {
+        const auto function = reinterpret_cast<int (*)()>(library->Symbol(name));
+        return function != nullptr ? function() : -1;
+    };
+    return {count("tbtest_instances_created"), count("tbtest_threads_seen"),
+            count("tbtest_live_references")};
+}
+
+TEST_F(ControlBridgeTest, LibraryStaysLoadedWhileItsInstancesComeAndGo) {
+    TempDir dir;
+    const std::string kept = CopyOfControl(dir, TestControl::kPath, "kept.so");
+    SetControlLibraryPath(kept);
+    EXPECT_EQ(Run("one"), "one");
+    EXPECT_EQ(Run("two"), "two");
+    // Nothing but the bridge held the copy between the requests: its static state saw both.
+    EXPECT_EQ(CountedBy(kept), (Counted{2, 2, 0}));
+
+    // Another path lets the copy go once the next request has loaded its library.
+    SetControlLibraryPath(control.Path());
+    EXPECT_EQ(Run("three"), "three");
+    EXPECT_EQ(CountedBy(kept), (Counted{0, 0, 0}));
+    SetControlLibraryPath(kept);
+    EXPECT_EQ(Run("four"), "four");
+    EXPECT_EQ(CountedBy(kept), (Counted{1, 1, 0}));
+    EXPECT_EQ(control.InstancesCreated(), 1);
+}
+
+struct RetryCase {
+    const char* name;
+    const char* firstLibrary;  // copied to the path before the first request, or nullptr
+    const char* firstBytes;    // written there instead, or nullptr
+    friend void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ControlRetryTest : public ControlBridgeTest, public testing::WithParamInterface<RetryCase> {};
+
+// A library that could not be loaded, or was refused, is not kept: the next request looks again
+// and finds the one installed meanwhile.
+TEST_P(ControlRetryTest, NextRequestFindsTheLibraryInstalledAfterAFailure) {
+    const RetryCase& c = GetParam();
+    TempDir dir;
+    const std::string path = (dir.Path() / kControlLibraryFile).string();
+    if (c.firstLibrary != nullptr) CopyOfControl(dir, c.firstLibrary, kControlLibraryFile);
+    if (c.firstBytes != nullptr) dir.Write(kControlLibraryFile, c.firstBytes);
+    SetControlLibraryPath(path);
+    EXPECT_EQ(Run("<TStream>x</TStream>"), kCreateFailed);
+
+    CopyOfControl(dir, TestControl::kPath, kControlLibraryFile);
+    EXPECT_EQ(Run("<TStream>installed</TStream>"), "<TStream>installed</TStream>");
+    EXPECT_EQ(CountedBy(path), (Counted{1, 1, 0}));
+    EXPECT_EQ(control.InstancesCreated(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loader, ControlRetryTest,
+    testing::Values(RetryCase{"Missing", nullptr, nullptr},
+                    RetryCase{"NotALibrary", nullptr, "<TStream>not a library</TStream>\n"},
+                    RetryCase{"OtherAbiVersion", TestControl::kOtherAbiPath, nullptr},
+                    RetryCase{"MissingSymbol", TestControl::kNoCallReleasePath, nullptr}),
+    [](const testing::TestParamInfo<RetryCase>& info) { return info.param.name; });
+
 TEST_F(ControlBridgeTest, ThreadThatCannotStartIsReportedAndTheNextRequestRuns) {
     CPleaseWaitDlg pleaseWait;
     ASSERT_TRUE(pleaseWait.Create(window));
@@ -290,6 +379,67 @@ TEST_F(ControlBridgeTest, QuitDuringTheWaitReturnsAtOnceAndTheWorkerIsJoinedLate
     control.SetWaitForCancel(false);
     control.SetDelayMs(0);
     EXPECT_EQ(Run("next"), "next");  // the quit was taken, not left for the next wait
+}
+
+// A worker that a quit left inside its control keeps that library loaded, even when the path
+// changes and nothing else holds the library any longer; it is let go once the worker ends.
+TEST_F(ControlBridgeTest, PathChangeNeverUnloadsALibraryAWorkerIsStillIn) {
+    ServerCancelEvent server;
+    ASSERT_TRUE(server);
+    TempDir dir;
+    const std::string old = CopyOfControl(dir, TestControl::kPath, "old.so");
+    auto oldControl = std::make_unique<TestControl>(old);
+    oldControl->SetWaitForCancel(true);
+    oldControl->SetDelayMs(60000);
+    std::thread quitter([this, &oldControl] {
+        for (int i = 0; i < 10000 && oldControl->LastRequest().empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        window.ui.Quit();
+    });
+    EXPECT_EQ(Run("<TStream>x</TStream>"), "");
+    quitter.join();
+
+    oldControl.reset();  // the test's handle goes, and the path with it
+    SetControlLibraryPath(control.Path());
+    EXPECT_EQ(Run("next"), "next");
+    CancelEvent(window, 'S');  // the old worker now returns into the old library and ends
+    EXPECT_TRUE(JoinControlWorkers(std::chrono::seconds(30)));
+    EXPECT_EQ(CountedBy(old), (Counted{0, 0, 0})) << "the old library should be unloaded";
+    EXPECT_EQ(Run("last"), "last");
+}
+
+// Requests on several threads at once (an orphaned worker beside the next request, tests and
+// tools in one process) share the one loaded library while the path changes under them.
+TEST_F(ControlBridgeTest, ConcurrentRequestsAndPathChangesShareTheLibrarySafely) {
+    const std::string minimalReply =
+        "<RStream>\r\n\t<CmdResponse>\r\n\t\t<ResponseOrigin>Minimal</ResponseOrigin>\r\n"
+        "\t\t<CmdStatus>Success</CmdStatus>\r\n"
+        "\t\t<TextResponse>Received 4 bytes</TextResponse>\r\n\t</CmdResponse>\r\n"
+        "</RStream>\r\n";
+    std::atomic<bool> stop{false};
+    std::atomic<int> unexpected{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t) {
+        workers.emplace_back([&] {
+            while (!stop) {
+                ControlCall call;
+                call.request = "ping";
+                ControlThreadProc(call);
+                if (call.reply != "ping" && call.reply != minimalReply) ++unexpected;
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i) {
+        SetControlLibraryPath(i % 2 == 0 ? TestControl::kMinimalControlPath : control.Path());
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    stop = true;
+    for (std::thread& worker : workers) worker.join();
+
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_GT(control.InstancesCreated(), 0);
+    EXPECT_EQ(control.LiveReferences(), 0);
 }
 
 TEST_F(ControlBridgeTest, CancelSetBeforeTheRequestIsResetFirst) {
