@@ -2,7 +2,8 @@
 // a private simulator (or another control), and reports what held.
 //
 // Exit status: 0 when every expectation held, 1 when one failed, 2 when a scenario could not
-// run (a syntax error, a simulator that would not start, a lane that died).
+// run (a syntax error, a simulator that would not start, a lane that died, a report that could
+// not be written, a --shard that names no slice).
 
 #include <CLI/CLI.hpp>
 #include <chrono>
