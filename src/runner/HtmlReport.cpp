@@ -31,9 +31,9 @@ constexpr const char* kPadColours[] = {"#9ecae1", "#a1d99b", "#fdd0a2", "#dadaeb
                                        "#c6dbef", "#fee391", "#d9d9d9", "#e7cb94"};
 constexpr const char* kNoPadState = "#eeeeee";
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// printf into a string; every use here is one short SVG element or number.
 std::string Format(const char* format, ...) {
-    char text[128];
+    char text[256];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
@@ -216,7 +216,6 @@ public:
         m_width = std::clamp(static_cast<double>(requests) * kPerRequest, kMinWidth, kMaxWidth);
     }
 
-    double Origin() const { return m_origin; }
     double End() const { return m_end; }
     double Width() const { return m_width; }
     double X(double ms) const {
@@ -426,8 +425,8 @@ private:
             }
         }
         for (const RequestSpan& request : outcome.requests) {
-            const bool failed =
-                request.step < steps.size() && OutcomeOf(steps[request.step]) != Outcome::Passed;
+            const bool known = request.step < steps.size();
+            const bool failed = known && OutcomeOf(steps[request.step]) != Outcome::Passed;
             const double x = axis.X(request.pressMs);
             const double width = std::max(axis.X(request.replyMs) - x, 1.5);
             const std::string label = request.button + " #" + Trace(request.trace);
@@ -435,7 +434,8 @@ private:
                               Seconds((request.replyMs - request.pressMs) / 1000) + ", step " +
                               std::to_string(request.step + 1);
             if (!request.replied) tip += ", no reply";
-            m_out += "<a href=\"#" + StepAnchor(s, l, request.step) + "\">" + Tooltip(tip) +
+            m_out += (known ? "<a href=\"#" + StepAnchor(s, l, request.step) + "\">" : "<g>") +
+                     Tooltip(tip) +
                      Format(
                          "<rect class=\"req%s%s\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" "
                          "height=\"%.1f\"/>",
@@ -447,7 +447,7 @@ private:
                                 kBarY + kBarHeight - 7) +
                          Escape(shown) + "</text>";
             }
-            m_out += "</a>";
+            m_out += known ? "</a>" : "</g>";
         }
         for (std::size_t i = 0; i < steps.size(); ++i) {
             if (OutcomeOf(steps[i]) == Outcome::Passed) continue;
