@@ -4,7 +4,7 @@
 # TILLBRIDGE_WERROR=ON in the environment makes every compiler warning an error.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
+scripts/deps.sh tests
 # A sanitizer report ends the process that made it (AddressSanitizer does so by itself), the
 # simulator and the console started by a test included, so no report goes unnoticed in a
 # child's output.

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the console need, and only those that
-# are missing, so a second run costs one dpkg query. `scripts/deps.sh fuzz` adds clang and its
-# libFuzzer runtime for the fuzz preset.
+# are missing, so a second run costs one dpkg query. `scripts/deps.sh tests` adds what only the
+# tests need (Chromium, which reads a run's HTML report back headless); `scripts/deps.sh fuzz`
+# adds clang and its libFuzzer runtime for the fuzz preset.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libpugixml-dev libgtest-dev libgmock-dev
           libbenchmark-dev libyaml-cpp-dev libre2-dev libarchive-dev libssl-dev libcli11-dev
           dpkg-dev lintian xvfb xauth fonts-dejavu-core fonts-liberation desktop-file-utils)
 for extra in "$@"; do
     case "$extra" in
+        tests) packages+=(chromium) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
         *) echo "deps.sh: unknown group '$extra'" >&2; exit 2 ;;
     esac
