@@ -68,30 +68,39 @@ std::string Escape(std::string_view text) {
     return out;
 }
 
+// A card number's longest written form (19 digits with a separator between each two) is
+// shorter than this. A text is masked this far past where it is cut, so that a number running
+// over the cut is masked as a whole, and only so far, so that a text of any length costs no
+// more than what is shown of it.
+constexpr std::size_t kCardSpan = 64;
+
+// The start of a text as the page may show it, and how many bytes of the text it left out.
+struct Cleaned {
+    std::string text;
+    std::size_t omitted = 0;
+};
+
 // Card numbers masked, then valid UTF-8 only: a byte that starts no valid character, and a
-// control character other than tab and line ends, becomes U+FFFD.
-std::string Clean(std::string_view raw) {
-    const std::string text = cardnumber::Mask(raw);
+// control character other than tab and line ends, becomes U+FFFD. At most `limit` bytes come
+// out, ending between characters.
+Cleaned Clean(std::string_view raw, std::size_t limit) {
+    // Masking keeps every byte where it was, so an offset in `text` is one in `raw`.
+    const std::string text = cardnumber::Mask(raw.substr(0, limit + kCardSpan));
     std::string out;
-    out.reserve(text.size());
+    out.reserve(std::min(text.size(), limit));
     constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    for (std::size_t i = 0; i < text.size();) {
+    std::size_t i = 0;
+    while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            const bool control = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
-            if (control) {
-                out += kReplacement;
-            } else {
-                out += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        std::size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+        std::size_t length = c < 0x80                  ? 1
+                             : c >= 0xC2 && c <= 0xDF ? 2
                              : c >= 0xE0 && c <= 0xEF ? 3
                              : c >= 0xF0 && c <= 0xF4 ? 4
                                                       : 0;
         bool valid = length != 0 && i + length <= text.size();
+        if (valid && length == 1) {
+            valid = !((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F);
+        }
         for (std::size_t k = 1; valid && k < length; ++k) {
             valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
         }
@@ -102,59 +111,48 @@ std::string Clean(std::string_view raw) {
             const auto next = static_cast<unsigned char>(text[i + 1]);
             valid = !(c == 0xF0 && next < 0x90) && !(c == 0xF4 && next >= 0x90);
         }
-        if (valid) {
-            out.append(text, i, length);
-            i += length;
-        } else {
-            out += kReplacement;
-            ++i;
-        }
+        const std::string_view piece =
+            valid ? std::string_view(text).substr(i, length) : kReplacement;
+        if (out.size() + piece.size() > limit) break;
+        out += piece;
+        i += valid ? length : 1;
     }
-    return out;
-}
-
-// The longest start of a clean text of at most `bytes` bytes that ends between characters.
-std::string_view Cut(std::string_view text, std::size_t bytes) {
-    if (text.size() <= bytes) return text;
-    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
-    return text.substr(0, bytes);
+    return {std::move(out), raw.size() - i};
 }
 
 // A note on what a cut left out, "" when nothing was.
-std::string Omitted(std::string_view whole, std::string_view shown) {
-    if (shown.size() == whole.size()) return "";
-    return "<p class=\"more\">&#8230; " + std::to_string(whole.size() - shown.size()) +
+std::string Omitted(std::size_t omitted) {
+    if (omitted == 0) return "";
+    return "<p class=\"more\">&#8230; " + std::to_string(omitted) +
            " more bytes not in this report</p>";
 }
 
 // Flow content: the text, or its start with the rest behind a click.
 std::string Shown(std::string_view raw) {
-    const std::string text = Clean(raw);
-    if (text.size() <= kReportShortText) return Escape(text);
-    const std::string_view whole = Cut(text, kReportWholeText);
-    return "<details class=\"long\"><summary>" + Escape(Cut(text, kReportShortText)) +
-           "&#8230;</summary><pre>" + Escape(whole) + "</pre>" + Omitted(text, whole) +
-           "</details>";
+    const Cleaned whole = Clean(raw, kReportWholeText);
+    if (whole.omitted == 0 && whole.text.size() <= kReportShortText) return Escape(whole.text);
+    return "<details class=\"long\"><summary>" +
+           Escape(Clean(raw, kReportShortText).text) + "&#8230;</summary><pre>" +
+           Escape(whole.text) + "</pre>" + Omitted(whole.omitted) + "</details>";
 }
 
 // Phrasing content (a heading, a link): the start of the text, the longer part in its title.
 std::string Label(std::string_view raw, std::size_t limit = kReportShortText) {
-    const std::string text = Clean(raw);
-    if (text.size() <= limit) return Escape(text);
-    return "<span title=\"" + Escape(Cut(text, kTitleText)) + "\">" + Escape(Cut(text, limit)) +
+    const Cleaned label = Clean(raw, limit);
+    if (label.omitted == 0) return Escape(label.text);
+    return "<span title=\"" + Escape(Clean(raw, kTitleText).text) + "\">" + Escape(label.text) +
            "&#8230;</span>";
 }
 
 // A text of many lines (golden differences) as preformatted text, cut at kReportWholeText.
 std::string Block(std::string_view raw) {
-    const std::string text = Clean(raw);
-    const std::string_view whole = Cut(text, kReportWholeText);
-    return "<pre class=\"block\">" + Escape(whole) + "</pre>" + Omitted(text, whole);
+    const Cleaned whole = Clean(raw, kReportWholeText);
+    return "<pre class=\"block\">" + Escape(whole.text) + "</pre>" + Omitted(whole.omitted);
 }
 
 // The text of an SVG <title>, which the browser shows as the element's tooltip.
 std::string Tooltip(std::string_view raw) {
-    return "<title>" + Escape(Cut(Clean(raw), kTitleText)) + "</title>";
+    return "<title>" + Escape(Clean(raw, kTitleText).text) + "</title>";
 }
 
 std::string Seconds(double seconds) {
@@ -268,7 +266,7 @@ public:
     std::string Write() {
         m_out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
         m_out += "<title>Scenario run";
-        if (!m_run.started.empty()) m_out += " " + Escape(Cut(Clean(m_run.started), 80));
+        if (!m_run.started.empty()) m_out += " " + Escape(Clean(m_run.started, 80).text);
         m_out += "</title>\n<style>\n" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
         m_out += "<h1>Scenario run</h1>\n";
         Summary();
@@ -417,7 +415,7 @@ private:
                      Tooltip(row.cells[0] + " (" + axis.Offset(row.ms) + ") pad state " + state +
                              ", " + row.cells[2] + ", " + row.cells[3]) +
                      "</rect>";
-            const std::string shown = Clean(state);
+            const std::string shown = Clean(state, kTitleText).text;
             if (!shown.empty() && width >= kCharWidth * shown.size() + 6) {
                 m_out += Format("<text class=\"bandlabel\" x=\"%.1f\" y=\"%.1f\">", x + 3,
                                 kBandY + kBandHeight - 3) +
@@ -441,7 +439,7 @@ private:
                          "height=\"%.1f\"/>",
                          failed ? " fail" : "", request.replied ? "" : " noreply", x, kBarY, width,
                          kBarHeight);
-            const std::string shown = Clean(label);
+            const std::string shown = Clean(label, kTitleText).text;
             if (width >= kCharWidth * shown.size() + 8) {
                 m_out += Format("<text class=\"reqlabel\" x=\"%.1f\" y=\"%.1f\">", x + 4,
                                 kBarY + kBarHeight - 7) +
