@@ -89,35 +89,44 @@ std::vector<EvidenceFile> DayLogRecordsSince(const std::map<std::string, std::ui
 
 class Simulator {
 public:
-    // Starts the simulator at `speed` on a name space of this run's own, which this process and
-    // the lanes (through the environment) join.
-    bool Start(const std::string& program, const std::string& speed, std::string& why) {
+    // Starts a simulator at `speed` for the scenario numbered `index`, on a name space of this
+    // run's own, which this process and the lanes (through the environment) join. Each
+    // scenario file gets a simulator of its own: what one leaves behind (a report never taken,
+    // a fault, a stored sale) never reaches the next, so a file holds or fails as it does
+    // alone, whichever files share its run or its shard.
+    bool Start(const std::string& program, const std::string& speed, std::size_t index,
+               std::string& why) {
         const std::string space = "run" + std::to_string(platform::ProcessId());
         tillgate::JoinNamespace(space);
         m_launcher = std::make_unique<tillgate::SimLauncher>(tillgate::SimOptions{
             .program = program,
             .arguments = {"--speed", speed, "--reports", "both"},
             .nameSpace = space,
-            .outputFile = (fs::temp_directory_path() / (space + "-sim.log")).string()});
+            .outputFile = (fs::temp_directory_path() /
+                           (space + "-" + std::to_string(index + 1) + "-sim.log"))
+                              .string()});
         if (m_launcher->Start(&why)) return true;
         why = "the simulator " + program + " did not start: " + why + " (see " +
               m_launcher->OutputFile() + ")";
         m_launcher->KeepOutput();
-        m_keepLog = true;
+        m_launcher.reset();
         return false;
     }
-    // Keeps the simulator's output after the run and says where it is; a run that held
-    // removes it, so runs leave nothing behind in the temporary directory.
-    void KeepLog() {
-        if (!m_launcher || m_keepLog) return;
-        m_keepLog = true;
-        m_launcher->KeepOutput();
-        std::fprintf(stderr, "the simulator's output is in %s\n", m_launcher->OutputFile().c_str());
+    // Stops the simulator; when `keep`, its output stays and where it is is said, otherwise it
+    // goes, so runs that held leave nothing behind in the temporary directory.
+    void Stop(bool keep) {
+        if (!m_launcher) return;
+        if (keep) {
+            m_launcher->KeepOutput();
+            std::fprintf(stderr, "the simulator's output is in %s\n",
+                         m_launcher->OutputFile().c_str());
+        }
+        m_launcher->Stop();
+        m_launcher.reset();
     }
 
 private:
     std::unique_ptr<tillgate::SimLauncher> m_launcher;
-    bool m_keepLog = false;
 };
 
 std::string FindSimulator(const std::string& given) {
@@ -274,20 +283,7 @@ int Run(const Options& options) {
     }
 
     Simulator simulator;
-    if (!options.control.empty()) {
-        SetControlLibraryPath(options.control);
-    } else if (!scenarios.empty()) {
-        // One simulator serves the whole run, at human pace when a scenario asks for it.
-        std::string speed = "instant";
-        for (const Scenario& scenario : scenarios) {
-            if (scenario.speed == "human") speed = "human";
-        }
-        std::string why;
-        if (!simulator.Start(FindSimulator(options.simulator), speed, why)) {
-            std::fprintf(stderr, "%s\n", why.c_str());
-            return kCannotRun;
-        }
-    }
+    if (!options.control.empty()) SetControlLibraryPath(options.control);
 
     platform::MakeDirectory(kTraceLogDirectory);
     const auto logBefore = DayLogSizes();
@@ -295,14 +291,28 @@ int Run(const Options& options) {
     std::vector<EvidenceFile> evidence;
     std::string differences;
     bool couldRun = true;
-    for (const Scenario& scenario : scenarios) {
+    for (std::size_t index = 0; index < scenarios.size(); ++index) {
+        const Scenario& scenario = scenarios[index];
         std::vector<LaneOutcome> outcomes;
         std::string why;
-        if (!RunScenario(scenario, options, outcomes, why)) {
+        if (options.control.empty() &&
+            !simulator.Start(FindSimulator(options.simulator),
+                             scenario.speed == "human" ? "human" : "instant", index, why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            report.problems.push_back(scenario.name + ": " + why);
+            couldRun = false;
+            continue;
+        }
+        bool held = RunScenario(scenario, options, outcomes, why);
+        if (!held) {
             std::fprintf(stderr, "%s\n", why.c_str());
             report.problems.push_back(scenario.name + ": " + why);
             couldRun = false;
         }
+        for (const LaneOutcome& outcome : outcomes) {
+            held = held && outcome.suite.Failures() + outcome.suite.Errors() == 0;
+        }
+        simulator.Stop(!held);
         const std::string base = fs::path(scenario.file).stem().string();
         evidence.push_back(
             {"scenarios/" + fs::path(scenario.file).filename().string(), scenario.text});
@@ -363,7 +373,6 @@ int Run(const Options& options) {
     const int status = !couldRun               ? kCannotRun
                        : failed + errors == 0 ? kAllHeld
                                               : kSomethingFailed;
-    if (status != kAllHeld) simulator.KeepLog();
     return status;
 }
 

@@ -177,4 +177,15 @@ TEST_F(RunnerProcessTest, SimulatorOutputIsKeptOnlyWhenTheRunFails) {
         << output;
 }
 
+// Each file of a run meets a simulator as fresh as when it runs alone: a fault one file leaves
+// in the plan never fires in the next, whichever files share a run or a shard.
+TEST_F(RunnerProcessTest, AFileNeverInheritsWhatTheOneBeforeLeftInTheSimulator) {
+    const std::string press =
+        "steps:\n  - set: { Suppress Integration Dialogs: true }\n  - press: Server Version\n";
+    dir.Write("a.yaml", "steps:\n  - fault: \"ServerVersion: notxml\"\n");
+    dir.Write("b.yaml", press + "  - expect: { reply: { ServerVersion: { contains: "
+                                "tillgate-sim } } }\n");
+    EXPECT_EQ(Invoke({"a.yaml", "b.yaml"}, {{"TMPDIR", dir.Path().string()}}), 0) << output;
+}
+
 }  // namespace

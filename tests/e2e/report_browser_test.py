@@ -196,6 +196,38 @@ class ReportInBrowserTest(unittest.TestCase):
         self.assertGreater(picture.stat().st_size, 20000)
 
 
+class FaultRunInBrowserTest(unittest.TestCase):
+    """The sample scenarios of the simulator's faults: every one recovers, and the report of
+    their run is the picture of what a lane survives."""
+
+    def test_every_fault_family_recovers_and_shows(self):
+        work = pathlib.Path(tempfile.mkdtemp(prefix="report-faults-"))
+        try:
+            files = sorted(pathlib.Path(ARGS.scenarios).glob("fault-*.yaml"))
+            self.assertGreaterEqual(len(files), 4)
+            run = subprocess.run(
+                [ARGS.run, *map(str, files), "--quiet", "--report", "faults.html"],
+                cwd=work, env=dict(os.environ, TMPDIR=str(work)), capture_output=True,
+                text=True, timeout=300)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            page = work / "faults.html"
+            dom = Dom(browse(page, work / "profile-dom", "--dump-dom"))
+            ids = dom.by_id()
+            self.assertEqual(ids["sum-scenarios"][2], str(len(files)))
+            self.assertEqual((ids["sum-failed"][2], ids["sum-errors"][2]), ("0", "0"))
+            self.assertEqual(len(dom.all("svg", "lanetimeline")), len(files))
+            self.assertGreater(len(dom.all("rect", "req")), 2 * len(files))
+            picture = pathlib.Path(ARGS.artifacts) / "fault-run-report.png"
+            picture.parent.mkdir(parents=True, exist_ok=True)
+            picture.unlink(missing_ok=True)
+            browse(page, work / "profile-shot", f"--screenshot={picture}",
+                   "--window-size=1280,1400", "--hide-scrollbars")
+            with open(picture, "rb") as png:
+                self.assertEqual(png.read(8), b"\x89PNG\r\n\x1a\n")
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--run", required=True)
