@@ -63,8 +63,8 @@ struct EscapeCase {
 
 class HtmlReportEscapeTest : public testing::TestWithParam<EscapeCase> {};
 
-TEST_P(HtmlReportEscapeTest, EveryTextIsShownAsText) {
-    const std::string& text = GetParam().text;
+void ExpectShownAsText(const EscapeCase& c) {
+    const std::string& text = c.text;
     LaneOutcome outcome;
     StepResult step = Step(text, 0, 10, {text}, text);
     step.checks.push_back({text, text, text, false});
@@ -79,15 +79,21 @@ TEST_P(HtmlReportEscapeTest, EveryTextIsShownAsText) {
     run.problems.push_back(text);
 
     const std::string html = HtmlReport(run);
-    EXPECT_NE(html.find(GetParam().shown), std::string::npos) << GetParam().label;
-    EXPECT_EQ(html.find(GetParam().notRaw), std::string::npos) << GetParam().label;
+    EXPECT_NE(html.find(c.shown), std::string::npos) << c.label;
+    EXPECT_EQ(html.find(c.notRaw), std::string::npos) << c.label;
     EXPECT_EQ(html.find("<script"), std::string::npos);
     // Nothing of the text is fetched, and however long it is, the page stays small.
     EXPECT_EQ(html.find("http"), std::string::npos);
     EXPECT_LT(html.size(), 40 * kReportWholeText);
 }
 
-const std::string kLong = std::string(10 * 1024 * 1024 - 7, 'x') + "<b>END";
+TEST_P(HtmlReportEscapeTest, EveryTextIsShownAsText) { ExpectShownAsText(GetParam()); }
+
+// Made in the test, not in the table: every process of this executable registers the table.
+TEST(HtmlReportLongTextTest, TenMegabytesAreShownCut) {
+    ExpectShownAsText({"10 MB", std::string(10 * 1024 * 1024 - 7, 'x') + "<b>END",
+                       "more bytes not in this report", "END"});
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, HtmlReportEscapeTest,
@@ -100,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\" onmouseover"},
         EscapeCase{"card number", "PAN 4111 1111 1111 1111 end", "PAN **** **** **** 1111 end",
                    "4111 1111"},
-        EscapeCase{"broken UTF-8", "a\xC3(b\x01", "a\xEF\xBF\xBD(b\xEF\xBF\xBD", "\xC3("},
-        EscapeCase{"10 MB", kLong, "more bytes not in this report", "END"}),
+        EscapeCase{"broken UTF-8", "a\xC3(b\x01", "a\xEF\xBF\xBD(b\xEF\xBF\xBD", "\xC3("}),
     [](const testing::TestParamInfo<EscapeCase>& info) {
         std::string name = info.param.label;
         for (char& c : name) {

@@ -49,19 +49,21 @@ protected:
     MemoryWindow window;
     CAmountEdit amount;
     std::unique_ptr<CTraceLog> log = std::make_unique<CTraceLog>();
+
+    void ExpectCopied(const InterpretCase& c) {
+        EXPECT_EQ(InterpretReply(window, *log, c.reply), c.parsed);
+        for (const auto& [id, text] : before) {
+            const auto changed = c.changed.find(id);
+            EXPECT_EQ(window.GetDlgItemText(id),
+                      changed == c.changed.end() ? text : changed->second)
+                << id;
+        }
+        EXPECT_EQ(amount.GetAmountText(), window.GetDlgItemText(IDC_AMOUNT));
+        EXPECT_EQ(window.receipts.size(), c.receipts);
+    }
 };
 
-TEST_P(InterpretReplyTest, CopiesTheElementsItFinds) {
-    const InterpretCase& c = GetParam();
-    EXPECT_EQ(InterpretReply(window, *log, c.reply), c.parsed);
-    for (const auto& [id, text] : before) {
-        const auto changed = c.changed.find(id);
-        EXPECT_EQ(window.GetDlgItemText(id), changed == c.changed.end() ? text : changed->second)
-            << id;
-    }
-    EXPECT_EQ(amount.GetAmountText(), window.GetDlgItemText(IDC_AMOUNT));
-    EXPECT_EQ(window.receipts.size(), c.receipts);
-}
+TEST_P(InterpretReplyTest, CopiesTheElementsItFinds) { ExpectCopied(GetParam()); }
 
 std::string Reply(const std::string& body) {
     return "<?xml version=\"1.0\"?>\r\n<RStream>\r\n\t<CmdResponse>\r\n" + body +
@@ -142,14 +144,24 @@ INSTANTIATE_TEST_SUITE_P(
             Reply("<RefNo>1</RefNo><Line1>A</Line1>") + "<RStream><RefNo>2</RefNo></RStream>",
             false,
             {},
-            0},
-        InterpretCase{"NestedDeep",
-                      Deep(100'000),
-                      true,
-                      {{IDC_REFERENCE_NO, "deep"}, {IDC_TEXT_RESPONSE, "after"}},
-                      0},
-        InterpretCase{"NestedDeepCutShort", Deep(100'000).substr(0, 500'000), false, {}, 0}),
+            0}),
     [](const auto& info) { return info.param.name; });
+
+// The deep replies are made in their test, not in the table: every process of this
+// executable registers the table.
+class InterpretDeepReplyTest : public InterpretReplyTest {};
+
+TEST_F(InterpretDeepReplyTest, NestedDeep) {
+    ExpectCopied({"NestedDeep",
+                  Deep(100'000),
+                  true,
+                  {{IDC_REFERENCE_NO, "deep"}, {IDC_TEXT_RESPONSE, "after"}},
+                  0});
+}
+
+TEST_F(InterpretDeepReplyTest, NestedDeepCutShort) {
+    ExpectCopied({"NestedDeepCutShort", Deep(100'000).substr(0, 500'000), false, {}, 0});
+}
 
 // A reply of 50 MB whose 20,000 receipt lines stand after 900,000 other elements: each lookup
 // is one step, not one pass over the document, so the receipt comes back instead of a hang.

@@ -126,19 +126,20 @@ protected:
         block = platform::SharedBlock::Create(layout::kGlobalName, layout::kReportText + (2 << 20));
         ASSERT_NE(block, nullptr);
     }
+    void ExpectOneRow(const BlockCase& c) {
+        ASSERT_TRUE(dlg.OnInitDialog());
+        Publish(c.text);
+        ASSERT_TRUE(PumpUntil([&] { return ReportFlag().load() == 0; }));
+        ASSERT_EQ(Rows(), c.rows);
+        if (c.rows == 0) return;
+        EXPECT_EQ(Cell(0, 1), c.padState);
+        EXPECT_EQ(Cell(0, 2), c.mnemonic + "(from shared mem)");
+        EXPECT_EQ(Cell(0, 3), c.displayMsg);
+    }
 };
 
-TEST_P(BlockReportTest, EveryReportAddsOneRowWithWhatItCarries) {
-    const BlockCase& c = GetParam();
-    ASSERT_TRUE(dlg.OnInitDialog());
-    Publish(c.text);
-    ASSERT_TRUE(PumpUntil([&] { return ReportFlag().load() == 0; }));
-    ASSERT_EQ(Rows(), c.rows);
-    if (c.rows == 0) return;
-    EXPECT_EQ(Cell(0, 1), c.padState);
-    EXPECT_EQ(Cell(0, 2), c.mnemonic + "(from shared mem)");
-    EXPECT_EQ(Cell(0, 3), c.displayMsg);
-}
+TEST_P(BlockReportTest, EveryReportAddsOneRowWithWhatItCarries) { ExpectOneRow(GetParam()); }
+
 
 std::string Repeat(const std::string& piece, std::size_t times) {
     std::string out;
@@ -146,8 +147,6 @@ std::string Repeat(const std::string& piece, std::size_t times) {
     return out;
 }
 
-const std::string kMegabyte(1 << 20, 'm');
-const std::string kEscapes = Repeat(R"(\"\\\n\u00e9)", 20000);
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, BlockReportTest,
@@ -156,11 +155,23 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"NotAnObject", R"(["PadState","1"])", 1, "", "", ""},
         BlockCase{"BrokenJson", R"({"PadState":"1",)", 1, "", "", ""},
         BlockCase{"Empty", "", 0, "", "", ""},
-        BlockCase{"MissingKeys", R"({"PadState":3})", 1, "3", "", ""},
-        BlockCase{"MegabyteValue", R"({"PadState":1,"DisplayMsg":")" + kMegabyte + "\"}", 1, "1",
-                  "", kMegabyte},
-        BlockCase{"FullOfEscapes", R"({"Mnemonic":")" + kEscapes + "\"}", 1, "", kEscapes, ""}),
+        BlockCase{"MissingKeys", R"({"PadState":3})", 1, "3", "", ""}),
     [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+
+// The large reports are made in their tests, not in the table: every process of this
+// executable registers the table.
+class LargeBlockReportTest : public BlockReportTest {};
+
+TEST_F(LargeBlockReportTest, AMegabyteValue) {
+    const std::string megabyte(1 << 20, 'm');
+    ExpectOneRow({"MegabyteValue", R"({"PadState":1,"DisplayMsg":")" + megabyte + "\"}", 1, "1",
+                  "", megabyte});
+}
+
+TEST_F(LargeBlockReportTest, AReportFullOfEscapes) {
+    const std::string escapes = Repeat(R"(\"\\\n\u00e9)", 20000);
+    ExpectOneRow({"FullOfEscapes", R"({"Mnemonic":")" + escapes + "\"}", 1, "", escapes, ""});
+}
 
 TEST_F(StatusChannelTest, AFlagOtherThanOneIsNeitherDeliveredNorReset) {
     ASSERT_TRUE(dlg.OnInitDialog());
