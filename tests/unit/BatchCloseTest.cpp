@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DayLogRecord.h"
 #include "MemoryWindow.h"
 #include "PrivateNamespace.h"
 #include "TempDir.h"
@@ -20,13 +21,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// The day file's bytes for one logged text: "\n" stored as CR LF, then the separator record.
-std::string Record(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out + "\r\n----------\r\n";
-}
 
 std::string Number(int n) {
     char text[16];
@@ -155,12 +149,13 @@ TEST_F(BatchCloseTest, ErrorRepliesStillSendBothUnderOneNumber) {
     const std::string stamp = "[10:00:00]";
     EXPECT_EQ(
         DayFile(),
-        Record(stamp + "TRACE DATA:" + Number(number) + "\n" + Compose("BatchSummary", "")) +
-            Record(stamp + "\n" + window.messageBoxes[1]) +
-            Record(stamp + "TRACE DATA:" + Number(number) + "\n" + Compose("BatchClose", "")) +
-            Record(stamp + "\n" + window.messageBoxes[3]) +
-            Record(stamp + "TRACE DATA:" + Number(number + 1) + "\n" + next) +
-            Record(stamp + "\n" + next));
+        DayLogRecord(stamp + "TRACE DATA:" + Number(number) + "\n" + Compose("BatchSummary", "")) +
+            DayLogRecord(stamp + "\n" + window.messageBoxes[1]) +
+            DayLogRecord(stamp + "TRACE DATA:" + Number(number) + "\n" +
+                         Compose("BatchClose", "")) +
+            DayLogRecord(stamp + "\n" + window.messageBoxes[3]) +
+            DayLogRecord(stamp + "TRACE DATA:" + Number(number + 1) + "\n" + next) +
+            DayLogRecord(stamp + "\n" + next));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DayLogRecord.h"
 #include "MemoryWindow.h"
 #include "PrivateNamespace.h"
 #include "TempDir.h"
@@ -20,13 +21,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// The day file's bytes for one logged text: "\n" stored as CR LF, then the separator record.
-std::string Record(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out + "\r\n----------\r\n";
-}
 
 std::string Reply(const std::string& refNo, const std::string& text) {
     return "<RStream><CmdResponse><HLVXReturnCode>000000</HLVXReturnCode><CmdStatus>Approved"
@@ -50,7 +44,7 @@ protected:
         return dir.Read("HALVORN_LOGS/USA12152026.log");
     }
     static std::string Logged(const HistoryEntry& entry) {
-        return Record("[10:00:00]TRACE DATA:" + entry.traceText + "\n" + entry.request);
+        return DayLogRecord("[10:00:00]TRACE DATA:" + entry.traceText + "\n" + entry.request);
     }
 
     PrivateNamespace space;
@@ -88,7 +82,7 @@ TEST_F(HistoryRecordingTest, EachExchangeUnderTheNumberTheDayLogGivesIt) {
         EXPECT_GE(entry.duration, 20ms);
         EXPECT_GE(entry.pressed, before);
         EXPECT_LE(entry.pressed, after);
-        expectedLog += Logged(entry) + Record("[10:00:00]\n" + entry.reply);
+        expectedLog += Logged(entry) + DayLogRecord("[10:00:00]\n" + entry.reply);
     }
     // The batch close's two exchanges carry the one press.
     EXPECT_EQ(history.At(1).pressed, history.At(2).pressed);
@@ -130,9 +124,9 @@ TEST_F(HistoryRecordingTest, SendAgainSendsTheExactBytesAsANewCommand) {
     EXPECT_EQ(history.At(1).traceNumber, first + 1);
     EXPECT_EQ(history.At(1).request, request);
     EXPECT_EQ(history.PreviousOfCommand(history.At(1)), &history.At(0));
-    EXPECT_EQ(DayFile(), Logged(history.At(0)) + Record("[10:00:00]\n" + history.At(0).reply) +
-                             Logged(history.At(1)) +
-                             Record("[10:00:00]\n" + Reply("222", "AGAIN")));
+    EXPECT_EQ(DayFile(),
+              Logged(history.At(0)) + DayLogRecord("[10:00:00]\n" + history.At(0).reply) +
+                  Logged(history.At(1)) + DayLogRecord("[10:00:00]\n" + Reply("222", "AGAIN")));
 }
 
 TEST_F(HistoryRecordingTest, SendAgainWhileACommandRunsDoesNothing) {
