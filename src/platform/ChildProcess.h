@@ -3,6 +3,9 @@
 // A program started as a child process: the simulator a headless run needs, the lanes of a run.
 // The child is stopped (terminated, then killed after a grace period) when the object goes,
 // unless it was waited for.
+// Windows: CreateProcess; a termination request is a Ctrl+Break event to the child's own process
+// group (seen by a child that shares this process's console), a kill is TerminateProcess with
+// the exit code 128 + 9; signal numbers as on Linux (2 and 15 request, 9 kills).
 
 #include <map>
 #include <memory>
@@ -38,8 +41,15 @@ public:
     bool Signal(int signal);
 
 private:
+#ifdef _WIN32
+    ChildProcess(int pid, void* process) : m_pid(pid), m_process(process) {}
+#else
     explicit ChildProcess(int pid) : m_pid(pid) {}
+#endif
     int m_pid;
+#ifdef _WIN32
+    void* m_process;  // the process's handle
+#endif
     int m_status = -1;
     bool m_ended = false;
 };

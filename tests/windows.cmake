@@ -1,0 +1,49 @@
+# The Windows tests: each program runs under Wine through CMAKE_CROSSCOMPILING_EMULATOR
+# (scripts/wine-run.sh), one ctest entry per program, since every start of a Windows program
+# under Wine costs a good part of a second. ./test.sh windows starts the Wine server first.
+
+# Test support without the Linux-only parts (shared-memory resizing).
+add_library(tillbridge_testsupport STATIC support/TempDir.cpp support/PrivateNamespace.cpp
+    support/TestControl.cpp support/TestControlWin32.cpp support/PluginRequest.cpp)
+target_include_directories(tillbridge_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support
+    ${PROJECT_SOURCE_DIR}/src/window PRIVATE ${PROJECT_SOURCE_DIR}/tests/control)
+target_link_libraries(tillbridge_testsupport PUBLIC tillbridge_core
+    PRIVATE tillbridge_test_control_paths)
+add_dependencies(tillbridge_testsupport tillbridge_test_controls)
+
+# GoogleTest's main with a crash turned into a failing exit code.
+add_library(tillbridge_test_main STATIC support/TestMainWin32.cpp)
+target_link_libraries(tillbridge_test_main PUBLIC GTest::gtest)
+
+# The core's unit tests, less those that use Linux itself (shared memory, sockets, fork, inotify,
+# resource limits, the plug-in loader), plus the Windows OS layer's own (*Win32Test.cpp).
+file(GLOB unit_sources CONFIGURE_DEPENDS unit/*.cpp)
+set(unit_linux_only
+    ConsoleDlgTest.cpp          # settings.dat writes counted with inotify
+    ControlPluginTest.cpp       # the dlopen loader and its plug-in files
+    PlatformEventTest.cpp       # POSIX shared memory, futexes and fork
+    StatusChannelTest.cpp       # a block cut short with ftruncate
+    StatusPlatformTest.cpp      # datagram sockets and another user through fork
+    TraceLogTest.cpp            # a full disk through RLIMIT_FSIZE
+)
+foreach(name ${unit_linux_only})
+    list(REMOVE_ITEM unit_sources ${CMAKE_CURRENT_SOURCE_DIR}/unit/${name})
+endforeach()
+add_executable(unit_tests ${unit_sources})
+target_link_libraries(unit_tests PRIVATE tillbridge_testsupport tillbridge_cardnumber
+    tillbridge_test_control_paths tillbridge_com_server tillbridge_test_main)
+add_dependencies(unit_tests tillbridge_test_controls)
+target_compile_definitions(unit_tests PRIVATE TILLBRIDGE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TILLBRIDGE_INSTALL_PLUGINDIR="${TILLBRIDGE_INSTALL_PLUGINDIR}")
+add_test(NAME unit_tests COMMAND unit_tests)
+# A name space of their own, so the tests never meet a simulator or console running here.
+set_tests_properties(unit_tests PROPERTIES LABELS unit TIMEOUT 600
+    ENVIRONMENT "TILLGATE_NAMESPACE=unit-tests")
+
+# The reply corpus through the reader: the digest must be the one the Linux build gives
+# (tests/reply_digest/expected.txt, checked on Linux by the same program).
+add_executable(reply_digest reply_digest/ReplyDigest.cpp)
+target_link_libraries(reply_digest PRIVATE tillbridge_core)
+add_test(NAME reply_digest COMMAND reply_digest ${PROJECT_SOURCE_DIR}/fuzz/corpus/reply
+    ${CMAKE_CURRENT_SOURCE_DIR}/reply_digest/expected.txt)
+set_tests_properties(reply_digest PROPERTIES LABELS unit)
