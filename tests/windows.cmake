@@ -21,6 +21,7 @@ file(GLOB unit_sources CONFIGURE_DEPENDS unit/*.cpp)
 set(unit_linux_only
     ConsoleDlgTest.cpp          # settings.dat writes counted with inotify
     ControlPluginTest.cpp       # the dlopen loader and its plug-in files
+    LineItemHandOverTest.cpp    # a block cut short with ftruncate
     PlatformEventTest.cpp       # POSIX shared memory, futexes and fork
     StatusChannelTest.cpp       # a block cut short with ftruncate
     StatusPlatformTest.cpp      # datagram sockets and another user through fork

@@ -97,7 +97,7 @@ public:
 
 private:
 #ifdef _WIN32
-    explicit ControlListener(void* claim) : m_claim(claim) {}
+    explicit ControlListener(void* claim);
     // A new pipe instance waiting for the next client; the first also takes the pipe's name.
     bool Listen(bool first, std::string* why);
     void* m_claim;                  // the named mutex that holds the name

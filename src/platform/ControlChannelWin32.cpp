@@ -153,6 +153,8 @@ struct ControlListener::Waiting {
     OVERLAPPED overlapped{};
 };
 
+ControlListener::ControlListener(void* claim) : m_claim(claim) {}
+
 ControlListener::~ControlListener() {
     if (m_waiting && m_waiting->pipe) {
         ::CancelIoEx(m_waiting->pipe.get(), &m_waiting->overlapped);

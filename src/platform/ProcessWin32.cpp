@@ -1,4 +1,6 @@
 #include <windows.h>
+// The OS layer's own function of that name, not the Win32 macro.
+#undef SetEnvironmentVariable
 
 #include <cstdlib>
 #include <vector>

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <deque>
+#include <map>
 #include <mutex>
 
 #include "platform/ReportEndpoint.h"
@@ -10,8 +11,9 @@
 
 namespace platform {
 
-// What the window's subclass procedure hands over. The procedure holds a reference of its own,
-// so the endpoint may go while the window lives, and the window may go while the endpoint does.
+// What the window's subclass procedure hands over. The list of bound windows holds a reference
+// of its own, so the endpoint may go while the window lives, and the window while the endpoint
+// does.
 struct ReportInbox {
     std::mutex lock;
     std::deque<ReportEndpoint::Report> reports;
@@ -25,15 +27,23 @@ constexpr UINT_PTR kSubclassId = 0x54424550;  // "TBEP"
 // Reports waiting at most; a window whose thread reads none refuses further ones.
 constexpr std::size_t kMaxQueuedReports = 4096;
 
-using InboxRef = std::shared_ptr<ReportInbox>;
+// The windows bound now, each with its inbox: the subclass procedure's reference, dropped when
+// the window goes or its endpoint unbinds it.
+std::mutex g_boundLock;
+std::map<HWND, std::shared_ptr<ReportInbox>> g_bound;
+
+std::shared_ptr<ReportInbox> BoundInbox(HWND window) {
+    std::lock_guard<std::mutex> hold(g_boundLock);
+    const auto found = g_bound.find(window);
+    return found != g_bound.end() ? found->second : nullptr;
+}
 
 HWND AsWindow(unsigned long handle) {
     return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
 }
 
 LRESULT CALLBACK CopyDataProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                              UINT_PTR id, DWORD_PTR refData) {
-    auto* inbox = reinterpret_cast<InboxRef*>(refData);
+                              UINT_PTR id, DWORD_PTR) {
     if (message == WM_COPYDATA) {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         // Only a record with data is a report; the reader sorts out the dwData it takes.
@@ -41,20 +51,22 @@ LRESULT CALLBACK CopyDataProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             data->cbData > ReportEndpoint::kMaxReportBytes || data->dwData > 0xFFFFFFFFu) {
             return FALSE;
         }
+        const std::shared_ptr<ReportInbox> inbox = BoundInbox(window);
+        if (!inbox) return FALSE;
         ReportEndpoint::Report report;
         report.dwData = static_cast<std::uint32_t>(data->dwData);
         // Copied while the sender waits: its buffer is valid only during the message.
         report.bytes.assign(static_cast<const char*>(data->lpData), data->cbData);
-        ReportInbox& box = **inbox;
-        std::lock_guard<std::mutex> hold(box.lock);
-        if (box.closed || box.reports.size() >= kMaxQueuedReports) return FALSE;
-        box.reports.push_back(std::move(report));
-        box.ready.Set();
+        std::lock_guard<std::mutex> hold(inbox->lock);
+        if (inbox->closed || inbox->reports.size() >= kMaxQueuedReports) return FALSE;
+        inbox->reports.push_back(std::move(report));
+        inbox->ready.Set();
         return TRUE;
     }
     if (message == WM_NCDESTROY) {
         ::RemoveWindowSubclass(window, CopyDataProc, id);
-        delete inbox;
+        std::lock_guard<std::mutex> hold(g_boundLock);
+        g_bound.erase(window);
     }
     return ::DefSubclassProc(window, message, wParam, lParam);
 }
@@ -77,21 +89,22 @@ std::unique_ptr<ReportEndpoint> ReportEndpoint::Bind(unsigned long windowHandle,
         SetWhy(why, win32::Failure(what + " (a window of another thread)", ERROR_ACCESS_DENIED));
         return nullptr;
     }
-    DWORD_PTR existing = 0;
-    if (::GetWindowSubclass(window, CopyDataProc, kSubclassId, &existing)) {
-        SetWhy(why, win32::Failure(what + " (bound already)", ERROR_ALREADY_EXISTS));
-        return nullptr;
-    }
     auto inbox = std::make_shared<ReportInbox>();
     if (!inbox->ready.valid()) {
         SetWhy(why, win32::Failure(what + " (event)"));
         return nullptr;
     }
-    auto* procedureRef = new InboxRef(inbox);
-    if (!::SetWindowSubclass(window, CopyDataProc, kSubclassId,
-                             reinterpret_cast<DWORD_PTR>(procedureRef))) {
-        delete procedureRef;
+    {
+        std::lock_guard<std::mutex> hold(g_boundLock);
+        if (!g_bound.emplace(window, inbox).second) {
+            SetWhy(why, win32::Failure(what + " (bound already)", ERROR_ALREADY_EXISTS));
+            return nullptr;
+        }
+    }
+    if (!::SetWindowSubclass(window, CopyDataProc, kSubclassId, 0)) {
         SetWhy(why, win32::Failure(what));
+        std::lock_guard<std::mutex> hold(g_boundLock);
+        g_bound.erase(window);
         return nullptr;
     }
     auto endpoint = std::unique_ptr<ReportEndpoint>(new ReportEndpoint(inbox));
@@ -104,14 +117,13 @@ ReportEndpoint::~ReportEndpoint() {
         std::lock_guard<std::mutex> hold(m_inbox->lock);
         m_inbox->closed = true;
     }
-    // On the window's thread the subclass goes now; elsewhere it goes with the window.
-    DWORD_PTR refData = 0;
+    // On the window's thread the binding goes now; elsewhere it goes with the window.
     const HWND window = static_cast<HWND>(m_window);
-    if (::IsWindow(window) &&
-        ::GetWindowThreadProcessId(window, nullptr) == ::GetCurrentThreadId() &&
-        ::GetWindowSubclass(window, CopyDataProc, kSubclassId, &refData) &&
+    if (::IsWindow(window) && ::GetWindowThreadProcessId(window, nullptr) == ::GetCurrentThreadId() &&
         ::RemoveWindowSubclass(window, CopyDataProc, kSubclassId)) {
-        delete reinterpret_cast<InboxRef*>(refData);
+        std::lock_guard<std::mutex> hold(g_boundLock);
+        const auto found = g_bound.find(window);
+        if (found != g_bound.end() && found->second == m_inbox) g_bound.erase(found);
     }
 }
 

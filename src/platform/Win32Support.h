@@ -19,7 +19,8 @@ std::wstring Widen(std::string_view text);
 std::string Narrow(std::wstring_view text);
 
 // True when the owner of the kernel object is this process's user (or the default owner its
-// token gives new objects, which for an administrator is the Administrators group).
+// token gives new objects, which for an administrator is the Administrators group). An object
+// without an owner passes: Wine records none.
 bool OwnedByThisUser(HANDLE object);
 // True when the process runs as this process's user.
 bool ProcessOfThisUser(DWORD processId);
