@@ -105,10 +105,10 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(
     }
     PROCESS_INFORMATION process{};
     // No shell: the program is started by its own path, its arguments quoted as they are.
-    const BOOL started = ::CreateProcessW(
-        win32::Widen(program).c_str(), line.data(), nullptr, nullptr,
-        outputFile.empty() ? FALSE : TRUE, CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP,
-        block.data(), nullptr, &startup, &process);
+    const BOOL started = ::CreateProcessW(win32::Widen(program).c_str(), line.data(), nullptr,
+                                          nullptr, outputFile.empty() ? FALSE : TRUE,
+                                          CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP,
+                                          block.data(), nullptr, &startup, &process);
     if (!started) {
         if (why != nullptr) *why = win32::Failure("cannot start " + program);
         return nullptr;

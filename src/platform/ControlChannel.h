@@ -6,8 +6,9 @@
 // their own user.
 // Linux: a Unix stream socket in the abstract name space; the peer's uid from its credentials.
 // Windows: a named pipe "\\.\pipe\<space>.TillgateControl.<user SID>" open to this user only,
-// the peer's user from its process token (GetNamedPipeClientProcessId, GetNamedPipeServerProcessId);
-// the name is claimed with a named mutex, and the pipe exists only once the server opens it.
+// the peer's user from its process token (GetNamedPipeClientProcessId,
+// GetNamedPipeServerProcessId); the name is claimed with a named mutex, and the pipe exists only
+// once the server opens it.
 
 #include <cstddef>
 #include <cstdint>
@@ -100,8 +101,8 @@ private:
     explicit ControlListener(void* claim);
     // A new pipe instance waiting for the next client; the first also takes the pipe's name.
     bool Listen(bool first, std::string* why);
-    void* m_claim;                  // the named mutex that holds the name
-    struct Waiting;                 // the instance a client connects to next
+    void* m_claim;   // the named mutex that holds the name
+    struct Waiting;  // the instance a client connects to next
     std::unique_ptr<Waiting> m_waiting;
     Event m_connected;  // signalled once a client is connected to it
 #else

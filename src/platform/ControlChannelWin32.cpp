@@ -1,4 +1,5 @@
 #include <windows.h>
+// After windows.h, which it needs:
 #include <sddl.h>
 
 #include <chrono>
@@ -241,10 +242,9 @@ std::unique_ptr<ControlConnection> ConnectControlChannel(std::string* why) {
     win32::Handle pipe;
     for (int attempt = 0; attempt < 20 && !pipe; ++attempt) {
         // Identification only: the server may learn who we are, not act as us.
-        pipe.reset(::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 OPEN_EXISTING,
-                                 FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
-                                 nullptr));
+        pipe.reset(::CreateFileA(
+            name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+            FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
         if (pipe) break;
         const DWORD error = ::GetLastError();
         // Every instance busy: the server makes the next one at once.
@@ -260,7 +260,8 @@ std::unique_ptr<ControlConnection> ConnectControlChannel(std::string* why) {
     // Requests go only to a server of our own user.
     ULONG server = 0;
     if (!::GetNamedPipeServerProcessId(pipe.get(), &server) || !win32::ProcessOfThisUser(server)) {
-        SetWhy(why, win32::Failure("refused: another user listens on " + name, ERROR_ACCESS_DENIED));
+        SetWhy(why,
+               win32::Failure("refused: another user listens on " + name, ERROR_ACCESS_DENIED));
         return nullptr;
     }
     return std::unique_ptr<ControlConnection>(

@@ -13,8 +13,8 @@ std::unique_ptr<ControlLibrary> ControlLibrary::Load(const std::string& path, st
     ::SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
     // A path with a directory finds the library's own dependencies beside it first.
     const bool hasDirectory = path.find_first_of("\\/") != std::string::npos;
-    const HMODULE module = ::LoadLibraryExA(path.c_str(), nullptr,
-                                            hasDirectory ? LOAD_WITH_ALTERED_SEARCH_PATH : 0);
+    const HMODULE module =
+        ::LoadLibraryExA(path.c_str(), nullptr, hasDirectory ? LOAD_WITH_ALTERED_SEARCH_PATH : 0);
     const DWORD error = ::GetLastError();
     ::SetThreadErrorMode(previousMode, nullptr);
     if (module == nullptr) {

@@ -71,8 +71,8 @@ int WaitForAny(std::span<const WaitHandle> handles, int timeoutMs) {
             wait = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
         }
         // Wake mask 0xFF: keys, mouse, posted and sent messages, timers, paints and hot keys.
-        const DWORD result = ::MsgWaitForMultipleObjects(count, count > 0 ? objects.data() : nullptr,
-                                                         FALSE, wait, 0xFF);
+        const DWORD result = ::MsgWaitForMultipleObjects(
+            count, count > 0 ? objects.data() : nullptr, FALSE, wait, 0xFF);
         if (result < WAIT_OBJECT_0 + count) return static_cast<int>(result - WAIT_OBJECT_0);
         if (result == WAIT_OBJECT_0 + count) continue;  // messages: handle them, then wait again
         if (result == WAIT_TIMEOUT) {

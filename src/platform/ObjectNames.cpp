@@ -1,7 +1,7 @@
+#include "platform/ObjectNames.h"
+
 #include <cstdlib>
 #include <mutex>
-
-#include "platform/ObjectNames.h"
 
 namespace platform {
 namespace {

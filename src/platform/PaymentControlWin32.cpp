@@ -1,4 +1,5 @@
 #include <windows.h>
+// After windows.h, which they need:
 #include <ole2.h>
 #include <oleauto.h>
 
@@ -13,7 +14,8 @@ namespace {
 // The dispatch member that takes a request text and returns the reply text.
 constexpr DISPID kRequestMember = 5;
 // In-process server, in-process handler or local server, as the console has always asked.
-constexpr DWORD kCreationContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
+constexpr DWORD kCreationContext =
+    CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
 
 std::mutex g_controlLock;
 std::string g_control;  // "" is the build's own class
@@ -124,9 +126,9 @@ ControlOutcome Invoke(IDispatch* dispatch, const std::string& request, std::stri
     ::VariantInit(&result);
     EXCEPINFO exception{};
     UINT badArgument = 0;
-    const HRESULT invoked = dispatch->Invoke(kRequestMember, IID_NULL, LOCALE_USER_DEFAULT,
-                                             DISPATCH_METHOD, &parameters, &result, &exception,
-                                             &badArgument);
+    const HRESULT invoked =
+        dispatch->Invoke(kRequestMember, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
+                         &parameters, &result, &exception, &badArgument);
     ::SysFreeString(argument);
     // An exception raised by the control hands its texts over to the caller, who frees them.
     ::SysFreeString(exception.bstrSource);

@@ -11,9 +11,9 @@ bool ReportEndpoint::Decode(std::string_view datagram, Report& report) {
         return false;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(datagram.data());
-    report.dwData = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                    static_cast<std::uint32_t>(bytes[2]) << 16 |
-                    static_cast<std::uint32_t>(bytes[3]) << 24;
+    report.dwData =
+        static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
     report.bytes.assign(datagram.substr(kHeaderBytes));
     return true;
 }

@@ -65,9 +65,10 @@ public:
 
 private:
 #ifdef _WIN32
-    explicit ReportEndpoint(std::shared_ptr<struct ReportInbox> inbox) : m_inbox(std::move(inbox)) {}
+    explicit ReportEndpoint(std::shared_ptr<struct ReportInbox> inbox)
+        : m_inbox(std::move(inbox)) {}
     std::shared_ptr<ReportInbox> m_inbox;  // what the subclassed window copied out
-    void* m_window = nullptr;  // the subclassed window (HWND)
+    void* m_window = nullptr;              // the subclassed window (HWND)
 #else
     explicit ReportEndpoint(int fd);
     int m_fd;

@@ -42,8 +42,8 @@ HWND AsWindow(unsigned long handle) {
     return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
 }
 
-LRESULT CALLBACK CopyDataProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                              UINT_PTR id, DWORD_PTR) {
+LRESULT CALLBACK CopyDataProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                              DWORD_PTR) {
     if (message == WM_COPYDATA) {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         // Only a record with data is a report; the reader sorts out the dwData it takes.
@@ -119,7 +119,8 @@ ReportEndpoint::~ReportEndpoint() {
     }
     // On the window's thread the binding goes now; elsewhere it goes with the window.
     const HWND window = static_cast<HWND>(m_window);
-    if (::IsWindow(window) && ::GetWindowThreadProcessId(window, nullptr) == ::GetCurrentThreadId() &&
+    if (::IsWindow(window) &&
+        ::GetWindowThreadProcessId(window, nullptr) == ::GetCurrentThreadId() &&
         ::RemoveWindowSubclass(window, CopyDataProc, kSubclassId)) {
         std::lock_guard<std::mutex> hold(g_boundLock);
         const auto found = g_bound.find(window);

@@ -81,8 +81,9 @@ bool OwnedByThisUser(HANDLE object) {
     }
     const Self& self = TheSelf();
     const PSID user = TokenUserSid(self.user);
-    const PSID defaultOwner =
-        self.owner.empty() ? nullptr : reinterpret_cast<const TOKEN_OWNER*>(self.owner.data())->Owner;
+    const PSID defaultOwner = self.owner.empty()
+                                  ? nullptr
+                                  : reinterpret_cast<const TOKEN_OWNER*>(self.owner.data())->Owner;
     // Windows gives every kernel object an owner; Wine records none (a NULL owner), and on a
     // system without owners there is no other user's object to tell apart.
     const bool ours = owner == nullptr || (user != nullptr && ::EqualSid(owner, user)) ||

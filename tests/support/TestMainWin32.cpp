@@ -2,9 +2,8 @@
 // the program with a failing exit code. Without it a crash outside a test can end the process
 // with 0 under Wine, and a system error box could wait for a click that never comes.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdio>
 

@@ -2,9 +2,8 @@
 // WM_COPYDATA to a subclassed window while its thread waits, the control channel's named pipe,
 // child processes, and COM creation of a payment control that is not there.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <cstring>
@@ -110,19 +109,20 @@ TEST_P(SmallBlockTest, AccessStaysInsideTheView) {
     EXPECT_EQ(console->UsableSize(), c.usable);
     EXPECT_EQ(console->LoadFlag(layout::kReportFlag), 1);
     EXPECT_EQ(console->ReadText(layout::kReportText), c.text);
-    EXPECT_EQ(console->WriteText(layout::kLineItemText, std::string(layout::kLineItemBytes - 1, 'a')),
-              c.lineItemFits);
+    EXPECT_EQ(
+        console->WriteText(layout::kLineItemText, std::string(layout::kLineItemBytes - 1, 'a')),
+        c.lineItemFits);
     EXPECT_FALSE(console->WriteText(c.usable - 2, "ab"));  // its NUL would pass the end
     EXPECT_EQ(console->ReadText(c.usable), std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, SmallBlockTest,
-    testing::Values(SmallBlockCase{"TenBytes", 10, 4096, std::nullopt, false},
-                    SmallBlockCase{"OnePage", 4096, 4096, std::nullopt, false},
-                    SmallBlockCase{"BeforeTheText", 10020, 12288, "", true},
-                    SmallBlockCase{"InsideTheText", 10023, 12288, "xxx", true}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallBlockTest,
+                         testing::Values(SmallBlockCase{"TenBytes", 10, 4096, std::nullopt, false},
+                                         SmallBlockCase{"OnePage", 4096, 4096, std::nullopt, false},
+                                         SmallBlockCase{"BeforeTheText", 10020, 12288, "", true},
+                                         SmallBlockCase{"InsideTheText", 10023, 12288, "xxx",
+                                                        true}),
+                         [](const auto& info) { return info.param.name; });
 
 // Sends a WM_COPYDATA record as any program may, past ReportEndpoint::Send's own checks.
 bool SendRecord(unsigned long window, ULONG_PTR dwData, const void* data, DWORD size) {
@@ -290,9 +290,9 @@ TEST(ChildProcessWin32Test, ExitCodesOutputAndArgumentsAsGiven) {
     TempDir dir;
     const std::string output = (dir.Path() / "out.txt").string();
     std::string why;
-    auto child = platform::ChildProcess::Start(
-        SystemProgram("cmd.exe"), {"/c", "echo %TBTEST_VALUE%& exit 7"},
-        {{"TBTEST_VALUE", "two words"}}, output, &why);
+    auto child = platform::ChildProcess::Start(SystemProgram("cmd.exe"),
+                                               {"/c", "echo %TBTEST_VALUE%& exit 7"},
+                                               {{"TBTEST_VALUE", "two words"}}, output, &why);
     ASSERT_NE(child, nullptr) << why;
     EXPECT_EQ(child->Wait(30000), 7);
     EXPECT_FALSE(child->Running());

@@ -155,8 +155,8 @@ bool WriteValue(HKEY key, const char* name, const std::string& value) {
 
 bool RegisterUnder(HKEY root, const std::string& classKey, const std::string& dllPath) {
     HKEY server = nullptr;
-    if (::RegCreateKeyExA(root, (classKey + "\\InprocServer32").c_str(), 0, nullptr, 0,
-                          KEY_WRITE, nullptr, &server, nullptr) != ERROR_SUCCESS) {
+    if (::RegCreateKeyExA(root, (classKey + "\\InprocServer32").c_str(), 0, nullptr, 0, KEY_WRITE,
+                          nullptr, &server, nullptr) != ERROR_SUCCESS) {
         return false;
     }
     const bool written =

@@ -15,6 +15,7 @@
 //   STDAPI DllCanUnloadNow() { return com::CanUnloadNow(); }
 
 #include <windows.h>
+// After windows.h, which they need:
 #include <ole2.h>
 #include <oleauto.h>
 
