@@ -73,7 +73,7 @@ if(TILLBRIDGE_BUILD_SIM)
     target_link_libraries(sim_e2e_tests PRIVATE tillgate_e2e_support tillbridge_com_server
         tillbridge_test_main)
     target_compile_definitions(sim_e2e_tests PRIVATE
-        TILLBRIDGE_CONTROL_CLSID_W=L"${TILLBRIDGE_CONTROL_CLSID}")
+        TILLBRIDGE_CONTROL_CLSID="${TILLBRIDGE_CONTROL_CLSID}")
     add_test(NAME sim_e2e_tests COMMAND sim_e2e_tests WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     # The prefix's class registry is one for all: the unit tests want the stand-in's class
     # unregistered while these register it.

@@ -10,13 +10,11 @@
 
 namespace {
 
-CLSID StandInClass() {
-    CLSID clsid{};
-    ::CLSIDFromString(const_cast<LPOLESTR>(TILLBRIDGE_CONTROL_CLSID_W), &clsid);
+// Made on first use, not while the DLL is being loaded.
+const CLSID& StandInClass() {
+    static const CLSID clsid = com::ClassIdFromText(TILLBRIDGE_CONTROL_CLSID);
     return clsid;
 }
-
-const CLSID kStandInClass = StandInClass();
 
 class StandInObject final : public com::OneMethodObject {
 public:
@@ -36,7 +34,7 @@ public:
 }  // namespace
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-    return com::GetClassObject(clsid, iid, out, kStandInClass, []() -> IUnknown* {
+    return com::GetClassObject(clsid, iid, out, StandInClass(), []() -> IUnknown* {
         return static_cast<IDispatch*>(new StandInObject);
     });
 }
@@ -44,10 +42,10 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
 STDAPI DllCanUnloadNow() { return com::CanUnloadNow(); }
 
 STDAPI DllRegisterServer() {
-    return com::RegisterInprocServer(kStandInClass, com::ModulePath(&kStandInClass),
+    return com::RegisterInprocServer(StandInClass(), com::ModulePath(&StandInClass()),
                                      HKEY_CURRENT_USER);
 }
 
 STDAPI DllUnregisterServer() {
-    return com::UnregisterInprocServer(kStandInClass, HKEY_CURRENT_USER);
+    return com::UnregisterInprocServer(StandInClass(), HKEY_CURRENT_USER);
 }

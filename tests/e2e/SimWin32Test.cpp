@@ -26,11 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-CLSID StandInClass() {
-    CLSID clsid{};
-    ::CLSIDFromString(const_cast<LPOLESTR>(TILLBRIDGE_CONTROL_CLSID_W), &clsid);
-    return clsid;
-}
+const CLSID kStandInClass = com::ClassIdFromText(TILLBRIDGE_CONTROL_CLSID);
 
 std::string StandInPath() { return platform::ExecutableDirectory() + "\\hlvEMVX.dll"; }
 
@@ -68,14 +64,13 @@ std::string Begin(unsigned long window) {
 class SimWin32Test : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        UsePrivateNamespace();
-        SetControlLibraryPath("");  // the build's own class: the stand-in
+        UsePrivateNamespace();  // and the build's own class: the stand-in
     }
     void SetUp() override {
-        ASSERT_EQ(com::RegisterInprocServer(StandInClass(), StandInPath(), HKEY_LOCAL_MACHINE),
+        ASSERT_EQ(com::RegisterInprocServer(kStandInClass, StandInPath(), HKEY_LOCAL_MACHINE),
                   S_OK);
     }
-    void TearDown() override { com::UnregisterInprocServer(StandInClass(), HKEY_LOCAL_MACHINE); }
+    void TearDown() override { com::UnregisterInprocServer(kStandInClass, HKEY_LOCAL_MACHINE); }
 };
 
 TEST_F(SimWin32Test, RequestsThroughComReportsByCopyDataAndTheMappingAndACancel) {
@@ -130,7 +125,7 @@ TEST_F(SimWin32Test, RequestsThroughComReportsByCopyDataAndTheMappingAndACancel)
 TEST_F(SimWin32Test, WithoutTheClassEveryRequestGetsTheCreateFailedReply) {
     SimProcess sim;
     ASSERT_TRUE(sim.Ready()) << sim.Output();
-    com::UnregisterInprocServer(StandInClass(), HKEY_LOCAL_MACHINE);
+    com::UnregisterInprocServer(kStandInClass, HKEY_LOCAL_MACHINE);
     for (const std::string& request : {AdminRequest("ServerVersion"), Begin(0)}) {
         const std::string reply = Send(request);
         EXPECT_EQ(ReplyValue(reply, "HLVXReturnCode"), "008002") << reply;
@@ -149,7 +144,7 @@ TEST_F(SimWin32Test, TheStandInRegistersItsClassForThisUserAndRemovesIt) {
     ASSERT_NE(doRegister, nullptr);
     ASSERT_NE(doUnregister, nullptr);
     const std::string key =
-        "Software\\Classes\\CLSID\\" + com::ClassIdText(StandInClass()) + "\\InprocServer32";
+        "Software\\Classes\\CLSID\\" + com::ClassIdText(kStandInClass) + "\\InprocServer32";
     const auto value = [&key](const char* name) {
         char text[MAX_PATH * 2] = {};
         DWORD size = sizeof text;

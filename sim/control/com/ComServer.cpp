@@ -163,6 +163,14 @@ std::string ClassIdText(REFCLSID clsid) {
     return narrow;
 }
 
+CLSID ClassIdFromText(const std::string& text) {
+    CLSID clsid{};
+    BSTR wide = AnsiBstr(text);
+    if (wide == nullptr || FAILED(::CLSIDFromString(wide, &clsid))) clsid = GUID_NULL;
+    ::SysFreeString(wide);
+    return clsid;
+}
+
 namespace {
 
 bool WriteValue(HKEY key, const char* name, const std::string& value) {

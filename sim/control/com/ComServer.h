@@ -114,8 +114,9 @@ HRESULT GetClassObject(REFCLSID requested, REFIID iid, void** out, REFCLSID serv
 std::string AnsiText(BSTR text);
 BSTR AnsiBstr(const std::string& text);
 
-// "{XXXXXXXX-XXXX-...}" of a class identifier.
+// "{XXXXXXXX-XXXX-...}" of a class identifier, and back (GUID_NULL for another text).
 std::string ClassIdText(REFCLSID clsid);
+CLSID ClassIdFromText(const std::string& text);
 
 // Registers the in-process server `dllPath` for `clsid` (apartment threaded) under
 // Software\Classes\CLSID of `root`: HKEY_CURRENT_USER needs no administrator rights and Windows
