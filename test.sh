@@ -2,9 +2,30 @@
 # Builds everything and runs every test: the plain build first, then the sanitizer builds.
 # Fails when any build or any test fails. Names of presets as arguments run only those;
 # TILLBRIDGE_WERROR=ON in the environment makes every compiler warning an error.
+# `./test.sh windows` cross-builds for Windows and runs those tests under Wine (never run by
+# default: .ci/run calls it on its own).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh tests
+for preset in "$@"; do
+    if [ "$preset" = windows ]; then
+        scripts/deps.sh windows
+        scripts/fetch-windows-deps.sh
+    fi
+done
+
+# The Windows tests run under Wine in the build tree's own prefix, headless. Its server is
+# started before ctest and stopped after: a server started by the first test would hold ctest's
+# output pipe, and every test would wait for it.
+run_windows_tests() {
+    export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all
+    scripts/wine-prefix.sh
+    wineserver -k 2>/dev/null || true
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+    (wineserver -p && /usr/lib/wine/wine64 cmd /c exit 0) </dev/null >/dev/null 2>&1
+    xvfb-run -a ctest --preset windows -j2
+    wineserver -k 2>/dev/null || true
+}
 # A sanitizer report ends the process that made it (AddressSanitizer does so by itself), the
 # simulator and the console started by a test included, so no report goes unnoticed in a
 # child's output.
@@ -16,5 +37,9 @@ for preset in "${presets[@]}"; do
     echo "== $preset"
     cmake --preset "$preset" -DTILLBRIDGE_WERROR="${TILLBRIDGE_WERROR:-OFF}" >/dev/null
     cmake --build --preset "$preset"
-    ctest --preset "$preset" -j2
+    if [ "$preset" = windows ]; then
+        run_windows_tests
+    else
+        ctest --preset "$preset" -j2
+    fi
 done

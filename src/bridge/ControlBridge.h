@@ -2,13 +2,16 @@
 
 // One request through the payment control: a new control instance is created, called and
 // released on a worker thread of its own while the user-interface thread keeps handling its
-// events. The control library is loaded by the first request and stays loaded. Failures before the
-// control answers come back as complete RStream replies, so the caller always goes on with its
-// ordinary reply path.
+// events. The control itself is the OS layer's (platform/PaymentControl.h: the plug-in on Linux,
+// loaded by the first request and kept; a COM class on Windows). Failures before the control
+// answers come back as complete RStream replies, so the caller always goes on with its ordinary
+// reply path.
 
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "platform/ControlLibrary.h"
 
 class CPleaseWaitDlg;
 class IWindowPort;
@@ -28,26 +31,22 @@ extern const std::string g_createFailedReply;
 // (008003).
 extern const std::string g_invokeFailedReply;
 
-// The control library's file name, from the build constant: "hlvEMVX.so".
-extern const char* const kControlLibraryFile;
+// The control library's file name and where it is looked for (platform/ControlLibrary.h).
+using platform::ControlLibraryPlaces;
+using platform::FindControlLibrary;
+using platform::kControlLibraryFile;
 
 // The control library: "" (the default) looks in ControlLibraryPlaces, then through the
 // loader's search; another path names one library directly. A change takes effect at the next
 // request; the library of the old path is unloaded once no worker is inside it. Any thread.
+// On Windows the control is a COM class: "" is the build's own class, and another value is a
+// class identifier in braces (platform::SetPaymentControl).
 void SetControlLibraryPath(const std::string& path);
 std::string ControlLibraryPath();
 
-// Where the control library is looked for, in order, given the executable's directory: beside
-// the executable (the build tree), then the private library directory of an installed console
-// (<bindir>/../<libdir>/tillbridge). None when the directory is unknown.
-std::vector<std::string> ControlLibraryPlaces(const std::string& executableDirectory);
-// The first of those places that exists, by absolute path; only when none has it the bare file
-// name, which the loader looks up on its search path.
-std::string FindControlLibrary(const std::string& executableDirectory);
-
-// The worker's procedure: fills call.reply. Runs on the worker thread; the first request loads
-// the library (again after a failed load or a change of path), later ones reuse it. Requests
-// on several threads at once share the library safely.
+// The worker's procedure: fills call.reply. Runs on the worker thread; on Linux the first
+// request loads the library (again after a failed load or a change of path), later ones reuse
+// it. Requests on several threads at once share the library safely.
 void ControlThreadProc(ControlCall& call);
 
 // UI thread: resets the cancel event, shows Cancel (when allowed) while the worker runs, waits

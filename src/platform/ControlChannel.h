@@ -1,9 +1,14 @@
 #pragma once
 
-// The control channel between the stand-in payment control and the checkout server simulator:
-// a Unix stream socket in the abstract name space, named after the current object name space
-// and the user, carrying length-prefixed frames (a 32-bit little-endian byte count, then the
-// bytes). Both ends accept only a peer that runs under their own user id.
+// The control channel between the stand-in payment control and the checkout server simulator,
+// named after the current object name space and the user, carrying length-prefixed frames (a
+// 32-bit little-endian byte count, then the bytes). Both ends accept only a peer that runs under
+// their own user.
+// Linux: a Unix stream socket in the abstract name space; the peer's uid from its credentials.
+// Windows: a named pipe "\\.\pipe\<space>.TillgateControl.<user SID>" open to this user only,
+// the peer's user from its process token (GetNamedPipeClientProcessId,
+// GetNamedPipeServerProcessId); the name is claimed with a named mutex, and the pipe exists only
+// once the server opens it.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +49,8 @@ public:
     // Writes bytes without a frame around them: lets a probe send broken frames.
     bool WriteRaw(std::string_view bytes);
     // Tells the peer that nothing more will be written; reading still works.
+    // Windows: a pipe has no half-close; the server's end waits until the client has read what
+    // was written and then disconnects it (its reads end as Closed), the client's does nothing.
     void ShutdownWrite();
     // Ends a read waiting on this connection at once, as if the peer had closed; writing
     // still works. Safe from another thread.
@@ -51,15 +58,22 @@ public:
 
     // The peer's process id, from the credentials taken when the connection was made.
     int PeerProcess() const { return m_peerPid; }
-    // Readable while bytes (or the peer's end) wait.
-    WaitHandle Handle() const { return m_fd; }
 
 private:
     friend class ControlListener;
     friend std::unique_ptr<ControlConnection> ConnectControlChannel(std::string* why);
+#ifdef _WIN32
+    ControlConnection(void* pipe, int peerPid, bool server)
+        : m_pipe(pipe), m_peerPid(peerPid), m_server(server) {}
+    void* m_pipe;  // the pipe instance's handle, opened for overlapped I/O
+    int m_peerPid;
+    bool m_server;
+    Event m_readShut;  // set by ShutdownRead
+#else
     ControlConnection(int fd, int peerPid) : m_fd(fd), m_peerPid(peerPid) {}
     int m_fd;
     int m_peerPid;
+#endif
 };
 
 class ControlListener {
@@ -79,12 +93,22 @@ public:
     // Takes the next waiting connection without blocking. nullptr when none waits, or when
     // its peer runs under another user (that connection is closed at once).
     std::unique_ptr<ControlConnection> Accept();
-    // Readable while a connection waits.
-    WaitHandle Handle() const { return m_fd; }
+    // Readable (signalled) while a connection waits.
+    WaitHandle Handle() const;
 
 private:
+#ifdef _WIN32
+    explicit ControlListener(void* claim);
+    // A new pipe instance waiting for the next client; the first also takes the pipe's name.
+    bool Listen(bool first, std::string* why);
+    void* m_claim;   // the named mutex that holds the name
+    struct Waiting;  // the instance a client connects to next
+    std::unique_ptr<Waiting> m_waiting;
+    Event m_connected;  // signalled once a client is connected to it
+#else
     explicit ControlListener(int fd) : m_fd(fd) {}
     int m_fd;
+#endif
 };
 
 // Connects to the simulator of this user and name space. nullptr when none listens, or the

@@ -141,6 +141,8 @@ void ControlConnection::ShutdownRead() { ::shutdown(m_fd, SHUT_RD); }
 
 ControlListener::~ControlListener() { ::close(m_fd); }
 
+WaitHandle ControlListener::Handle() const { return m_fd; }
+
 std::unique_ptr<ControlListener> ControlListener::Claim(std::string* why, bool* nameTaken) {
     if (nameTaken != nullptr) *nameTaken = false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

@@ -12,33 +12,33 @@
 namespace platform {
 
 Event::Event(bool initiallySet)
-    : m_fd(::eventfd(initiallySet ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    : m_handle(::eventfd(initiallySet ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 Event::~Event() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_handle >= 0) ::close(m_handle);
 }
 
 bool Event::Set() {
     const std::uint64_t one = 1;
-    if (m_fd < 0) return false;
+    if (m_handle < 0) return false;
     // A counter already at its limit still reads as set; EAGAIN is success here.
-    return ::write(m_fd, &one, sizeof one) == sizeof one || errno == EAGAIN;
+    return ::write(m_handle, &one, sizeof one) == sizeof one || errno == EAGAIN;
 }
 
 bool Event::Reset() {
     std::uint64_t value = 0;
-    if (m_fd < 0) return false;
-    return ::read(m_fd, &value, sizeof value) == sizeof value || errno == EAGAIN;
+    if (m_handle < 0) return false;
+    return ::read(m_handle, &value, sizeof value) == sizeof value || errno == EAGAIN;
 }
 
 bool Event::IsSet() const {
-    const WaitHandle handle = m_fd;
-    return m_fd >= 0 && WaitForAny({&handle, 1}, 0) == 0;
+    const WaitHandle handle = m_handle;
+    return m_handle >= 0 && WaitForAny({&handle, 1}, 0) == 0;
 }
 
 bool Event::Wait(int timeoutMs) const {
-    const WaitHandle handle = m_fd;
-    return m_fd >= 0 && WaitForAny({&handle, 1}, timeoutMs) == 0;
+    const WaitHandle handle = m_handle;
+    return m_handle >= 0 && WaitForAny({&handle, 1}, timeoutMs) == 0;
 }
 
 int WaitForAny(std::span<const WaitHandle> handles, int timeoutMs) {

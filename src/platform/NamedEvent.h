@@ -1,7 +1,8 @@
 #pragma once
 
-// The checkout server's cancel event, shared between processes: a shared-memory object holding
-// one 32-bit state word (0 reset, 1 set). The server creates it; the console only opens it.
+// The checkout server's cancel event, shared between processes. The server creates it; the
+// console only opens it. Linux: a shared-memory object holding one 32-bit state word (0 reset,
+// 1 set). Windows: a named manual-reset kernel event.
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,8 @@ public:
                                             std::string* why = nullptr);
     // Creates the event, reset, readable and writable by this user only (0600). A stale object
     // of the same name is replaced. Unlink removes the name again (the server at exit).
+    // Windows: a kernel object lives while any handle holds it, so an existing event of the name
+    // is taken over (and reset), and Unlink has nothing to remove.
     static std::unique_ptr<NamedEvent> Create(const std::string& boundaryName,
                                               std::string* why = nullptr);
     bool Unlink();
@@ -35,9 +38,14 @@ public:
     bool Wait(int timeoutMs) const;
 
 private:
+#ifdef _WIN32
+    explicit NamedEvent(void* event) : m_event(event) {}
+    void* m_event;  // the kernel event (a manual-reset Win32 event)
+#else
     explicit NamedEvent(std::unique_ptr<class SharedMapping> mapping);
     std::unique_ptr<SharedMapping> m_mapping;
     std::uint32_t* m_word;
+#endif
 };
 
 }  // namespace platform

@@ -2,53 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <vector>
 
 #include "platform/ObjectNames.h"
 
 namespace platform {
-namespace {
-
-std::mutex g_namespaceLock;
-bool g_namespaceRead = false;
-std::string g_namespace;
-
-bool IsValidNamespace(std::string_view space) {
-    if (space.size() > 64) return false;
-    for (char c : space) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '-' || c == '_';
-        if (!ok) return false;
-    }
-    return true;
-}
-
-// Caller holds g_namespaceLock.
-void ReadEnvironmentOnce() {
-    if (g_namespaceRead) return;
-    g_namespaceRead = true;
-    const char* value = std::getenv("TILLGATE_NAMESPACE");
-    if (value != nullptr && IsValidNamespace(value)) g_namespace = value;
-}
-
-}  // namespace
-
-std::string ObjectNamespace() {
-    std::lock_guard<std::mutex> lock(g_namespaceLock);
-    ReadEnvironmentOnce();
-    return g_namespace;
-}
-
-bool SetObjectNamespace(std::string_view space) {
-    if (!IsValidNamespace(space)) return false;
-    std::lock_guard<std::mutex> lock(g_namespaceLock);
-    g_namespaceRead = true;
-    g_namespace = std::string(space);
-    return true;
-}
 
 std::string ObjectName(std::string_view boundaryName) {
     constexpr std::string_view kGlobal = "Global\\";
@@ -70,7 +29,7 @@ std::string ObjectName(std::string_view boundaryName) {
 }
 
 int RemoveNamespaceObjects(std::string_view space) {
-    if (space.empty() || !IsValidNamespace(space)) return 0;
+    if (space.empty() || !IsValidObjectNamespace(space)) return 0;
     // POSIX shared memory lives in /dev/shm on Linux. A name space never holds a '.', so the
     // prefix "<space>." matches its objects and no other name space's.
     const std::string prefix = std::string(space) + '.';

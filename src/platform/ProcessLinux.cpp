@@ -45,6 +45,8 @@ bool SetEnvironmentVariable(const std::string& name, const std::string& value) {
     return ::setenv(name.c_str(), value.c_str(), 1) == 0;
 }
 
+bool UnsetEnvironmentVariable(const std::string& name) { return ::unsetenv(name.c_str()) == 0; }
+
 int ProcessId() { return static_cast<int>(::getpid()); }
 
 std::string ExecutableDirectory() {
@@ -70,7 +72,7 @@ void OnTerminationSignal(int signal) {
 
 }  // namespace
 
-int InstallTerminationRequest() {
+WaitHandle InstallTerminationRequest() {
     if (g_terminationPipe[0] >= 0) return g_terminationPipe[0];
     if (::pipe2(g_terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
     struct sigaction action {};

@@ -1,10 +1,17 @@
 #pragma once
 
-// Pushed status reports: a datagram socket in the abstract name space named after a window
-// handle. A datagram is the 32-bit little-endian dwData followed by the report bytes. The
-// receiving side accepts only datagrams whose sender runs under its own user id.
-// The endpoint's name is "/<space>.TillbridgeReport.<handle>" (the object name space of
-// ObjectNames.h), so tests on a private name space never meet a running console.
+// Pushed status reports to a window, by its handle.
+// Linux: a datagram socket in the abstract name space named after the window handle. A datagram
+// is the 32-bit little-endian dwData followed by the report bytes. The receiving side accepts
+// only datagrams whose sender runs under its own user id. The endpoint's name is
+// "/<space>.TillbridgeReport.<handle>" (the object name space of ObjectNames.h), so tests on a
+// private name space never meet a running console.
+// Windows: WM_COPYDATA sent to the window (an HWND) itself. Binding subclasses the window, so
+// its thread copies each WM_COPYDATA with data (a non-null pointer and a non-zero length) into
+// the endpoint's queue while it handles its messages (WaitForAny does), and the endpoint's
+// handle is an event signalled while the queue holds reports. Every dwData is queued that fits
+// 32 bits; the reader decides which it takes. Window handles are system-wide, so the name space
+// plays no part.
 
 #include <cstdint>
 #include <memory>
@@ -28,11 +35,13 @@ public:
 
     // Binds the endpoint of `windowHandle` (in the current object name space). nullptr when
     // the name is taken or the socket cannot be made; `why` then says what failed.
+    // Windows: call it on the thread that owns the window; a window of another thread, one that
+    // is no window and one bound already are refused. Destroy the endpoint on that thread too.
     static std::unique_ptr<ReportEndpoint> Bind(unsigned long windowHandle,
                                                 std::string* why = nullptr);
 
-    // Readable while a datagram waits.
-    WaitHandle Handle() const { return m_fd; }
+    // Readable (signalled) while a report waits.
+    WaitHandle Handle() const;
 
     struct Report {
         std::uint32_t dwData = 0;
@@ -40,6 +49,7 @@ public:
     };
     // Takes the next datagram without blocking. False when none waits. Datagrams that are
     // short (under 4 bytes), oversized or from another user are dropped and the next is taken.
+    // Windows: the next report the window received, oversized ones having been refused.
     bool Receive(Report& report);
     // One datagram's bytes as a report: false for one too short to hold dwData or longer than
     // a report may be.
@@ -48,13 +58,22 @@ public:
     // Sends one report to the endpoint of `windowHandle`. False when there is no such endpoint,
     // the report is too long or the send failed. A receiver whose queue is full is waited for
     // at most kSendTimeoutMs, so a console that does not read cannot stall the sender.
+    // Windows: SendMessageTimeout(WM_COPYDATA), true when the window took the report; a window
+    // whose thread handles no messages within kSendTimeoutMs fails the send.
     static bool Send(unsigned long windowHandle, std::uint32_t dwData, std::string_view bytes);
     static constexpr int kSendTimeoutMs = 1000;
 
 private:
+#ifdef _WIN32
+    explicit ReportEndpoint(std::shared_ptr<struct ReportInbox> inbox)
+        : m_inbox(std::move(inbox)) {}
+    std::shared_ptr<ReportInbox> m_inbox;  // what the subclassed window copied out
+    void* m_window = nullptr;              // the subclassed window (HWND)
+#else
     explicit ReportEndpoint(int fd);
     int m_fd;
     std::vector<char> m_buffer;  // room for the largest datagram
+#endif
 };
 
 }  // namespace platform

@@ -46,6 +46,8 @@ ReportEndpoint::ReportEndpoint(int fd) : m_fd(fd), m_buffer(kHeaderBytes + kMaxR
 
 ReportEndpoint::~ReportEndpoint() { ::close(m_fd); }
 
+WaitHandle ReportEndpoint::Handle() const { return m_fd; }
+
 std::unique_ptr<ReportEndpoint> ReportEndpoint::Bind(unsigned long windowHandle, std::string* why) {
     sockaddr_un address{};
     socklen_t length = 0;
@@ -104,18 +106,6 @@ bool ReportEndpoint::Receive(Report& report) {
         if (!fromSelf || (message.msg_flags & MSG_TRUNC) != 0 || size > m_buffer.size()) continue;
         if (Decode(std::string_view(m_buffer.data(), size), report)) return true;
     }
-}
-
-bool ReportEndpoint::Decode(std::string_view datagram, Report& report) {
-    if (datagram.size() < kHeaderBytes || datagram.size() > kHeaderBytes + kMaxReportBytes) {
-        return false;
-    }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(datagram.data());
-    report.dwData = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                    static_cast<std::uint32_t>(bytes[2]) << 16 |
-                    static_cast<std::uint32_t>(bytes[3]) << 24;
-    report.bytes.assign(datagram.substr(kHeaderBytes));
-    return true;
 }
 
 bool ReportEndpoint::Send(unsigned long windowHandle, std::uint32_t dwData,

@@ -27,5 +27,6 @@ private:
 };
 
 // Sets the size of the shared-memory object behind a boundary name in place, through a
-// descriptor of its own, as another program of the user can; false when it could not.
+// descriptor of its own, as another program of the user can; false when it could not. Linux
+// only (SharedObjectLinux.cpp): a Windows file mapping never changes its size.
 bool ResizeSharedObject(const std::string& boundaryName, std::size_t size);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <utility>
 
@@ -12,9 +13,17 @@ std::string KeptLogsDirectory() {
 }
 
 TempDir::TempDir(std::string keepAs) : m_keepAs(std::move(keepAs)) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tillbridge-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
+    // A name nobody has yet, made by this call: create_directory fails on an existing one.
+    static thread_local std::mt19937_64 names{std::random_device{}()};
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; m_path.empty(); ++attempt) {
+        if (attempt == 100) throw std::runtime_error("no temporary directory could be made");
+        const std::filesystem::path candidate = base / ("tillbridge-" + std::to_string(names()));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) m_path = candidate;
+    }
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
     m_previous = std::filesystem::current_path();
     std::filesystem::current_path(m_path);
 }

@@ -4,13 +4,7 @@
 #include <stdexcept>
 
 #include "TestControlApi.h"
-#include "bridge/ControlBridge.h"
 #include "platform/ControlLibrary.h"
-
-const char* const TestControl::kPath = TILLBRIDGE_TEST_CONTROL;
-const char* const TestControl::kOtherAbiPath = TILLBRIDGE_TEST_CONTROL_OTHER_ABI;
-const char* const TestControl::kNoCallReleasePath = TILLBRIDGE_TEST_CONTROL_NO_CALL_RELEASE;
-const char* const TestControl::kMinimalControlPath = TILLBRIDGE_MINIMAL_CONTROL;
 
 struct TestControl::Api {
     decltype(&tbtest_reset) reset;
@@ -18,6 +12,7 @@ struct TestControl::Api {
     decltype(&tbtest_push_reply) pushReply;
     decltype(&tbtest_push_no_reply) pushNoReply;
     decltype(&tbtest_push_oversized_reply) pushOversizedReply;
+    decltype(&tbtest_push_exception) pushException;
     decltype(&tbtest_set_delay_ms) setDelayMs;
     decltype(&tbtest_set_wait_for_cancel) setWaitForCancel;
     decltype(&tbtest_instances_created) instancesCreated;
@@ -39,13 +34,14 @@ void Resolve(const platform::ControlLibrary& library, const char* name, F& funct
 
 TestControl::TestControl(const std::string& path) : m_path(path), m_api(std::make_unique<Api>()) {
     std::string why;
-    m_library = platform::ControlLibrary::Load(path, &why);
+    m_library = platform::ControlLibrary::Load(LibraryFile(path), &why);
     if (!m_library) throw std::runtime_error(why);
     Resolve(*m_library, "tbtest_reset", m_api->reset);
     Resolve(*m_library, "tbtest_fail_at", m_api->failAt);
     Resolve(*m_library, "tbtest_push_reply", m_api->pushReply);
     Resolve(*m_library, "tbtest_push_no_reply", m_api->pushNoReply);
     Resolve(*m_library, "tbtest_push_oversized_reply", m_api->pushOversizedReply);
+    Resolve(*m_library, "tbtest_push_exception", m_api->pushException);
     Resolve(*m_library, "tbtest_set_delay_ms", m_api->setDelayMs);
     Resolve(*m_library, "tbtest_set_wait_for_cancel", m_api->setWaitForCancel);
     Resolve(*m_library, "tbtest_instances_created", m_api->instancesCreated);
@@ -53,10 +49,10 @@ TestControl::TestControl(const std::string& path) : m_path(path), m_api(std::mak
     Resolve(*m_library, "tbtest_live_references", m_api->liveReferences);
     Resolve(*m_library, "tbtest_last_request", m_api->lastRequest);
     m_api->reset();
-    SetControlLibraryPath(m_path);
+    PointBridgeAtControl();
 }
 
-TestControl::~TestControl() { SetControlLibraryPath(""); }
+TestControl::~TestControl() { PointBridgeBack(); }
 
 void TestControl::Reset() { m_api->reset(); }
 void TestControl::FailAt(const char* step) { m_api->failAt(step); }
@@ -65,6 +61,7 @@ void TestControl::PushReply(std::string_view reply) {
 }
 void TestControl::PushNoReply() { m_api->pushNoReply(); }
 void TestControl::PushOversizedReply() { m_api->pushOversizedReply(); }
+void TestControl::PushException() { m_api->pushException(); }
 void TestControl::SetDelayMs(int milliseconds) { m_api->setDelayMs(milliseconds); }
 void TestControl::SetWaitForCancel(bool on) { m_api->setWaitForCancel(on ? 1 : 0); }
 int TestControl::InstancesCreated() const { return m_api->instancesCreated(); }

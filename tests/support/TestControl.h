@@ -4,6 +4,9 @@
 // console's own load of the same path for each request then finds this very library, with the
 // replies, delays and failures set here. Construction loads it, resets it and points the
 // console's control bridge at it; destruction points the bridge back at its default lookup.
+// On Windows it is the COM test control (tests/control/com), found beside the test program:
+// construction also registers its class and points the bridge at that class, destruction
+// removes the registration again.
 //
 //   TestControl control;                       // every request is echoed
 //   control.PushReply("<RStream>...</RStream>");  // ...except the next one
@@ -32,6 +35,8 @@ public:
     // The minimal control of docs/examples; it has none of the test functions, so tests point
     // the bridge at it with SetControlLibraryPath themselves.
     static const char* const kMinimalControlPath;
+    // Windows: the COM test control's class identifier.
+    static const char* const kClassId;
 
     // Throws std::runtime_error when the library or one of its test functions is missing.
     explicit TestControl(const std::string& path = kPath);
@@ -47,6 +52,7 @@ public:
     void PushReply(std::string_view reply);
     void PushNoReply();
     void PushOversizedReply();
+    void PushException();
     void SetDelayMs(int milliseconds);
     void SetWaitForCancel(bool on);
 
@@ -57,6 +63,12 @@ public:
     std::string LastRequest() const;
 
 private:
+    // Per platform (TestControlLinux.cpp, TestControlWin32.cpp): the file to load for `path`,
+    // and pointing the bridge at the loaded control and back at its default.
+    static std::string LibraryFile(const std::string& path);
+    void PointBridgeAtControl();
+    void PointBridgeBack();
+
     struct Api;
     std::string m_path;
     std::unique_ptr<platform::ControlLibrary> m_library;

@@ -1,0 +1,51 @@
+// The hlvEMVX stand-in control as an in-process COM server (Windows): the class the console
+// creates by default (TILLBRIDGE_CONTROL_CLSID), whose dispatch member 5 takes the request and
+// returns tillgate-sim's reply through standin::Forward. It registers itself for this user only
+// (HKEY_CURRENT_USER\Software\Classes), which needs no administrator rights.
+
+#include <string>
+
+#include "ComServer.h"
+#include "Forward.h"
+
+namespace {
+
+// Made on first use, not while the DLL is being loaded.
+const CLSID& StandInClass() {
+    static const CLSID clsid = com::ClassIdFromText(TILLBRIDGE_CONTROL_CLSID);
+    return clsid;
+}
+
+class StandInObject final : public com::OneMethodObject {
+public:
+    HRESULT Call(BSTR request, VARIANT* reply, EXCEPINFO*) override {
+        std::string text;
+        try {
+            text = standin::Forward(com::AnsiText(request));
+        } catch (...) {
+            return E_OUTOFMEMORY;  // nothing may be thrown across this boundary
+        }
+        reply->vt = VT_BSTR;
+        reply->bstrVal = com::AnsiBstr(text);
+        return reply->bstrVal != nullptr ? S_OK : E_OUTOFMEMORY;
+    }
+};
+
+}  // namespace
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+    return com::GetClassObject(clsid, iid, out, StandInClass(), []() -> IUnknown* {
+        return static_cast<IDispatch*>(new StandInObject);
+    });
+}
+
+STDAPI DllCanUnloadNow() { return com::CanUnloadNow(); }
+
+STDAPI DllRegisterServer() {
+    return com::RegisterInprocServer(StandInClass(), com::ModulePath(&StandInClass()),
+                                     HKEY_CURRENT_USER);
+}
+
+STDAPI DllUnregisterServer() {
+    return com::UnregisterInprocServer(StandInClass(), HKEY_CURRENT_USER);
+}

@@ -1,0 +1,21 @@
+#include "platform/ReportEndpoint.h"
+
+namespace platform {
+namespace {
+constexpr std::size_t kHeaderBytes = 4;  // the 32-bit little-endian dwData
+}  // namespace
+
+// The datagram form of a report: the same wherever a report travels as one run of bytes.
+bool ReportEndpoint::Decode(std::string_view datagram, Report& report) {
+    if (datagram.size() < kHeaderBytes || datagram.size() > kHeaderBytes + kMaxReportBytes) {
+        return false;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(datagram.data());
+    report.dwData =
+        static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    report.bytes.assign(datagram.substr(kHeaderBytes));
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+// Reads every file of a directory of replies (the fuzz corpus) the way the console reads a
+// reply, and prints one line per file: its name, whether it parsed, and a digest (64-bit FNV-1a)
+// of what was read: the error text, each reply field, the receipt and a few lookups. Given an
+// expected file, compares the lines with it and fails on any difference, so the Windows build
+// proves that it reads replies exactly as the Linux build does.
+//
+//   reply_digest CORPUS_DIR [EXPECTED_FILE]
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "reply/ReplyFields.h"
+#include "reply/XmlReader.h"
+
+namespace {
+
+class Digest {
+public:
+    // Each part with its length first, so that moving bytes between parts changes the digest.
+    void Add(const std::string& part) {
+        AddBytes(std::to_string(part.size()) + ":");
+        AddBytes(part);
+    }
+    std::uint64_t Value() const { return m_value; }
+
+private:
+    void AddBytes(const std::string& bytes) {
+        for (unsigned char c : bytes) {
+            m_value ^= c;
+            m_value *= 0x100000001b3ull;
+        }
+    }
+    std::uint64_t m_value = 0xcbf29ce484222325ull;
+};
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string DigestLine(const std::string& name, const std::string& reply) {
+    Digest digest;
+    CXmlReader reader;
+    const bool loaded = reader.Load(reply);
+    digest.Add(reader.GetErrorText());
+    for (const char* element : {"ResponseOrigin", "CmdStatus", "TextResponse", "Line1"}) {
+        std::string value;
+        digest.Add(reader.GetValue(element, value) ? "+" + value : "-");
+    }
+    const ReplyValues values = ReadReplyValues(reply);
+    for (const auto& field : values.fields) digest.Add(field ? "+" + *field : "-");
+    digest.Add(values.receipt);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest.Value()));
+    return name + (loaded ? " parsed " : " failed ") + hex;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: reply_digest CORPUS_DIR [EXPECTED_FILE]\n");
+        return 2;
+    }
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        return a.filename().string() < b.filename().string();
+    });
+    std::ostringstream lines;
+    for (const auto& file : files) {
+        lines << DigestLine(file.filename().string(), ReadFile(file)) << "\n";
+    }
+    const std::string actual = lines.str();
+    std::fwrite(actual.data(), 1, actual.size(), stdout);
+    if (argc == 2) return 0;
+    std::string expected = ReadFile(argv[2]);
+    expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
+    if (files.empty() || actual != expected) {
+        std::fprintf(stderr, "the digests differ from %s (%zu files read)\n", argv[2],
+                     files.size());
+        return 1;
+    }
+    std::printf("%zu replies read as expected\n", files.size());
+    return 0;
+}
