@@ -5,11 +5,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 tests="$root/build/windows/tests"
-export WINEPREFIX="$root/build/windows/wineprefix"
-"$root/scripts/wine-prefix.sh"
 cd "$tests"
-WINEDEBUG=-all xvfb-run -a -s "-screen 0 1280x1200x24" /usr/lib/wine/wine64 ./win32_view_tests.exe \
-    --gtest_filter='*PictureOfTheWindowAfterASale*'
+xvfb-run -a -s "-screen 0 1280x1200x24" "$root/tests/win32/run-with-display.sh" \
+    ./win32_view_tests.exe --gtest_filter='*PictureOfTheWindowAfterASale*'
 python3 "$root/tests/win32/bmp_to_png.py" artifacts/windows-console.bmp \
     "$root/docs/images/windows-console.png"
 echo "wrote docs/images/windows-console.png"
