@@ -398,6 +398,59 @@ INSTANTIATE_TEST_SUITE_P(
                     PromptCase{"CloseBoxSendsNothing", false, L"Pay now?", nullptr}),
     [](const testing::TestParamInfo<PromptCase>& info) { return info.param.name; });
 
+TEST_F(Win32ConsoleTest, HistoryWindowListsFiltersAndSendsAnExchangeAgain) {
+    control.PushReply(kApproval);
+    Click(IDC_AUTHORIZATION);
+    HMENU menu = ::GetSystemMenu(window.Dialog(), FALSE);
+    wchar_t item[128] = {};
+    ASSERT_GT(::GetMenuStringW(menu, IDM_HISTORY, item, 128, MF_BYCOMMAND), 0);
+    EXPECT_EQ(Narrow(item), kHistoryMenuItem);
+    ::SendMessageW(window.Dialog(), WM_SYSCOMMAND, IDM_HISTORY, 0);
+    ASSERT_NE(window.History(), nullptr);
+    HWND history = window.History()->Window();
+    ASSERT_TRUE(::IsWindowVisible(history));
+    HWND list = ::GetDlgItem(history, Win32HistoryWindow::kList);
+    auto rows = [&] { return ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0); };
+    auto cell = [&](int row, HistoryColumn column) {
+        wchar_t text[256] = {};
+        LVITEMW get{};
+        get.iSubItem = static_cast<int>(column);
+        get.pszText = text;
+        get.cchTextMax = 256;
+        ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&get));
+        return Narrow(text);
+    };
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(cell(0, HistoryColumn::Command), "Authorization");
+    EXPECT_EQ(cell(0, HistoryColumn::Status), "Approved");
+
+    // Selecting the row shows its request and reply, one element a line.
+    LVITEMW select{};
+    select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    select.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&select));
+    const std::string reply = TextOf(::GetDlgItem(history, Win32HistoryWindow::kReply));
+    EXPECT_NE(reply.find("<AuthCode>A1B2C3</AuthCode>\r\n"), std::string::npos) << reply;
+    EXPECT_NE(TextOf(::GetDlgItem(history, Win32HistoryWindow::kRequest)).find("<Purchase>"),
+              std::string::npos);
+
+    HWND filter = ::GetDlgItem(history, Win32HistoryWindow::kFilter);
+    ::SendMessageW(filter, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"no such text"));
+    EXPECT_EQ(rows(), 0);
+    ::SendMessageW(filter, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"AUTHORIZ"));
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(::SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 0)
+        << "the selected exchange stays selected through the filter";
+
+    // Send Again: the same bytes as a new command, recorded as the newest exchange.
+    const std::string first = control.LastRequest();
+    control.Reset();
+    control.PushReply(kApproval);
+    ::SendMessageW(::GetDlgItem(history, Win32HistoryWindow::kSendAgain), BM_CLICK, 0, 0);
+    EXPECT_EQ(control.LastRequest(), first);
+    EXPECT_EQ(rows(), 2);
+}
+
 // The picture of the window after a sale, for the README: written to artifacts/ beside the test
 // program (tests/win32/screenshot.sh turns it into docs/images/windows-console.png).
 TEST_F(Win32ConsoleTest, PictureOfTheWindowAfterASale) {
