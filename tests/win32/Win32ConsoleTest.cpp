@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -245,6 +246,41 @@ INSTANTIATE_TEST_SUITE_P(
                                0},
                     ReportCase{"EmptyReportIsIgnored", 1, "", 0}),
     [](const testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
+
+TEST_F(Win32ConsoleTest, ReportArrivingWhileAMessageBoxIsUpIsShownAtOnce) {
+    ::SendMessageW(Item(IDC_SUPPRESS_DIALOGS), BM_CLICK, 0, 0);  // the request and reply shown
+    const DWORD thread = ::GetCurrentThreadId();
+    const unsigned long handle = window.WindowHandle();
+    bool taken = false;
+    LRESULT rowsWhileUp = -1;
+    int boxes = 0;
+    WhileDriving(
+        [&] { Click(IDC_END_TICKET); },
+        [&] {
+            HWND list = Item(IDC_PROGRESS_LIST);
+            // The request's box, then the reply's.
+            for (; boxes < 2; ++boxes) {
+                HWND box =
+                    WaitForWindow([&] { return FindThreadWindow(thread, L"EMVTillbridgeClient"); });
+                if (box == nullptr) break;
+                if (boxes == 0) {
+                    taken = platform::ReportEndpoint::Send(
+                        handle, 1,
+                        R"({"PadState":"7","Mnemonic":"CardIn","DisplayMsg":"Insert Card"})");
+                    for (int i = 0; i < 200 && rowsWhileUp < 1; ++i) {
+                        rowsWhileUp = ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    }
+                }
+                ::SendMessageW(box, WM_COMMAND, IDOK, 0);
+                WaitForWindow([&] { return ::IsWindow(box) ? nullptr : box; });
+            }
+            if (boxes < 2) ::PostThreadMessageW(thread, WM_QUIT, 0, 0);
+        });
+    EXPECT_EQ(boxes, 2);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(rowsWhileUp, 1) << "the report waited for the message box to close";
+}
 
 TEST_F(Win32ConsoleTest, PleaseWaitIsShownDuringTheRequestAndItsCancelSetsTheEvent) {
     auto server = platform::NamedEvent::Create(kCancelEventName);
