@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs:
+#include <tlhelp32.h>
 
 #include <chrono>
 #include <cstring>
@@ -312,6 +314,40 @@ TEST(ChildProcessWin32Test, StopEndsAChildThatDoesNotEndByItself) {
     EXPECT_FALSE(child->Running());
 }
 
+// The first process `parent` started, 0 while it has started none.
+DWORD ChildOf(int parent) {
+    DWORD found = 0;
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32First(snapshot, &entry); more && found == 0;
+         more = ::Process32Next(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == static_cast<DWORD>(parent)) found = entry.th32ProcessID;
+    }
+    ::CloseHandle(snapshot);
+    return found;
+}
+
+// A program the child started goes with it: left running, it would hold the handles it
+// inherited (a test runner's output pipe, the output file) long after the child was stopped.
+TEST(ChildProcessWin32Test, StopEndsWhatTheChildStarted) {
+    auto child = platform::ChildProcess::Start(SystemProgram("cmd.exe"),
+                                               {"/c", "ping -n 60 127.0.0.1 >nul"}, {});
+    ASSERT_NE(child, nullptr);
+    DWORD grandchild = 0;
+    for (int attempt = 0; attempt < 400 && grandchild == 0; ++attempt) {
+        grandchild = ChildOf(child->Pid());
+        if (grandchild == 0) ::Sleep(50);
+    }
+    ASSERT_NE(grandchild, 0u);
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, grandchild);
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(child->Stop(200), 128 + 9);
+    EXPECT_EQ(::WaitForSingleObject(process, 5000), WAIT_OBJECT_0) << "its child still runs";
+    ::TerminateProcess(process, 1);
+    ::CloseHandle(process);
+}
+
 TEST(ProcessWin32Test, UserNameFitsItsBufferOrIsEmpty) {
     const std::string name = platform::UserName();
     EXPECT_FALSE(name.empty());
@@ -328,7 +364,7 @@ class PaymentControlComTest : public testing::Test {
 protected:
     ~PaymentControlComTest() override {
         SetControlLibraryPath("");
-        com::UnregisterInprocServer(kMissingDllClass);
+        com::UnregisterInprocServer(kMissingDllClass, HKEY_LOCAL_MACHINE);
     }
     std::string Run(const std::string& request) { return RunControl(window, request, nullptr); }
     PrivateNamespace space;
@@ -341,7 +377,9 @@ TEST_F(PaymentControlComTest, AClassNotRegisteredOrWithoutItsDllGivesTheCreateFa
     EXPECT_EQ(Run("<TStream>x</TStream>"), createFailed);
     SetControlLibraryPath("{00000000-1111-2222-3333-444444444444}");
     EXPECT_EQ(Run("<TStream>x</TStream>"), createFailed);
-    ASSERT_EQ(com::RegisterInprocServer(kMissingDllClass, "C:\\nowhere\\hlvEMVX.dll"), S_OK);
+    ASSERT_EQ(
+        com::RegisterInprocServer(kMissingDllClass, "C:\\nowhere\\hlvEMVX.dll", HKEY_LOCAL_MACHINE),
+        S_OK);
     SetControlLibraryPath(com::ClassIdText(kMissingDllClass));
     EXPECT_EQ(Run("<TStream>x</TStream>"), createFailed);
     SetControlLibraryPath("not a class identifier");
