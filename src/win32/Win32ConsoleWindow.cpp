@@ -69,8 +69,9 @@ const DialogClass& ControlClass(ControlKind kind) {
     }
 }
 
-// The main window's template, from the control table: frames first (so they lie beneath),
-// then each control after its label, which gives the tab order and the labels' mnemonics.
+// The main window's template, from the control table: the frames' group boxes first (they
+// paint only their border and let clicks through), then each control after its label, which
+// gives the tab order and the labels' mnemonics.
 DialogTemplate ConsoleTemplate() {
     DialogTemplate t(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                      {0, 0, kConsoleWidthDlu, kConsoleHeightDlu}, Widen(kConsoleCaption),
