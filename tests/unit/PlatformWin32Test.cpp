@@ -373,7 +373,7 @@ protected:
 
 TEST_F(PaymentControlComTest, AClassNotRegisteredOrWithoutItsDllGivesTheCreateFailedReply) {
     const std::string createFailed = g_createFailedReply;
-    // The build's own class: the stand-in control is not built for Windows yet.
+    // The build's own class, the stand-in's, which these tests never register.
     EXPECT_EQ(Run("<TStream>x</TStream>"), createFailed);
     SetControlLibraryPath("{00000000-1111-2222-3333-444444444444}");
     EXPECT_EQ(Run("<TStream>x</TStream>"), createFailed);
