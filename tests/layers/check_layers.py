@@ -26,6 +26,8 @@ ALLOWED = {
             "platform"},
     "gui": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
             "platform"},
+    "win32": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
+              "platform"},
     "runner": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history",
                "window", "platform", "cardnumber"},
     "sim": {"platform", "cardnumber"},

@@ -1,0 +1,242 @@
+#include "win32/ConsoleLayout.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+constexpr int kMargin = 7;
+constexpr int kColumnGap = 7;
+constexpr int kFrameGap = 3;
+constexpr int kRowGap = 3;
+constexpr int kCellGap = 3;
+// A group box's border and title around its grid.
+constexpr int kBoxSide = 6;
+constexpr int kBoxTop = 11;
+constexpr int kBoxBottom = 5;
+constexpr int kTextHeight = 8;
+// Dialog units per character of a caption: the font's average character is 4 units wide, and
+// captions are mostly lower case.
+constexpr double kCharWidth = 3.6;
+
+bool Present(const GridCell& cell) { return cell.colSpan > 0; }
+
+int TextWidth(std::string_view text) {
+    // The longest line; "&" marks a mnemonic and takes no room.
+    int longest = 0;
+    int line = 0;
+    for (char c : text) {
+        if (c == '\n') {
+            longest = std::max(longest, line);
+            line = 0;
+        } else if (c != '&') {
+            ++line;
+        }
+    }
+    return static_cast<int>(std::max(longest, line) * kCharWidth) + 2;
+}
+
+bool MultiLineCaption(const ControlSpec& spec) {
+    return spec.text.find('\n') != std::string_view::npos;
+}
+
+int ControlHeight(const ControlSpec& spec) {
+    switch (spec.kind) {
+        case ControlKind::PushButton:
+            return MultiLineCaption(spec) ? 20 : 14;
+        case ControlKind::CheckBox:
+            return 10;
+        case ControlKind::Static:
+            return kTextHeight;
+        case ControlKind::MultiLineEdit:
+            return 40;
+        case ControlKind::SunkenStatic:
+            return kTextResponseHeightDlu;
+        case ControlKind::ReportList:
+            return 0;  // takes the room its column has left
+        default:
+            return 12;
+    }
+}
+
+// The narrowest a control may be in its cell.
+int ControlWidth(const ControlSpec& spec) {
+    switch (spec.kind) {
+        case ControlKind::PushButton:
+            return TextWidth(spec.text) + 8;
+        case ControlKind::CheckBox:
+            return TextWidth(spec.text) + 10;
+        case ControlKind::Static:
+            return std::max(TextWidth(spec.text), 40);  // the logic writes a value there
+        case ControlKind::SunkenStatic:
+            return kTextResponseWidthDlu;
+        case ControlKind::DropDownList:
+            return 50;
+        case ControlKind::AmountEdit:
+            return 44;  // nine digits and the point
+        default:
+            return 40;
+    }
+}
+
+struct Grid {
+    std::vector<int> colX, colWidth, rowY, rowHeight;
+    int Span(const GridCell& cell) const {
+        const int last = cell.col + cell.colSpan - 1;
+        return colX[static_cast<std::size_t>(last)] + colWidth[static_cast<std::size_t>(last)] -
+               colX[static_cast<std::size_t>(cell.col)];
+    }
+};
+
+struct FrameItems {
+    std::vector<const ControlSpec*> controls;
+};
+
+// Column widths for a frame `width` wide: each column as wide as its widest single-cell item,
+// the room left shared by the field columns (every column in a frame without labels).
+std::vector<int> ColumnWidths(const FrameSpec& frame, const FrameItems& items, int width) {
+    int columns = 1;
+    std::vector<std::pair<GridCell, int>> cells;
+    for (const ControlSpec* spec : items.controls) {
+        cells.emplace_back(spec->cell, ControlWidth(*spec));
+        if (!spec->label.empty() && Present(spec->labelCell)) {
+            cells.emplace_back(spec->labelCell, TextWidth(spec->label));
+        }
+    }
+    for (const auto& [cell, w] : cells) columns = std::max(columns, cell.col + cell.colSpan);
+    std::vector<int> widths(static_cast<std::size_t>(columns), 0);
+    for (const auto& [cell, w] : cells) {
+        if (cell.colSpan == 1) {
+            auto& column = widths[static_cast<std::size_t>(cell.col)];
+            column = std::max(column, w);
+        }
+    }
+    std::vector<std::size_t> growing;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        if (!frame.labelledFields || c % 2 == 1) growing.push_back(c);
+    }
+    // An item across columns gets what it lacks from the last of them.
+    for (const auto& [cell, w] : cells) {
+        if (cell.colSpan < 2) continue;
+        int spanned = (cell.colSpan - 1) * kCellGap;
+        for (int c = cell.col; c < cell.col + cell.colSpan; ++c) {
+            spanned += widths[static_cast<std::size_t>(c)];
+        }
+        if (spanned < w)
+            widths[static_cast<std::size_t>(cell.col + cell.colSpan - 1)] += w - spanned;
+    }
+    const int gaps = (columns - 1) * kCellGap;
+    int used = gaps;
+    for (int w : widths) used += w;
+    if (used <= width) {
+        const int share = (width - used) / static_cast<int>(growing.size());
+        for (std::size_t c : growing) widths[c] += share;
+    } else {
+        // Too tight: every column gives up room in proportion to its width.
+        const int room = width - gaps;
+        const int total = used - gaps;
+        for (int& w : widths) w = w * room / total;
+    }
+    return widths;
+}
+
+}  // namespace
+
+ConsoleLayout LayOutConsole() {
+    std::map<Frame, FrameItems> items;
+    for (const ControlSpec& spec : ConsoleControls()) items[spec.frame].controls.push_back(&spec);
+
+    const int inner = kConsoleWidthDlu - 2 * kMargin - kColumnGap;
+    // The left column holds the widest frames: 64 parts in 100.
+    const int columnWidth[2] = {inner * 64 / 100, inner - inner * 64 / 100};
+    const int columnX[2] = {kMargin, kMargin + columnWidth[0] + kColumnGap};
+
+    // Frames first with their own heights; the column holding the report list then gives it
+    // the room left at the bottom of the window.
+    std::map<Frame, Grid> grids;
+    std::map<Frame, DluRect> frameRects;
+    int columnHeight[2] = {kMargin, kMargin};
+    const FrameSpec* stretchFrame = nullptr;
+    for (const FrameSpec& frame : ConsoleFrames()) {
+        const FrameItems& frameItems = items[frame.frame];
+        const int side = frame.boxed ? kBoxSide : 0;
+        const int width = columnWidth[frame.column] - 2 * side;
+        Grid grid;
+        grid.colWidth = ColumnWidths(frame, frameItems, width);
+        int x = 0;
+        for (int w : grid.colWidth) {
+            grid.colX.push_back(x);
+            x += w + kCellGap;
+        }
+        int rows = 0;
+        for (const ControlSpec* spec : frameItems.controls) {
+            rows = std::max(rows, spec->cell.row + 1);
+            if (Present(spec->labelCell)) rows = std::max(rows, spec->labelCell.row + 1);
+        }
+        grid.rowHeight.assign(static_cast<std::size_t>(rows), kTextHeight);
+        for (const ControlSpec* spec : frameItems.controls) {
+            auto& height = grid.rowHeight[static_cast<std::size_t>(spec->cell.row)];
+            height = std::max(height, ControlHeight(*spec));
+            if (spec->kind == ControlKind::ReportList) stretchFrame = &frame;
+        }
+        int y = 0;
+        for (int h : grid.rowHeight) {
+            grid.rowY.push_back(y);
+            y += h + kRowGap;
+        }
+        const int height = y - kRowGap + (frame.boxed ? kBoxTop + kBoxBottom : 0);
+        frameRects[frame.frame] = {columnX[frame.column], 0, columnWidth[frame.column], height};
+        columnHeight[frame.column] += height + kFrameGap;
+        grids[frame.frame] = std::move(grid);
+    }
+
+    ConsoleLayout layout;
+    int nextY[2] = {kMargin, kMargin};
+    for (const FrameSpec& frame : ConsoleFrames()) {
+        DluRect& rect = frameRects[frame.frame];
+        Grid& grid = grids[frame.frame];
+        if (&frame == stretchFrame) {
+            const int room = kConsoleHeightDlu - kMargin - columnHeight[frame.column] + kFrameGap;
+            if (room > 0) {
+                // The list's row takes it all.
+                for (const ControlSpec* spec : items[frame.frame].controls) {
+                    if (spec->kind != ControlKind::ReportList) continue;
+                    const auto row = static_cast<std::size_t>(spec->cell.row);
+                    grid.rowHeight[row] += room;
+                    for (std::size_t r = row + 1; r < grid.rowY.size(); ++r) grid.rowY[r] += room;
+                }
+                rect.height += room;
+            }
+        }
+        rect.y = nextY[frame.column];
+        nextY[frame.column] += rect.height + kFrameGap;
+        layout.frames.push_back({&frame, rect});
+    }
+
+    for (const ControlSpec& spec : ConsoleControls()) {
+        const FrameSpec* frame = nullptr;
+        for (const PlacedFrame& placed : layout.frames) {
+            if (placed.spec->frame == spec.frame) frame = placed.spec;
+        }
+        const DluRect& box = frameRects[spec.frame];
+        const Grid& grid = grids[spec.frame];
+        const int left = box.x + (frame->boxed ? kBoxSide : 0);
+        const int top = box.y + (frame->boxed ? kBoxTop : 0);
+        auto cellRect = [&](const GridCell& cell, int height) {
+            const auto row = static_cast<std::size_t>(cell.row);
+            const int rowHeight = grid.rowHeight[row];
+            const int h = height > 0 ? std::min(height, rowHeight) : rowHeight;
+            return DluRect{left + grid.colX[static_cast<std::size_t>(cell.col)],
+                           top + grid.rowY[row] + (rowHeight - h) / 2, grid.Span(cell), h};
+        };
+        PlacedControl placed{&spec, cellRect(spec.cell, ControlHeight(spec)), {}};
+        if (spec.kind == ControlKind::SunkenStatic) {
+            placed.rect.width = std::min(placed.rect.width, kTextResponseWidthDlu);
+        }
+        if (!spec.label.empty() && Present(spec.labelCell)) {
+            placed.labelRect = cellRect(spec.labelCell, kTextHeight);
+        }
+        layout.controls.push_back(placed);
+    }
+    return layout;
+}

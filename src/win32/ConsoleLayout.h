@@ -1,0 +1,28 @@
+#pragma once
+
+// Where each control of the main window's table sits, in dialog units: the table gives every
+// control a cell of its frame's grid; this turns the grid into rectangles within the
+// template's 606 by 700 units, two columns of frames as in the other views.
+
+#include <vector>
+
+#include "win32/DialogTemplate.h"
+#include "window/ControlTable.h"
+
+struct PlacedControl {
+    const ControlSpec* spec;
+    DluRect rect;
+    DluRect labelRect;  // only for a control with a label
+};
+
+struct PlacedFrame {
+    const FrameSpec* spec;
+    DluRect rect;
+};
+
+struct ConsoleLayout {
+    std::vector<PlacedFrame> frames;
+    std::vector<PlacedControl> controls;  // in table order
+};
+
+ConsoleLayout LayOutConsole();

@@ -1,0 +1,479 @@
+#include "win32/Win32ConsoleWindow.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "app/ConsoleDlg.h"
+#include "win32/AmountField.h"
+#include "win32/ConsoleLayout.h"
+#include "win32/DialogTemplate.h"
+#include "win32/Win32Dialogs.h"
+#include "window/ControlIds.h"
+#include "window/ControlTable.h"
+
+namespace {
+
+const DialogClass kListViewClass{0, WC_LISTVIEWW};
+constexpr DWORD kTab = WS_TABSTOP;
+// A drop-down list's template height includes its open list.
+constexpr int kDropDownHeight = 120;
+// Column widths of the core are pixels of a font 6 pixels wide on average.
+constexpr int kTemplateCharWidth = 6;
+// Room a list cell keeps around its text.
+constexpr int kCellMargin = 12;
+
+DWORD ControlStyle(const ControlSpec& spec) {
+    DWORD style = (spec.flags & kHidden) ? 0 : WS_VISIBLE;
+    if (spec.flags & kDisabled) style |= WS_DISABLED;
+    switch (spec.kind) {
+        case ControlKind::PushButton:
+            return style | kTab | BS_PUSHBUTTON |
+                   (spec.text.find('\n') != std::string_view::npos ? BS_MULTILINE : 0);
+        case ControlKind::CheckBox:
+            return style | kTab | BS_AUTOCHECKBOX;
+        case ControlKind::DropDownList:
+            return style | kTab | CBS_DROPDOWNLIST | WS_VSCROLL;
+        case ControlKind::Edit:
+            return style | kTab | WS_BORDER | ES_AUTOHSCROLL;
+        case ControlKind::DigitsEdit:
+            return style | kTab | WS_BORDER | ES_NUMBER | ES_RIGHT;
+        case ControlKind::MultiLineEdit:
+            return style | kTab | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL;
+        case ControlKind::AmountEdit:
+            return style | kTab | WS_BORDER | ES_RIGHT | ES_AUTOHSCROLL;
+        case ControlKind::Static:
+            return style | SS_LEFT | SS_NOPREFIX;
+        case ControlKind::SunkenStatic:
+            return style | SS_LEFT | SS_NOPREFIX | SS_SUNKEN;
+        case ControlKind::ReportList:
+            return style | kTab | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
+    }
+    return style;
+}
+
+const DialogClass& ControlClass(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::PushButton:
+        case ControlKind::CheckBox:
+            return kButtonClass;
+        case ControlKind::DropDownList:
+            return kComboBoxClass;
+        case ControlKind::Static:
+        case ControlKind::SunkenStatic:
+            return kStaticClass;
+        case ControlKind::ReportList:
+            return kListViewClass;
+        default:
+            return kEditClass;
+    }
+}
+
+// The main window's template, from the control table: the frames' group boxes first (they
+// paint only their border and let clicks through), then each control after its label, which
+// gives the tab order and the labels' mnemonics.
+DialogTemplate ConsoleTemplate() {
+    DialogTemplate t(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                     {0, 0, kConsoleWidthDlu, kConsoleHeightDlu}, Widen(kConsoleCaption),
+                     L"MS Sans Serif", 8);
+    const ConsoleLayout layout = LayOutConsole();
+    for (const PlacedFrame& frame : layout.frames) {
+        if (!frame.spec->boxed) continue;
+        t.Add(kButtonClass, kStaticId, WS_VISIBLE | BS_GROUPBOX, frame.rect,
+              Widen(frame.spec->title));
+    }
+    for (const PlacedControl& placed : layout.controls) {
+        const ControlSpec& spec = *placed.spec;
+        if (!spec.label.empty()) {
+            t.Add(kStaticClass, kStaticId, WS_VISIBLE | SS_LEFTNOWORDWRAP, placed.labelRect,
+                  Widen(spec.label));
+        }
+        DluRect rect = placed.rect;
+        if (spec.kind == ControlKind::DropDownList) rect.height = kDropDownHeight;
+        const bool captioned = spec.kind == ControlKind::PushButton ||
+                               spec.kind == ControlKind::CheckBox ||
+                               spec.kind == ControlKind::Static;
+        t.Add(ControlClass(spec.kind), spec.id, ControlStyle(spec), rect,
+              captioned ? Widen(spec.text) : std::wstring());
+    }
+    return t;
+}
+
+bool IsTableButton(int id) {
+    if (id == IDOK || id == IDCANCEL) return true;
+    const ControlSpec* spec = FindControl(id);
+    return spec != nullptr &&
+           (spec->kind == ControlKind::PushButton || spec->kind == ControlKind::CheckBox);
+}
+
+std::wstring ListCellText(HWND list, int row, int column) {
+    std::wstring text(256, L'\0');
+    for (;;) {
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = text.data();
+        item.cchTextMax = static_cast<int>(text.size());
+        const auto length = static_cast<std::size_t>(::SendMessageW(
+            list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)));
+        if (length + 1 < text.size() || text.size() >= 1 << 20) {
+            text.resize(length);
+            return text;
+        }
+        text.resize(text.size() * 4);
+    }
+}
+
+}  // namespace
+
+Win32ConsoleWindow::Win32ConsoleWindow() {
+    const DialogTemplate t = ConsoleTemplate();
+    m_dialog = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr), t.Get(), nullptr,
+                                            DialogProc, reinterpret_cast<LPARAM>(this));
+    if (m_dialog == nullptr) {
+        throw std::runtime_error("the console window could not be created (error " +
+                                 std::to_string(::GetLastError()) + ")");
+    }
+    m_ui.AddDialog(m_dialog);
+}
+
+Win32ConsoleWindow::~Win32ConsoleWindow() {
+    m_historyWindow.reset();
+    m_amountFields.clear();
+    m_ui.RemoveDialog(m_dialog);
+    ::DestroyWindow(m_dialog);
+}
+
+void Win32ConsoleWindow::Attach(CConsoleDlg* dlg) {
+    if (m_dlg != nullptr) m_dlg->SetExchangeHistory(nullptr);
+    m_dlg = dlg;
+    if (m_dlg != nullptr) m_dlg->SetExchangeHistory(&m_history);
+}
+
+void Win32ConsoleWindow::ShowHistory() {
+    if (!m_historyWindow) {
+        m_historyWindow = std::make_unique<Win32HistoryWindow>(m_history, m_dialog, m_ui);
+        m_historyWindow->SetResend([this](const std::string& request, const std::string& label) {
+            return m_dlg != nullptr && !Closed() && m_dlg->ResendRequest(request, label);
+        });
+        m_historyWindow->SetCommandRunning(!IsWindowEnabled());
+    }
+    m_historyWindow->Show();
+}
+
+INT_PTR CALLBACK Win32ConsoleWindow::DialogProc(HWND dialog, UINT message, WPARAM wParam,
+                                                LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        auto* self = reinterpret_cast<Win32ConsoleWindow*>(lParam);
+        self->m_dialog = dialog;
+        self->OnInit();
+        return TRUE;
+    }
+    auto* self = reinterpret_cast<Win32ConsoleWindow*>(::GetWindowLongPtrW(dialog, DWLP_USER));
+    return self != nullptr ? self->OnMessage(message, wParam, lParam) : FALSE;
+}
+
+void Win32ConsoleWindow::OnInit() {
+    for (const ControlSpec& spec : ConsoleControls()) {
+        for (std::string_view item : ComboItems(spec.id)) {
+            ::SendMessageW(Item(spec.id), CB_ADDSTRING, 0,
+                           reinterpret_cast<LPARAM>(Widen(item).c_str()));
+        }
+    }
+    // The window menu holds the About item, after a separator.
+    if (HMENU menu = ::GetSystemMenu(m_dialog, FALSE)) {
+        ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, Widen(kAboutMenuItem).c_str());
+        ::AppendMenuW(menu, MF_STRING, IDM_HISTORY, Widen(kHistoryMenuItem).c_str());
+    }
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    if (HICON icon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME))) {
+        ::SendMessageW(m_dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        ::SendMessageW(m_dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    }
+}
+
+INT_PTR Win32ConsoleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            if (HIWORD(wParam) != BN_CLICKED || !IsTableButton(id)) return FALSE;
+            // Enter is IDOK, Escape IDCANCEL: the logic decides what they do.
+            if (m_dlg != nullptr) {
+                m_dlg->OnCommand(id);
+            } else if (id == IDCANCEL) {
+                EndDialog(IDCANCEL);
+            }
+            return TRUE;
+        }
+        case WM_CLOSE:
+            // The window closes only through the logic's closing path, which ends the dialog.
+            if (m_dlg != nullptr) {
+                m_dlg->OnClose();
+            } else {
+                EndDialog(IDCANCEL);
+            }
+            return TRUE;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
+                if (m_dlg != nullptr) m_dlg->OnSysCommand(IDM_ABOUTBOX, static_cast<long>(lParam));
+                return TRUE;
+            }
+            if ((wParam & 0xFFF0) == IDM_HISTORY) {
+                ShowHistory();
+                return TRUE;
+            }
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+std::string Win32ConsoleWindow::GetDlgItemText(int id) const {
+    const ControlSpec* spec = FindControl(id);
+    if (spec != nullptr && spec->kind == ControlKind::DropDownList) {
+        const int index = GetCurSel(id);
+        return index < 0 ? std::string() : GetItemText(id, index);
+    }
+    return WindowText(Item(id));
+}
+
+void Win32ConsoleWindow::SetDlgItemText(int id, const std::string& text) {
+    const ControlSpec* spec = FindControl(id);
+    const bool multiLine = spec != nullptr && spec->kind == ControlKind::MultiLineEdit;
+    SetWindowTextBytes(Item(id), multiLine ? WithCrLf(text) : text);
+}
+
+bool Win32ConsoleWindow::IsDlgButtonChecked(int id) const {
+    return ::IsDlgButtonChecked(m_dialog, id) == BST_CHECKED;
+}
+
+void Win32ConsoleWindow::CheckDlgButton(int id, bool checked) {
+    ::CheckDlgButton(m_dialog, id, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+bool Win32ConsoleWindow::IsDlgItemEnabled(int id) const {
+    HWND item = Item(id);
+    return item != nullptr && ::IsWindowEnabled(item);
+}
+
+void Win32ConsoleWindow::EnableDlgItem(int id, bool enable) {
+    if (HWND item = Item(id)) ::EnableWindow(item, enable);
+}
+
+bool Win32ConsoleWindow::IsDlgItemVisible(int id) const {
+    // The control's own state, whether or not the window is shown yet.
+    HWND item = Item(id);
+    return item != nullptr && (::GetWindowLongW(item, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void Win32ConsoleWindow::ShowDlgItem(int id, bool show) {
+    if (HWND item = Item(id)) ::ShowWindow(item, show ? SW_SHOWNA : SW_HIDE);
+}
+
+int Win32ConsoleWindow::GetCurSel(int id) const {
+    const LRESULT index = ::SendMessageW(Item(id), CB_GETCURSEL, 0, 0);
+    return index == CB_ERR ? -1 : static_cast<int>(index);
+}
+
+void Win32ConsoleWindow::SetCurSel(int id, int index) {
+    const int count = GetItemCount(id);
+    ::SendMessageW(Item(id), CB_SETCURSEL,
+                   static_cast<WPARAM>(index >= 0 && index < count ? index : -1), 0);
+}
+
+int Win32ConsoleWindow::GetItemCount(int id) const {
+    const LRESULT count = ::SendMessageW(Item(id), CB_GETCOUNT, 0, 0);
+    return count == CB_ERR ? 0 : static_cast<int>(count);
+}
+
+std::string Win32ConsoleWindow::GetItemText(int id, int index) const {
+    HWND combo = Item(id);
+    const LRESULT length = ::SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == CB_ERR) return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                   reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return Narrow(text);
+}
+
+void Win32ConsoleWindow::SetupReportList(int id, const std::vector<ListColumn>& columns) {
+    HWND list = Item(id);
+    if (list == nullptr) return;
+    const DWORD extended = LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT;
+    ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+    // The template's widths in this font's average character width, never less than the
+    // heading needs.
+    RECT unit{0, 0, 4, 8};
+    ::MapDialogRect(m_dialog, &unit);
+    const int first = Header_GetItemCount(ListView_GetHeader(list));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        std::wstring heading = Widen(columns[i].heading);
+        const int needed =
+            static_cast<int>(::SendMessageW(list, LVM_GETSTRINGWIDTHW, 0,
+                                            reinterpret_cast<LPARAM>(heading.c_str()))) +
+            kCellMargin;
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        column.fmt = LVCFMT_LEFT;
+        column.cx = std::max(columns[i].widthPx * static_cast<int>(unit.right) / kTemplateCharWidth,
+                             needed);
+        column.pszText = heading.data();
+        ::SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(first + static_cast<int>(i)),
+                       reinterpret_cast<LPARAM>(&column));
+    }
+}
+
+std::vector<ListColumn> Win32ConsoleWindow::GetListColumns(int id) const {
+    std::vector<ListColumn> columns;
+    HWND list = Item(id);
+    const int count = list != nullptr ? Header_GetItemCount(ListView_GetHeader(list)) : 0;
+    for (int c = 0; c < count; ++c) {
+        wchar_t heading[256] = {};
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.pszText = heading;
+        column.cchTextMax = 256;
+        ::SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(c),
+                       reinterpret_cast<LPARAM>(&column));
+        columns.push_back({Narrow(heading), column.cx});
+    }
+    return columns;
+}
+
+void Win32ConsoleWindow::DeleteAllRows(int id) {
+    ::SendMessageW(Item(id), LVM_DELETEALLITEMS, 0, 0);
+}
+
+void Win32ConsoleWindow::AppendRow(int id, const std::vector<std::string>& cells) {
+    HWND list = Item(id);
+    if (list == nullptr) return;
+    const int columns = Header_GetItemCount(ListView_GetHeader(list));
+    LVITEMW row{};
+    row.mask = LVIF_TEXT;
+    row.iItem = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    std::wstring first = cells.empty() ? std::wstring() : Widen(cells[0]);
+    row.pszText = first.data();
+    row.iItem =
+        static_cast<int>(::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row)));
+    if (row.iItem < 0) return;
+    for (int c = 0; c < columns && c < static_cast<int>(cells.size()); ++c) {
+        std::wstring text = Widen(cells[static_cast<std::size_t>(c)]);
+        if (c > 0) {
+            LVITEMW cell{};
+            cell.iSubItem = c;
+            cell.pszText = text.data();
+            ::SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row.iItem),
+                           reinterpret_cast<LPARAM>(&cell));
+        }
+        // Each column but the last widens to the widest text it was given, so a time or a pad
+        // state is never cut; the last takes the rest and is cut at the list's edge.
+        if (c + 1 < columns) {
+            const int needed =
+                static_cast<int>(::SendMessageW(list, LVM_GETSTRINGWIDTHW, 0,
+                                                reinterpret_cast<LPARAM>(text.c_str()))) +
+                kCellMargin;
+            if (needed > static_cast<int>(::SendMessageW(list, LVM_GETCOLUMNWIDTH, c, 0))) {
+                ::SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(c), needed);
+            }
+        }
+    }
+}
+
+int Win32ConsoleWindow::GetRowCount(int id) const {
+    return static_cast<int>(::SendMessageW(Item(id), LVM_GETITEMCOUNT, 0, 0));
+}
+
+std::string Win32ConsoleWindow::GetRowText(int id, int row, int column) const {
+    if (row < 0 || row >= GetRowCount(id)) return {};
+    return Narrow(ListCellText(Item(id), row, column));
+}
+
+void Win32ConsoleWindow::SetListRedraw(int id, bool redraw) {
+    HWND list = Item(id);
+    ::SendMessageW(list, WM_SETREDRAW, redraw ? TRUE : FALSE, 0);
+    // Switching redrawing on again repaints everything changed meanwhile, once.
+    if (redraw) ::InvalidateRect(list, nullptr, TRUE);
+}
+
+void Win32ConsoleWindow::EnsureRowVisible(int id, int row) {
+    if (row < 0 || row >= GetRowCount(id)) return;
+    ::SendMessageW(Item(id), LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}
+
+void Win32ConsoleWindow::SetFixedPitchFont(int id) {
+    ::SendMessageW(Item(id), WM_SETFONT,
+                   reinterpret_cast<WPARAM>(::GetStockObject(SYSTEM_FIXED_FONT)), TRUE);
+}
+
+void Win32ConsoleWindow::SubclassAmountEdit(int id, CAmountEdit& edit) {
+    HWND field = Item(id);
+    if (field == nullptr) return;
+    m_amountFields[id] = std::make_unique<AmountFieldHost>(field, edit);
+}
+
+void Win32ConsoleWindow::MessageBox(const std::string& text) {
+    if (Closed()) return;
+    ::MessageBoxW(m_dialog, Widen(text).c_str(), L"EMVTillbridgeClient", MB_OK);
+}
+
+void Win32ConsoleWindow::ShowAboutBox() {
+    if (!Closed()) RunAboutBox(m_dialog);
+}
+
+void Win32ConsoleWindow::MessageBeep() { ::MessageBeep(0xFFFFFFFF); }
+
+int Win32ConsoleWindow::DoModalPrompt(PromptDialogData& data) {
+    if (Closed()) return IDCANCEL;
+    return RunPromptDialog(m_dialog, data);
+}
+
+void Win32ConsoleWindow::DoModalReceipt(const std::string& text) {
+    if (!Closed()) RunReceiptDialog(m_dialog, text);
+}
+
+void Win32ConsoleWindow::EndDialog(int result) {
+    m_ended = true;
+    m_result = result;
+    if (m_historyWindow) ::ShowWindow(m_historyWindow->Window(), SW_HIDE);
+    ::ShowWindow(m_dialog, SW_HIDE);
+}
+
+unsigned long Win32ConsoleWindow::WindowHandle() const {
+    // Window handles keep to 32 bits, also on 64-bit Windows.
+    return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(m_dialog));
+}
+
+void Win32ConsoleWindow::EnableWindow(bool enable) {
+    // Windows this one owns (the Please Wait window) keep taking input while it is disabled.
+    ::EnableWindow(m_dialog, enable);
+    if (m_historyWindow) m_historyWindow->SetCommandRunning(!enable);
+}
+
+bool Win32ConsoleWindow::IsWindowEnabled() const { return ::IsWindowEnabled(m_dialog) != FALSE; }
+
+std::unique_ptr<IPleaseWaitView> Win32ConsoleWindow::CreatePleaseWait(
+    std::function<void()> onCancel) {
+    // The view tells this window of its own going, so PleaseWaitWindow() never names a dead one.
+    class View : public IPleaseWaitView {
+    public:
+        View(Win32ConsoleWindow& owner, std::function<void()> onCancel)
+            : m_owner(owner), m_window(owner.m_dialog, owner.m_ui, std::move(onCancel)) {
+            if (m_window.valid()) m_owner.SetPleaseWaitWindow(m_window.Window());
+        }
+        ~View() override { m_owner.SetPleaseWaitWindow(nullptr); }
+        bool valid() const { return m_window.valid(); }
+        void SetLabel(const std::string& text) override { m_window.SetLabel(text); }
+        void SetCancelButton(bool visible, bool enabled) override {
+            m_window.SetCancelButton(visible, enabled);
+        }
+
+    private:
+        Win32ConsoleWindow& m_owner;
+        Win32PleaseWait m_window;
+    };
+    auto view = std::make_unique<View>(*this, std::move(onCancel));
+    if (!view->valid()) return nullptr;
+    return view;
+}

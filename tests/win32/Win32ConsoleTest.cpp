@@ -1,0 +1,528 @@
+// The Win32 console window in-process: created from its template, opened by the console's own
+// logic, and driven through its controls by window messages. The payment control is the COM
+// test control; the checkout server's cancel event is made in the test's own name space.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "PrivateNamespace.h"
+#include "TempDir.h"
+#include "TestControl.h"
+#include "Win32Driver.h"
+#include "app/ConsoleDlg.h"
+#include "bridge/CancelEvent.h"
+#include "platform/Event.h"
+#include "platform/NamedEvent.h"
+#include "platform/Process.h"
+#include "platform/ReportEndpoint.h"
+#include "reply/ReceiptDlg.h"
+#include "win32/DialogTemplate.h"
+#include "win32/Win32ConsoleWindow.h"
+#include "window/ControlIds.h"
+#include "window/ControlTable.h"
+
+namespace {
+
+const std::string kApproval =
+    "<RStream><CmdResponse><ResponseOrigin>Processor</ResponseOrigin><CmdStatus>Approved"
+    "</CmdStatus><TextResponse>AP*</TextResponse></CmdResponse><TranResponse>"
+    "<RefNo>0042</RefNo><AuthCode>A1B2C3</AuthCode><AcqRefData>aABC</AcqRefData>"
+    "<RecordNo>RN77</RecordNo><Amount><Purchase>25.00</Purchase></Amount>"
+    "</TranResponse></RStream>";
+
+class Win32ConsoleTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        INITCOMMONCONTROLSEX controls{
+            sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
+        ::InitCommonControlsEx(&controls);
+    }
+    Win32ConsoleTest() {
+        g_hCancelEvent.reset();
+        window.Attach(&dlg);
+        dlg.OnInitDialog();
+        ::ShowWindow(window.Dialog(), SW_SHOWNA);
+        // Requests and replies go to no message box.
+        ::SendMessageW(Item(IDC_SUPPRESS_DIALOGS), BM_CLICK, 0, 0);
+    }
+    ~Win32ConsoleTest() override {
+        window.Attach(nullptr);
+        g_hCancelEvent.reset();  // it belongs to this test's name space
+    }
+
+    HWND Item(int id) const { return ::GetDlgItem(window.Dialog(), id); }
+    std::string Text(int id) const { return TextOf(Item(id)); }
+    void SetText(int id, const std::wstring& text) {
+        ::SendMessageW(Item(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    void Click(int id) { ::SendMessageW(Item(id), BM_CLICK, 0, 0); }
+
+    // A report sent to the window from another thread, as the checkout server sends it, while
+    // the window's thread waits as the console does for its worker. True when the window took it.
+    bool Report(std::uint32_t dwData, const std::string& report) {
+        platform::Event sent;
+        std::atomic<bool> taken{false};
+        std::thread server([&] {
+            taken = platform::ReportEndpoint::Send(window.WindowHandle(), dwData, report);
+            sent.Set();
+        });
+        const platform::WaitHandle handle = sent.Handle();
+        EXPECT_EQ(window.Ui().WaitWithMessagePump({&handle, 1}), 0);
+        server.join();
+        return taken;
+    }
+
+    TempDir dir;
+    PrivateNamespace space;
+    TestControl control;
+    Win32ConsoleWindow window;
+    CConsoleDlg dlg{window};
+};
+
+TEST_F(Win32ConsoleTest, TemplateHoldsEveryControlOfTheTable) {
+    for (const ControlSpec& spec : ConsoleControls()) {
+        SCOPED_TRACE(spec.id);
+        HWND control = Item(spec.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(::IsWindowEnabled(control) != FALSE, (spec.flags & kDisabled) == 0);
+        EXPECT_EQ((::GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0,
+                  (spec.flags & kHidden) == 0);
+        if (spec.kind == ControlKind::PushButton || spec.kind == ControlKind::CheckBox) {
+            EXPECT_EQ(Text(spec.id), spec.text);
+        }
+        // Nothing lies outside the window.
+        RECT inner{};
+        RECT client{};
+        ::GetWindowRect(control, &inner);
+        ::MapWindowPoints(nullptr, window.Dialog(), reinterpret_cast<POINT*>(&inner), 2);
+        ::GetClientRect(window.Dialog(), &client);
+        EXPECT_GE(inner.left, 0);
+        EXPECT_GE(inner.top, 0);
+        EXPECT_LE(inner.right, client.right);
+        if (spec.kind != ControlKind::DropDownList) {
+            EXPECT_LE(inner.bottom, client.bottom);
+        }
+    }
+    EXPECT_EQ(TextOf(window.Dialog()), kConsoleCaption);
+    EXPECT_EQ(window.GetItemCount(IDC_TICKET_TYPE), static_cast<int>(TicketTypeItems().size()));
+    EXPECT_EQ(Text(IDC_TICKET_TYPE), "Sale");  // opened at the first item
+    wchar_t className[64] = {};
+    ::GetClassNameW(Item(IDC_PROGRESS_LIST), className, 64);
+    EXPECT_STREQ(className, WC_LISTVIEWW);
+    EXPECT_TRUE(::GetWindowLongW(Item(IDC_PROGRESS_LIST), GWL_STYLE) & LVS_REPORT);
+    const auto extended =
+        ::SendMessageW(Item(IDC_PROGRESS_LIST), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
+    EXPECT_EQ(extended & (LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT),
+              LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    const auto columns = window.GetListColumns(IDC_PROGRESS_LIST);
+    ASSERT_EQ(columns.size(), 4u);
+    EXPECT_EQ(columns[0].heading, "Time");
+    EXPECT_EQ(columns[3].heading, "Display Msg");
+    // The window's handle is its dialog's, shown in "My HWND".
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "[%lu]", window.WindowHandle());
+    EXPECT_EQ(Text(IDC_MY_HWND), shown);
+}
+
+TEST_F(Win32ConsoleTest, RequestIsComposedFromTheFieldsAndTheReplyReadBack) {
+    HWND amount = Item(IDC_AMOUNT);
+    TypeChars(amount, L"\b\b\b2500");
+    SetText(IDC_INVOICE_NO, L"INV42");
+    SetText(IDC_OPERATOR_ID, L"op7");
+    control.PushReply(kApproval);
+
+    Click(IDC_AUTHORIZATION);
+
+    const std::string request = control.LastRequest();
+    EXPECT_NE(request.find("<Purchase>25.00</Purchase>"), std::string::npos) << request;
+    EXPECT_NE(request.find("<InvoiceNo>INV42</InvoiceNo>"), std::string::npos) << request;
+    EXPECT_NE(request.find("<OperatorID>op7</OperatorID>"), std::string::npos) << request;
+    EXPECT_EQ(Text(IDC_AUTH_CODE), "A1B2C3");
+    EXPECT_EQ(Text(IDC_REFERENCE_NO), "0042");
+    EXPECT_EQ(Text(IDC_ACQ_REF_DATA), "aABC");
+    EXPECT_EQ(Text(IDC_RECORD_NUMBER), "RN77");
+    EXPECT_EQ(Text(IDC_TEXT_RESPONSE), "AP*");
+    EXPECT_EQ(Text(IDC_AMOUNT), "25.00");
+    EXPECT_TRUE(::IsWindowEnabled(window.Dialog()));
+    EXPECT_EQ(window.PleaseWaitWindow(), nullptr);
+}
+
+// Every road into an amount field, from its opening amount 1.00.
+struct AmountCase {
+    const char* name;
+    enum Road { Typed, Pasted, Replaced, SetText, Message } road;
+    const wchar_t* input;  // characters, clipboard or new text; the message for Message
+    UINT message;
+    const char* shown;
+};
+
+class Win32AmountFieldTest : public Win32ConsoleTest,
+                             public testing::WithParamInterface<AmountCase> {};
+
+TEST_P(Win32AmountFieldTest, OnlyDigitsAndBackspaceEditTheField) {
+    const AmountCase& c = GetParam();
+    HWND field = Item(IDC_AMOUNT);
+    ASSERT_EQ(Text(IDC_AMOUNT), "1.00");
+    switch (c.road) {
+        case AmountCase::Typed:
+            TypeChars(field, c.input);
+            break;
+        case AmountCase::Pasted:
+            ASSERT_TRUE(SetClipboardText(c.input));
+            ::SendMessageW(field, WM_PASTE, 0, 0);
+            break;
+        case AmountCase::Replaced:
+            ::SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(c.input));
+            break;
+        case AmountCase::SetText:
+            ::SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.input));
+            break;
+        case AmountCase::Message:
+            ::SendMessageW(field, c.message, 0, 0);
+            break;
+    }
+    EXPECT_EQ(Text(IDC_AMOUNT), c.shown);
+    EXPECT_EQ(dlg.AmountField(IDC_AMOUNT)->GetAmountText(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, Win32AmountFieldTest,
+    testing::Values(AmountCase{"DigitEntersFromTheRight", AmountCase::Typed, L"5", 0, "10.05"},
+                    AmountCase{"LetterIsRefused", AmountCase::Typed, L"a", 0, "1.00"},
+                    AmountCase{"PointAndMinusAreRefused", AmountCase::Typed, L".-", 0, "1.00"},
+                    AmountCase{"OnlyTheDigitsOfAMixGoIn", AmountCase::Typed, L"1a2", 0, "100.12"},
+                    AmountCase{"BackspaceRemovesOneDigit", AmountCase::Typed, L"\b", 0, "0.10"},
+                    // Nine characters after the leading zeros at most, the point included.
+                    AmountCase{"TooLongIsRefused", AmountCase::Typed, L"1234567", 0, "100123.45"},
+                    AmountCase{"PastedLettersAreRefused", AmountCase::Pasted, L"abc", 0, "1.00"},
+                    AmountCase{"PastedDigitsGoInAtTheEnd", AmountCase::Pasted, L"4x2", 0, "100.42"},
+                    AmountCase{"ReplacedSelectionTakesDigitsOnly", AmountCase::Replaced, L"7z", 0,
+                               "10.07"},
+                    AmountCase{"CutRemovesOneDigit", AmountCase::Message, L"", WM_CUT, "0.10"},
+                    AmountCase{"ClearRemovesOneDigit", AmountCase::Message, L"", WM_CLEAR, "0.10"},
+                    AmountCase{"UndoDoesNothing", AmountCase::Message, L"", WM_UNDO, "1.00"},
+                    AmountCase{"ProgramsTextIsFormatted", AmountCase::SetText, L"250", 0, "2.50"}),
+    [](const testing::TestParamInfo<AmountCase>& info) { return info.param.name; });
+
+// Reports sent to the dialog's window by WM_COPYDATA from another thread, as the checkout
+// server sends them: only dwData 1 with data adds a row.
+struct ReportCase {
+    const char* name;
+    std::uint32_t dwData;
+    const char* report;
+    int rows;
+};
+
+class Win32ProgressTest : public Win32ConsoleTest,
+                          public testing::WithParamInterface<ReportCase> {};
+
+TEST_P(Win32ProgressTest, ReportSentToTheWindowFillsTheProgressList) {
+    const ReportCase& c = GetParam();
+    const bool taken = Report(c.dwData, c.report);
+    ASSERT_EQ(window.GetRowCount(IDC_PROGRESS_LIST), c.rows);
+    if (c.rows == 1) {
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(window.GetRowText(IDC_PROGRESS_LIST, 0, 1), "7");
+        EXPECT_EQ(window.GetRowText(IDC_PROGRESS_LIST, 0, 2), "CardIn");
+        EXPECT_EQ(window.GetRowText(IDC_PROGRESS_LIST, 0, 3), "Insert Card");
+        EXPECT_FALSE(window.GetRowText(IDC_PROGRESS_LIST, 0, 0).empty());  // the time
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, Win32ProgressTest,
+    testing::Values(ReportCase{"PadReport", 1,
+                               R"({"PadState":"7","Mnemonic":"CardIn","DisplayMsg":"Insert Card"})",
+                               1},
+                    ReportCase{"OtherDwDataIsIgnored", 2,
+                               R"({"PadState":"7","Mnemonic":"CardIn","DisplayMsg":"Insert Card"})",
+                               0},
+                    ReportCase{"EmptyReportIsIgnored", 1, "", 0}),
+    [](const testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
+
+TEST_F(Win32ConsoleTest, ReportArrivingWhileAMessageBoxIsUpIsShownAtOnce) {
+    ::SendMessageW(Item(IDC_SUPPRESS_DIALOGS), BM_CLICK, 0, 0);  // the request and reply shown
+    const DWORD thread = ::GetCurrentThreadId();
+    const unsigned long handle = window.WindowHandle();
+    bool taken = false;
+    LRESULT rowsWhileUp = -1;
+    int boxes = 0;
+    WhileDriving(
+        [&] { Click(IDC_END_TICKET); },
+        [&] {
+            HWND list = Item(IDC_PROGRESS_LIST);
+            // The request's box, then the reply's.
+            for (; boxes < 2; ++boxes) {
+                HWND box =
+                    WaitForWindow([&] { return FindThreadWindow(thread, L"EMVTillbridgeClient"); });
+                if (box == nullptr) break;
+                if (boxes == 0) {
+                    taken = platform::ReportEndpoint::Send(
+                        handle, 1,
+                        R"({"PadState":"7","Mnemonic":"CardIn","DisplayMsg":"Insert Card"})");
+                    for (int i = 0; i < 200 && rowsWhileUp < 1; ++i) {
+                        rowsWhileUp = ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    }
+                }
+                ::SendMessageW(box, WM_COMMAND, IDOK, 0);
+                WaitForWindow([&] { return ::IsWindow(box) ? nullptr : box; });
+            }
+            if (boxes < 2) ::PostThreadMessageW(thread, WM_QUIT, 0, 0);
+        });
+    EXPECT_EQ(boxes, 2);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(rowsWhileUp, 1) << "the report waited for the message box to close";
+}
+
+TEST_F(Win32ConsoleTest, PleaseWaitIsShownDuringTheRequestAndItsCancelSetsTheEvent) {
+    auto server = platform::NamedEvent::Create(kCancelEventName);
+    ASSERT_TRUE(server);
+    control.SetWaitForCancel(true);
+    control.SetDelayMs(30000);  // the limit of the control's wait, should Cancel fail
+
+    struct Seen {
+        std::string label;
+        bool cancelVisible = false;
+        bool cancelEnabled = false;
+        bool ownerEnabled = true;
+        bool clicked = false;
+    } seen;
+    HWND pleaseWait = nullptr;
+    WhileDriving([&] { Click(IDC_CARD_DATA_COLLECTION); },
+                 [&] {
+                     pleaseWait = WaitForWindow([&] {
+                         // Once the control has the request, the worker is inside its call.
+                         return control.LastRequest().empty() ? nullptr : window.PleaseWaitWindow();
+                     });
+                     if (pleaseWait == nullptr) {
+                         server->Set();  // lets the request end
+                         return;
+                     }
+                     HWND cancel = ::GetDlgItem(pleaseWait, IDC_PLEASE_WAIT_CANCEL);
+                     seen.label = TextOf(::GetDlgItem(pleaseWait, IDC_PLEASE_WAIT_LABEL));
+                     seen.cancelVisible = ::IsWindowVisible(cancel);
+                     seen.cancelEnabled = ::IsWindowEnabled(cancel);
+                     seen.ownerEnabled = ::IsWindowEnabled(window.Dialog());
+                     ClickFromOtherThread(cancel);
+                     seen.clicked = true;
+                 });
+
+    ASSERT_NE(pleaseWait, nullptr) << "no Please Wait window while the control had the request";
+    EXPECT_EQ(seen.label, "Card Data Collection Button");
+    EXPECT_TRUE(seen.cancelVisible);
+    EXPECT_TRUE(seen.cancelEnabled);
+    EXPECT_FALSE(seen.ownerEnabled) << "the main window takes no input during a request";
+    EXPECT_EQ(Text(IDC_TEXT_RESPONSE), "") << "the cancelled reply is no RStream with fields";
+    EXPECT_EQ(Text(IDC_CANCEL_RESULT), "SET Cancel Event returns TRUE");
+    EXPECT_FALSE(::IsWindow(pleaseWait)) << "the Please Wait window goes with its request";
+    EXPECT_TRUE(::IsWindowEnabled(window.Dialog()));
+}
+
+TEST_F(Win32ConsoleTest, AboutBoxOpensFromTheWindowMenu) {
+    HMENU menu = ::GetSystemMenu(window.Dialog(), FALSE);
+    wchar_t item[128] = {};
+    ASSERT_GT(::GetMenuStringW(menu, IDM_ABOUTBOX, item, 128, MF_BYCOMMAND), 0);
+    EXPECT_EQ(Narrow(item), kAboutMenuItem);
+
+    const DWORD thread = ::GetCurrentThreadId();
+    std::set<std::string> texts;
+    bool found = false;
+    WhileDriving([&] { ::SendMessageW(window.Dialog(), WM_SYSCOMMAND, IDM_ABOUTBOX, 0); },
+                 [&] {
+                     HWND about = WaitForWindow(
+                         [&] { return FindThreadWindow(thread, Widen(kAboutCaption)); });
+                     if (about == nullptr) {
+                         ::PostThreadMessageW(thread, WM_QUIT, 0, 0);  // ends the modal loop
+                         return;
+                     }
+                     found = true;
+                     for (HWND child = ::GetWindow(about, GW_CHILD); child != nullptr;
+                          child = ::GetWindow(child, GW_HWNDNEXT)) {
+                         texts.insert(TextOf(child));
+                     }
+                     ClickFromOtherThread(::GetDlgItem(about, IDOK));
+                 });
+    ASSERT_TRUE(found) << "no About box";
+    EXPECT_TRUE(texts.count(std::string(kAboutVersionLine)));
+    EXPECT_TRUE(texts.count(std::string(kAboutSecondLine)));
+}
+
+TEST_F(Win32ConsoleTest, ReceiptWindowShowsTheReceiptLines) {
+    control.PushReply(
+        "<RStream><CmdResponse><TextResponse>AP*</TextResponse></CmdResponse><PrintData>"
+        "<Line1>SALE</Line1><Line2>TOTAL 25.00</Line2></PrintData></RStream>");
+    const DWORD thread = ::GetCurrentThreadId();
+    std::string receipt;
+    WhileDriving([&] { Click(IDC_SERVER_VERSION); },
+                 [&] {
+                     HWND window = WaitForWindow(
+                         [&] { return FindThreadWindow(thread, Widen(kReceiptCaption)); });
+                     if (window == nullptr) {
+                         ::PostThreadMessageW(thread, WM_QUIT, 0, 0);  // ends the modal loop
+                         return;
+                     }
+                     receipt = TextOf(::GetDlgItem(window, IDC_RECEIPT_TEXT));
+                     ClickFromOtherThread(::GetDlgItem(window, IDOK));
+                 });
+    // The lines after the console's merchant heading.
+    EXPECT_TRUE(receipt.ends_with("\r\nSALE\r\nTOTAL 25.00")) << receipt;
+    EXPECT_EQ(Text(IDC_TEXT_RESPONSE), "AP*");
+}
+
+// The Answer Setup prompt of Get Answer: what the operator leaves in it goes into the request;
+// closing it sends nothing.
+struct PromptCase {
+    const char* name;
+    bool ok;                  // OK, or the close box
+    const wchar_t* question;  // typed over the offered one
+    const char* sent;         // in the request; nullptr: no request at all
+};
+
+class Win32PromptTest : public Win32ConsoleTest, public testing::WithParamInterface<PromptCase> {};
+
+TEST_P(Win32PromptTest, AnswerSetupPromptFeedsTheRequest) {
+    const PromptCase& c = GetParam();
+    const DWORD thread = ::GetCurrentThreadId();
+    std::string offered;
+    std::string timeout;
+    int low = 0;
+    int high = 0;
+    WhileDriving(
+        [&] { Click(IDC_GET_ANSWER); },
+        [&] {
+            HWND prompt = WaitForWindow([&] { return FindThreadWindow(thread, L"Answer Setup"); });
+            if (prompt == nullptr) {
+                ::PostThreadMessageW(thread, WM_QUIT, 0, 0);
+                return;
+            }
+            HWND question = ::GetDlgItem(prompt, IDC_ANSWER_SETUP_QUESTION);
+            offered = TextOf(question);
+            timeout = TextOf(::GetDlgItem(prompt, IDC_ANSWER_SETUP_TIMEOUT));
+            ::SendMessageW(::GetDlgItem(prompt, IDC_ANSWER_SETUP_SPIN), UDM_GETRANGE32,
+                           reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
+            ::SendMessageW(question, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.question));
+            if (c.ok) {
+                ClickFromOtherThread(::GetDlgItem(prompt, IDOK));
+            } else {
+                ::SendMessageW(prompt, WM_CLOSE, 0, 0);
+            }
+        });
+    EXPECT_EQ(offered, "Begin Payment?");
+    EXPECT_EQ(timeout, "30");
+    EXPECT_EQ(low, 10);
+    EXPECT_EQ(high, 120);
+    const std::string request = control.LastRequest();
+    if (c.sent == nullptr) {
+        EXPECT_EQ(request, "");
+    } else {
+        EXPECT_NE(request.find(c.sent), std::string::npos) << request;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, Win32PromptTest,
+    testing::Values(PromptCase{"OkSendsWhatWasTyped", true, L"Pay now?",
+                               "<Question>Pay now?</Question>"},
+                    PromptCase{"CloseBoxSendsNothing", false, L"Pay now?", nullptr}),
+    [](const testing::TestParamInfo<PromptCase>& info) { return info.param.name; });
+
+TEST_F(Win32ConsoleTest, HistoryWindowListsFiltersAndSendsAnExchangeAgain) {
+    control.PushReply(kApproval);
+    Click(IDC_AUTHORIZATION);
+    HMENU menu = ::GetSystemMenu(window.Dialog(), FALSE);
+    wchar_t item[128] = {};
+    ASSERT_GT(::GetMenuStringW(menu, IDM_HISTORY, item, 128, MF_BYCOMMAND), 0);
+    EXPECT_EQ(Narrow(item), kHistoryMenuItem);
+    ::SendMessageW(window.Dialog(), WM_SYSCOMMAND, IDM_HISTORY, 0);
+    ASSERT_NE(window.History(), nullptr);
+    HWND history = window.History()->Window();
+    ASSERT_TRUE(::IsWindowVisible(history));
+    HWND list = ::GetDlgItem(history, Win32HistoryWindow::kList);
+    auto rows = [&] { return ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0); };
+    auto cell = [&](int row, HistoryColumn column) {
+        wchar_t text[256] = {};
+        LVITEMW get{};
+        get.iSubItem = static_cast<int>(column);
+        get.pszText = text;
+        get.cchTextMax = 256;
+        ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&get));
+        return Narrow(text);
+    };
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(cell(0, HistoryColumn::Command), "Authorization");
+    EXPECT_EQ(cell(0, HistoryColumn::Status), "Approved");
+
+    // Selecting the row shows its request and reply, one element a line.
+    LVITEMW select{};
+    select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    select.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&select));
+    const std::string reply = TextOf(::GetDlgItem(history, Win32HistoryWindow::kReply));
+    EXPECT_NE(reply.find("<AuthCode>A1B2C3</AuthCode>\r\n"), std::string::npos) << reply;
+    EXPECT_NE(TextOf(::GetDlgItem(history, Win32HistoryWindow::kRequest)).find("<Purchase>"),
+              std::string::npos);
+
+    HWND filter = ::GetDlgItem(history, Win32HistoryWindow::kFilter);
+    ::SendMessageW(filter, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"no such text"));
+    EXPECT_EQ(rows(), 0);
+    ::SendMessageW(filter, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"AUTHORIZ"));
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(::SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 0)
+        << "the selected exchange stays selected through the filter";
+
+    // Send Again: the same bytes as a new command, recorded as the newest exchange.
+    const std::string first = control.LastRequest();
+    control.Reset();
+    control.PushReply(kApproval);
+    ::SendMessageW(::GetDlgItem(history, Win32HistoryWindow::kSendAgain), BM_CLICK, 0, 0);
+    EXPECT_EQ(control.LastRequest(), first);
+    EXPECT_EQ(rows(), 2);
+}
+
+// The picture of the window after a sale, for the README: written to artifacts/ beside the test
+// program (tests/win32/screenshot.sh turns it into docs/images/windows-console.png).
+TEST_F(Win32ConsoleTest, PictureOfTheWindowAfterASale) {
+    TypeChars(Item(IDC_AMOUNT), L"\b\b\b2500");
+    SetText(IDC_INVOICE_NO, L"INV42");
+    control.PushReply(kApproval);
+    Click(IDC_AUTHORIZATION);
+    for (const char* report :
+         {R"({"PadState":"4","Mnemonic":"CardIn","DisplayMsg":"Insert or Swipe Card"})",
+          R"({"PadState":"6","Mnemonic":"PinEntry","DisplayMsg":"Enter PIN"})",
+          R"({"PadState":"9","Mnemonic":"Approved","DisplayMsg":"APPROVED"})"}) {
+        EXPECT_TRUE(Report(1, report));
+    }
+    ::SetWindowPos(window.Dialog(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    // The picture is taken from the screen, which must hold the whole window in true colour.
+    RECT frame{};
+    ::GetWindowRect(window.Dialog(), &frame);
+    HDC screen = ::GetDC(nullptr);
+    const bool fits = ::GetDeviceCaps(screen, HORZRES) >= frame.right &&
+                      ::GetDeviceCaps(screen, VERTRES) >= frame.bottom &&
+                      ::GetDeviceCaps(screen, BITSPIXEL) >= 24;
+    ::ReleaseDC(nullptr, screen);
+    if (!fits) {
+        GTEST_SKIP() << "the screen cannot hold the " << frame.right << "x" << frame.bottom
+                     << " window in true colour (tests/win32/screenshot.sh gives it one)";
+    }
+
+    const std::filesystem::path file = std::filesystem::path(platform::ExecutableDirectory()) /
+                                       "artifacts" / "windows-console.bmp";
+    std::filesystem::create_directories(file.parent_path());
+    const Picture picture = PictureOf(window.Dialog());
+    ASSERT_FALSE(picture.pixels.empty());
+    ASSERT_TRUE(WriteBmp(picture, file.string()));
+    // A window drawn with its controls has more than a handful of colours.
+    const std::set<std::uint32_t> colours(picture.pixels.begin(), picture.pixels.end());
+    EXPECT_GT(colours.size(), 8u);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "Win32Driver.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "win32/DialogTemplate.h"
+
+std::string TextOf(HWND window) {
+    wchar_t text[4096] = {};
+    ::SendMessageW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text));
+    return Narrow(text);
+}
+
+void ClickFromOtherThread(HWND button) {
+    const auto id = static_cast<WORD>(::GetDlgCtrlID(button));
+    ::SendMessageW(::GetParent(button), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+}
+
+void TypeChars(HWND control, const std::wstring& text) {
+    for (wchar_t c : text) ::SendMessageW(control, WM_CHAR, c, 1);
+}
+
+bool SetClipboardText(const std::wstring& text) {
+    if (!::OpenClipboard(nullptr)) return false;
+    ::EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+    bool ok = false;
+    if (memory != nullptr) {
+        std::memcpy(::GlobalLock(memory), text.c_str(), bytes);
+        ::GlobalUnlock(memory);
+        ok = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+        if (!ok) ::GlobalFree(memory);
+    }
+    ::CloseClipboard();
+    return ok;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // A thread timer wakes the loop, so the deadline is seen without any other message.
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, nullptr);
+    bool held = done();
+    while (!held && std::chrono::steady_clock::now() < deadline) {
+        MSG message;
+        if (::GetMessageW(&message, nullptr, 0, 0) <= 0) break;
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+        held = done();
+    }
+    ::KillTimer(nullptr, timer);
+    return held;
+}
+
+HWND WaitForWindow(const std::function<HWND()>& find, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (HWND window = find()) return window;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return nullptr;
+}
+
+HWND FindThreadWindow(DWORD thread, const std::wstring& caption) {
+    struct Search {
+        const std::wstring* caption;
+        HWND found;
+    } search{&caption, nullptr};
+    ::EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t text[256] = {};
+            ::GetWindowTextW(window, text, 256);
+            if (::IsWindowVisible(window) && *s->caption == text) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void WhileDriving(const std::function<void()>& action, const std::function<void()>& driver) {
+    std::thread thread(driver);
+    action();
+    thread.join();
+}
+
+Picture PictureOf(HWND window) {
+    Picture picture;
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    picture.width = rect.right - rect.left;
+    picture.height = rect.bottom - rect.top;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = picture.width;
+    info.bmiHeader.biHeight = -picture.height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap != nullptr) {
+        HGDIOBJ old = ::SelectObject(memory, bitmap);
+        // From the screen, where the window and every control have drawn themselves (Wine's
+        // PrintWindow leaves out the children, and its WM_PRINT leaves out buttons and texts).
+        ::RedrawWindow(window, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        if (::BitBlt(memory, 0, 0, picture.width, picture.height, screen, rect.left, rect.top,
+                     SRCCOPY)) {
+            ::GdiFlush();
+            const auto* begin = static_cast<const std::uint32_t*>(bits);
+            picture.pixels.assign(begin, begin + picture.width * picture.height);
+        }
+        ::SelectObject(memory, old);
+        ::DeleteObject(bitmap);
+    }
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return picture;
+}
+
+bool WriteBmp(const Picture& picture, const std::string& path) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = picture.width;
+    header.biHeight = -picture.height;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    const DWORD pixelBytes = static_cast<DWORD>(picture.pixels.size() * 4);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = file.bfOffBits + pixelBytes;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return false;
+    const bool ok = std::fwrite(&file, sizeof file, 1, out) == 1 &&
+                    std::fwrite(&header, sizeof header, 1, out) == 1 &&
+                    std::fwrite(picture.pixels.data(), 1, pixelBytes, out) == pixelBytes;
+    return std::fclose(out) == 0 && ok;
+}
