@@ -6,7 +6,7 @@
 # default: .ci/run calls it on its own).
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
+scripts/deps.sh tests
 for preset in "$@"; do
     if [ "$preset" = windows ]; then
         scripts/deps.sh windows

@@ -294,7 +294,7 @@ def rows(r, meta):
         if n == 1:
             if share.ok:
                 measured += ", %.2f × round trips/s" % share.value
-            baseline += "; floor: a sale's own requests bare, %s steps" % floor.show(rate)
+            baseline += "; floor, a sale's own requests bare: %s" % floor.show(rate)
         add("Scenario runs", "tillbridge-run, %s sales, %d lane%s, steps per second"
             % ("{:,.0f}".format(sales) if sales else "?", n, "" if n == 1 else "s"),
             measured, "≥ 0.8 × round trips/s" if n == 1 else "no goal", baseline,

@@ -14,6 +14,12 @@ std::string Seconds(double seconds) {
     return text;
 }
 
+std::string Text(const pugi::xml_document& doc) {
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    return out.str();
+}
+
 }  // namespace
 
 int SuiteResult::Failures() const {
@@ -68,7 +74,44 @@ std::string JUnitXml(const std::vector<SuiteResult>& suites) {
     root.append_attribute("tests") = tests;
     root.append_attribute("failures") = failures;
     root.append_attribute("errors") = errors;
-    std::ostringstream out;
-    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return out.str();
+    return Text(doc);
+}
+
+std::optional<std::string> MergeJUnitXml(const std::vector<NamedText>& reports,
+                                         std::string& error) {
+    pugi::xml_document merged;
+    pugi::xml_node root = merged.append_child("testsuites");
+    long long tests = 0, failures = 0, errors = 0;
+    for (const NamedText& report : reports) {
+        pugi::xml_document doc;
+        const pugi::xml_parse_result parsed =
+            doc.load_buffer(report.text.data(), report.text.size(),
+                            pugi::parse_default & ~pugi::parse_doctype & ~pugi::parse_eol);
+        const pugi::xml_node top = doc.document_element();
+        if (!parsed) {
+            error = report.name + " is not XML: " + parsed.description();
+            return std::nullopt;
+        }
+        if (std::string(top.name()) != "testsuites" && std::string(top.name()) != "testsuite") {
+            error = report.name + " is not a JUnit report: its root is <" + top.name() + ">";
+            return std::nullopt;
+        }
+        auto take = [&](pugi::xml_node suite) {
+            tests += suite.attribute("tests").as_llong();
+            failures += suite.attribute("failures").as_llong();
+            errors += suite.attribute("errors").as_llong();
+            root.append_copy(suite);
+        };
+        if (std::string(top.name()) == "testsuite") {
+            take(top);
+        } else {
+            for (pugi::xml_node s = top.child("testsuite"); s; s = s.next_sibling("testsuite")) {
+                take(s);
+            }
+        }
+    }
+    root.append_attribute("tests") = tests;
+    root.append_attribute("failures") = failures;
+    root.append_attribute("errors") = errors;
+    return Text(merged);
 }

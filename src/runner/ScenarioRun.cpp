@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include "FaultCommand.h"
+#include "app/CommandRunner.h"
 #include "app/ConsoleDlg.h"
 #include "platform/DelayedAction.h"
 #include "runner/ControlNames.h"
@@ -31,6 +32,10 @@ struct Exchange {
 };
 
 using platform::DelayedAction;
+
+double Milliseconds(Clock::time_point time) {
+    return std::chrono::duration<double, std::milli>(time.time_since_epoch()).count();
+}
 
 std::optional<std::string> FirstElementText(const std::string& xml, const std::string& name) {
     pugi::xml_document doc;
@@ -74,6 +79,22 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     return static_cast<bool>(out.flush());
 }
 
+// The in-memory window, telling the lane of each progress row as it is appended: the row's
+// arrival time is then exact, and no row is missed when Begin Ticket empties the list.
+class LaneWindow : public MemoryWindow {
+public:
+    std::function<void(std::array<std::string, 4>)> onProgressRow;
+
+    void AppendRow(int id, const std::vector<std::string>& cells) override {
+        const int before = GetRowCount(id);
+        MemoryWindow::AppendRow(id, cells);
+        if (id != IDC_PROGRESS_LIST || !onProgressRow || GetRowCount(id) == before) return;
+        std::array<std::string, 4> shown;
+        for (int c = 0; c < 4; ++c) shown[c] = GetRowText(id, before, c);
+        onProgressRow(std::move(shown));
+    }
+};
+
 class LaneRun {
 public:
     LaneRun(const Scenario& scenario, const Lane& lane, const LaneOptions& options,
@@ -85,7 +106,11 @@ public:
         m_dlg.SetExchangeObserver([this](const std::string& request, const std::string& reply) {
             m_exchanges.push_back({request, reply});
             if (m_dayLog) m_dayLog->Add(m_presses, m_pressLabel, request, reply);
+            RecordSpan(true);
         });
+        m_window.onProgressRow = [this](std::array<std::string, 4> cells) {
+            m_outcome.timeline.push_back({MonotonicMs(), std::move(cells)});
+        };
         m_dlg.OnInitDialog();
         TakeWindowOutput();
     }
@@ -108,7 +133,9 @@ private:
             }
             StepResult result;
             result.name = std::to_string(step.line) + ": " + step.Describe() + round;
+            m_stepIndex = m_outcome.suite.steps.size();
             const auto started = Clock::now();
+            result.startMs = Milliseconds(started);
             try {
                 RunStep(step, result);
             } catch (const std::exception& e) {
@@ -217,6 +244,9 @@ private:
         m_exchanges.clear();
         ++m_presses;
         m_pressLabel = "press " + step.caption;
+        m_pressCaption = step.caption;
+        m_spanStartMs = MonotonicMs();
+        const std::size_t requestsBefore = m_outcome.requests.size();
         bool fired = false;
         {
             DelayedAction watchdog(std::chrono::duration<double>(Timeout(step)),
@@ -233,10 +263,24 @@ private:
         }
         if (fired) {
             m_window.ui.CancelQuit();  // in case the press ended just before the time-out
+            // The console gave up the wait and may have logged its own reply: not the control's.
+            if (m_outcome.requests.size() > requestsBefore) {
+                m_outcome.requests.back().replied = false;
+            } else {
+                RecordSpan(false);
+            }
             throw std::runtime_error("no reply within " + FormatSeconds(Timeout(step)) + " s");
         }
         for (const Exchange& exchange : m_exchanges) Record(exchange, result);
         if (!m_exchanges.empty()) m_lastReply = m_exchanges.back().reply;
+    }
+
+    // A request of the current press that has had its reply (or its time-out) just now.
+    void RecordSpan(bool replied) {
+        const double now = MonotonicMs();
+        m_outcome.requests.push_back(
+            {m_stepIndex, m_pressCaption, g_traceCounter, m_spanStartMs, now, replied});
+        m_spanStartMs = now;  // a command's next request is sent right after this reply
     }
 
     static std::string FormatSeconds(double seconds) {
@@ -285,11 +329,14 @@ private:
                 result.failures.push_back("waited " + FormatSeconds(Timeout(step)) + " s for " +
                                           std::to_string(step.rows) + " row(s), have " +
                                           std::to_string(m_window.GetRowCount(IDC_PROGRESS_LIST)));
-                return;
+                break;
             }
             platform::Event never;
             m_window.ui.RunUntil(never.Handle(), 20);
         }
+        const int rows = m_window.GetRowCount(IDC_PROGRESS_LIST);
+        result.checks.push_back({"progress rows", "at least " + std::to_string(step.rows),
+                                 std::to_string(rows), rows >= step.rows});
     }
 
     static bool Holds(const ValueCheck& check, const std::optional<std::string>& actual,
@@ -314,10 +361,12 @@ private:
                const std::optional<std::string>& actual) {
         ValueCheck filled = check;
         filled.value = Substitute(check.value);
-        if (!Holds(filled, actual, filled.value)) {
+        const bool held = Holds(filled, actual, filled.value);
+        if (!held) {
             result.failures.push_back(what + ": expected " + filled.Describe() + ", got " +
                                       (actual ? "\"" + *actual + "\"" : std::string("nothing")));
         }
+        result.checks.push_back({what, filled.Describe(), actual, held});
     }
 
     void Expect(const Step& step, StepResult& result) {
@@ -366,6 +415,11 @@ private:
             const bool last = Clock::now() >= deadline;
             std::vector<std::string> failures = m_dayLog->Check(last);
             if (failures.empty() || last) {
+                result.checks.push_back({"day log", "consistent",
+                                         failures.empty()
+                                             ? "consistent"
+                                             : std::to_string(failures.size()) + " fault(s)",
+                                         failures.empty()});
                 for (std::string& failure : failures)
                     result.failures.push_back("day log: " + failure);
                 return;
@@ -378,18 +432,26 @@ private:
     // Reports come by two roads whose order is not fixed, so a row may be asked for by content.
     void ExpectAnyRow(StepResult& result, const std::vector<std::pair<int, ValueCheck>>& cells,
                       int rows) {
-        for (int row = 0; row < rows; ++row) {
-            StepResult probe;
-            for (const auto& [column, check] : cells) {
-                Check(probe, "", check, m_window.GetRowText(IDC_PROGRESS_LIST, row, column));
-            }
-            if (probe.failures.empty()) return;
-        }
         std::string wanted;
         for (const auto& [column, check] : cells) {
             wanted += (wanted.empty() ? "" : ", ") + std::string("column ") +
                       std::to_string(column) + " " + check.Describe();
         }
+        for (int row = 0; row < rows; ++row) {
+            StepResult probe;
+            for (const auto& [column, check] : cells) {
+                Check(probe, "", check, m_window.GetRowText(IDC_PROGRESS_LIST, row, column));
+            }
+            if (probe.failures.empty()) {
+                std::string shown = "row " + std::to_string(row) + ":";
+                for (int c = 0; c < 4; ++c) {
+                    shown += (c ? " | " : " ") + m_window.GetRowText(IDC_PROGRESS_LIST, row, c);
+                }
+                result.checks.push_back({"any row", wanted, shown, true});
+                return;
+            }
+        }
+        result.checks.push_back({"any row", wanted, std::nullopt, false});
         result.failures.push_back("no row of " + std::to_string(rows) + " has " + wanted);
     }
 
@@ -404,8 +466,8 @@ private:
         }
     }
 
-    // Keeps what the window showed since the last step (receipts, progress rows) and lets go
-    // of the rest, so that a long run holds no more than one step's worth.
+    // Keeps the receipts the window showed since the last step and lets go of the rest, so
+    // that a long run holds no more than one step's worth. Progress rows are kept as they come.
     void TakeWindowOutput() {
         for (std::string& receipt : m_window.receipts)
             m_outcome.receipts.push_back(std::move(receipt));
@@ -413,23 +475,13 @@ private:
         m_window.messageBoxes.clear();
         m_window.journal.clear();
         m_window.prompts.clear();
-        const int rows = m_window.GetRowCount(IDC_PROGRESS_LIST);
-        if (rows < m_rowsSeen) m_rowsSeen = 0;  // emptied by Begin Ticket
-        for (int r = m_rowsSeen; r < rows; ++r) {
-            std::string line;
-            for (int c = 0; c < 4; ++c) {
-                line += (c ? "\t" : "") + m_window.GetRowText(IDC_PROGRESS_LIST, r, c);
-            }
-            m_outcome.timeline.push_back(std::move(line));
-        }
-        m_rowsSeen = rows;
     }
 
     const Scenario& m_scenario;
     const Lane& m_lane;
     const LaneOptions& m_options;
     const StepProgress& m_progress;
-    MemoryWindow m_window;
+    LaneWindow m_window;
     CConsoleDlg m_dlg{m_window};
     LaneOutcome m_outcome;
     std::vector<Exchange> m_exchanges;
@@ -440,10 +492,18 @@ private:
     std::map<std::string, std::string> m_captures;
     std::string m_differences;
     int m_exchangeNumber = 0;
-    int m_rowsSeen = 0;
+    std::size_t m_stepIndex = 0;  // the running step's place among the lane's results
+    std::string m_pressCaption;
+    double m_spanStartMs = 0;  // where the next request's span starts
 };
 
 }  // namespace
+
+double MonotonicMs() { return Milliseconds(Clock::now()); }
+
+std::string ProgressRow::Tsv() const {
+    return cells[0] + "\t" + cells[1] + "\t" + cells[2] + "\t" + cells[3];
+}
 
 LaneOutcome RunLane(const Scenario& scenario, std::size_t laneIndex, const LaneOptions& options,
                     const StepProgress& progress) {

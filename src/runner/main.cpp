@@ -2,16 +2,17 @@
 // a private simulator (or another control), and reports what held.
 //
 // Exit status: 0 when every expectation held, 1 when one failed, 2 when a scenario could not
-// run (a syntax error, a simulator that would not start, a lane that died).
+// run (a syntax error, a simulator that would not start, a lane that died, a report that could
+// not be written, a --shard that names no slice).
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <pugixml.hpp>
 
 #include "SimLauncher.h"
 #include "bridge/ControlBridge.h"
@@ -21,9 +22,12 @@
 #include "platform/ObjectNames.h"
 #include "platform/Process.h"
 #include "runner/EvidencePack.h"
+#include "runner/HtmlReport.h"
 #include "runner/JUnitReport.h"
+#include "runner/LaneReport.h"
 #include "runner/Scenario.h"
 #include "runner/ScenarioRun.h"
+#include "runner/Shard.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +43,9 @@ struct Options {
     std::string recordDir;
     std::string goldenDir;
     std::string evidence;
+    std::string report;
+    std::string shard;
+    std::string mergeJunit;
     std::string control;
     std::string simulator;
     bool quiet = false;
@@ -133,52 +140,6 @@ void PrintStep(const std::string& lane, const StepResult& step, bool quiet) {
     std::fflush(stdout);
 }
 
-// A lane's outcome as a child hands it back: a directory of plain files.
-void WriteLaneReport(const fs::path& dir, const LaneOutcome& outcome) {
-    fs::create_directories(dir);
-    WriteAll(dir / "junit.xml", JUnitXml({outcome.suite}));
-    WriteAll(dir / "differences.txt", outcome.differences);
-    std::string timeline;
-    for (const std::string& row : outcome.timeline) timeline += row + "\n";
-    WriteAll(dir / "timeline.tsv", timeline);
-    for (std::size_t i = 0; i < outcome.receipts.size(); ++i) {
-        WriteAll(dir / ("receipt-" + std::to_string(i + 1) + ".txt"), outcome.receipts[i]);
-    }
-}
-
-bool ReadLaneReport(const fs::path& dir, LaneOutcome& outcome) {
-    pugi::xml_document doc;
-    if (!doc.load_file((dir / "junit.xml").c_str())) return false;
-    const pugi::xml_node suite = doc.child("testsuites").child("testsuite");
-    outcome.suite.name = suite.attribute("name").value();
-    for (pugi::xml_node c = suite.child("testcase"); c; c = c.next_sibling("testcase")) {
-        StepResult step;
-        step.name = c.attribute("name").value();
-        step.seconds = c.attribute("time").as_double();
-        if (pugi::xml_node e = c.child("error")) step.error = e.attribute("message").value();
-        if (pugi::xml_node f = c.child("failure")) {
-            std::string all = f.text().get();
-            for (std::size_t at = 0; at < all.size();) {
-                const std::size_t end = all.find('\n', at);
-                step.failures.push_back(all.substr(at, end - at));
-                at = end == std::string::npos ? all.size() : end + 1;
-            }
-        }
-        outcome.suite.steps.push_back(std::move(step));
-    }
-    outcome.differences = ReadAll(dir / "differences.txt");
-    const std::string timeline = ReadAll(dir / "timeline.tsv");
-    for (std::size_t at = 0; at < timeline.size();) {
-        const std::size_t end = timeline.find('\n', at);
-        outcome.timeline.push_back(timeline.substr(at, end - at));
-        at = end == std::string::npos ? timeline.size() : end + 1;
-    }
-    for (int i = 1; fs::exists(dir / ("receipt-" + std::to_string(i) + ".txt")); ++i) {
-        outcome.receipts.push_back(ReadAll(dir / ("receipt-" + std::to_string(i) + ".txt")));
-    }
-    return true;
-}
-
 // Runs every lane of a scenario: one in this process, several as child processes (the console's
 // logic keeps process-wide state, so each console of a lane needs a process of its own).
 bool RunScenario(const Scenario& scenario, const Options& options,
@@ -193,11 +154,14 @@ bool RunScenario(const Scenario& scenario, const Options& options,
     }
     const fs::path reports =
         fs::temp_directory_path() / ("tillbridge-run-" + std::to_string(platform::ProcessId()));
+    std::error_code madeReports;
+    fs::create_directories(reports, madeReports);
     std::vector<std::unique_ptr<platform::ChildProcess>> children;
     const std::string self = platform::ExecutableDirectory() + "/tillbridge-run";
     for (std::size_t i = 0; i < scenario.lanes.size(); ++i) {
         std::vector<std::string> args = {scenario.file, "--lane", std::to_string(i),
-                                         "--lane-report", (reports / std::to_string(i)).string()};
+                                         "--lane-report",
+                                         (reports / (std::to_string(i) + ".xml")).string()};
         if (!options.recordDir.empty()) args.insert(args.end(), {"--record", options.recordDir});
         if (!options.goldenDir.empty()) args.insert(args.end(), {"--golden", options.goldenDir});
         if (!options.control.empty()) args.insert(args.end(), {"--control", options.control});
@@ -210,22 +174,78 @@ bool RunScenario(const Scenario& scenario, const Options& options,
     bool ok = true;
     for (std::size_t i = 0; i < children.size(); ++i) {
         const int status = children[i]->Wait(-1);
-        LaneOutcome outcome;
-        if (status == kCannotRun || !ReadLaneReport(reports / std::to_string(i), outcome)) {
+        std::string unread;
+        std::optional<LaneOutcome> outcome;
+        if (status != kCannotRun) {
+            outcome = ReadLaneReportXml(ReadAll(reports / (std::to_string(i) + ".xml")), unread);
+        }
+        if (!outcome) {
             why = "lane \"" + scenario.lanes[i].name + "\" could not run (status " +
-                  std::to_string(status) + ")";
+                  std::to_string(status) + (unread.empty() ? "" : "; its report: " + unread) + ")";
             ok = false;
         }
-        outcomes.push_back(std::move(outcome));
+        outcomes.push_back(outcome ? std::move(*outcome) : LaneOutcome{});
     }
     std::error_code ignored;
     fs::remove_all(reports, ignored);
     return ok;
 }
 
-int Run(const Options& options) {
-    std::vector<Scenario> scenarios;
+// Merges the JUnit reports of the slices of a sharded run into one.
+int MergeJUnit(const Options& options) {
+    std::vector<NamedText> reports;
     for (const std::string& file : options.scenarios) {
+        std::error_code error;
+        if (!fs::is_regular_file(file, error)) {
+            std::fprintf(stderr, "cannot read %s\n", file.c_str());
+            return kCannotRun;
+        }
+        reports.push_back({file, ReadAll(file)});
+    }
+    std::string error;
+    const auto merged = MergeJUnitXml(reports, error);
+    if (!merged) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kCannotRun;
+    }
+    if (!WriteAll(options.mergeJunit, *merged)) {
+        std::fprintf(stderr, "cannot write %s\n", options.mergeJunit.c_str());
+        return kCannotRun;
+    }
+    return kAllHeld;
+}
+
+std::string LocalTimeNow() {
+    const LocalTime now = SystemLocalTime();
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day,
+                  now.hour, now.minute, now.second);
+    return text;
+}
+
+int Run(const Options& options) {
+    if (!options.mergeJunit.empty()) return MergeJUnit(options);
+    const auto runStarted = std::chrono::steady_clock::now();
+    RunReport report;
+    report.started = LocalTimeNow();
+    report.shard = options.shard;
+    std::vector<std::string> files = options.scenarios;
+    if (!options.shard.empty()) {
+        std::string error;
+        const auto shard = ParseShard(options.shard, error);
+        if (!shard) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return kCannotRun;
+        }
+        files = ShardFiles(options.scenarios, *shard);
+        if (files.empty()) {
+            std::printf("shard %s holds none of the %zu scenario file(s) given: nothing to run\n",
+                        options.shard.c_str(), options.scenarios.size());
+        }
+    }
+
+    std::vector<Scenario> scenarios;
+    for (const std::string& file : files) {
         ScenarioError error;
         auto scenario = LoadScenarioFile(file, error);
         if (!scenario) {
@@ -250,14 +270,13 @@ int Run(const Options& options) {
                     [&options](const std::string& lane, const StepResult& step) {
                         PrintStep(lane, step, options.quiet);
                     });
-        WriteLaneReport(options.laneReport, outcome);
-        return kAllHeld;
+        return WriteAll(options.laneReport, LaneReportXml(outcome)) ? kAllHeld : kCannotRun;
     }
 
     Simulator simulator;
     if (!options.control.empty()) {
         SetControlLibraryPath(options.control);
-    } else {
+    } else if (!scenarios.empty()) {
         // One simulator serves the whole run, at human pace when a scenario asks for it.
         std::string speed = "instant";
         for (const Scenario& scenario : scenarios) {
@@ -281,22 +300,27 @@ int Run(const Options& options) {
         std::string why;
         if (!RunScenario(scenario, options, outcomes, why)) {
             std::fprintf(stderr, "%s\n", why.c_str());
+            report.problems.push_back(scenario.name + ": " + why);
             couldRun = false;
         }
         const std::string base = fs::path(scenario.file).stem().string();
         evidence.push_back(
             {"scenarios/" + fs::path(scenario.file).filename().string(), scenario.text});
+        ReportScenario& shown = report.scenarios.emplace_back();
+        shown.name = scenario.name;
+        shown.file = scenario.file;
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             const std::string lane = base + "/lane-" + std::to_string(i + 1);
             std::string timeline;
-            for (const std::string& row : outcomes[i].timeline) timeline += row + "\n";
+            for (const ProgressRow& row : outcomes[i].timeline) timeline += row.Tsv() + "\n";
             evidence.push_back({"status/" + lane + ".tsv", timeline});
             for (std::size_t r = 0; r < outcomes[i].receipts.size(); ++r) {
                 evidence.push_back({"receipts/" + lane + "-" + std::to_string(r + 1) + ".txt",
                                     outcomes[i].receipts[r]});
             }
             differences += outcomes[i].differences;
-            suites.push_back(std::move(outcomes[i].suite));
+            suites.push_back(outcomes[i].suite);
+            shown.lanes.push_back({scenario.lanes[i].name, std::move(outcomes[i])});
         }
     }
     GetTraceLog()->Shutdown(std::chrono::seconds(10));
@@ -328,6 +352,14 @@ int Run(const Options& options) {
             couldRun = false;
         }
     }
+    if (!options.report.empty()) {
+        report.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - runStarted).count();
+        if (!WriteAll(options.report, HtmlReport(report))) {
+            std::fprintf(stderr, "cannot write %s\n", options.report.c_str());
+            couldRun = false;
+        }
+    }
     const int status = !couldRun               ? kCannotRun
                        : failed + errors == 0 ? kAllHeld
                                               : kSomethingFailed;
@@ -340,11 +372,17 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
     Options options;
     CLI::App app{"Runs scenario files through the Tillbridge console's logic without a display."};
-    app.add_option("scenarios", options.scenarios, "scenario files (YAML)")->required();
+    app.add_option("scenarios", options.scenarios,
+                   "scenario files (YAML); with --merge-junit, the JUnit reports to merge");
     app.add_option("--junit", options.junit, "write a JUnit XML report");
+    app.add_option("--report", options.report, "write a report to read in a browser (HTML)");
     app.add_option("--record", options.recordDir, "keep each step's request and reply here");
     app.add_option("--golden", options.goldenDir, "compare with a run recorded here");
     app.add_option("--evidence", options.evidence, "write an evidence pack (.tar.gz)");
+    app.add_option("--shard", options.shard,
+                   "run slice I of N of the scenario files (I/N; see docs/scenarios.md)");
+    app.add_option("--merge-junit", options.mergeJunit,
+                   "merge the JUnit reports given into this one, and run nothing");
     app.add_option("--control", options.control,
                    "run against this control plug-in instead of a private simulator");
     app.add_option("--simulator", options.simulator, "the tillgate-sim program to start");
@@ -356,6 +394,12 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);
         return status == 0 ? 0 : kCannotRun;
+    }
+    if (options.scenarios.empty()) {
+        std::fprintf(stderr, "%s\n",
+                     options.mergeJunit.empty() ? "no scenario file given"
+                                                : "no JUnit report given to merge");
+        return kCannotRun;
     }
     const int status = Run(options);
     GetTraceLog()->Shutdown(std::chrono::seconds(10));

@@ -172,7 +172,7 @@ class ReportTest(unittest.TestCase):
                                        "per second")[2:5],
                          ["1,050/s, 0.80 × round trips/s", "≥ 0.8 × round trips/s",
                           "bare plug-in round trip 660.0 µs (p99 1.10 ms), 1,312/s back to back; "
-                          "floor: a sale's own requests bare, 1,500/s steps"])
+                          "floor, a sale's own requests bare: 1,500/s"])
         self.assertEqual(row(markdown, "Trace log / Log caller, burst, p99.9")[2:5],
                          ["12.0 µs", "≤ 10 µs", "bare format and copy 3.00 µs"])
         self.assertEqual(row(markdown, "Status / reader: allocations per parse (with 3 lookups)")

@@ -28,6 +28,11 @@ protected:
         dir.Write("s.yaml", yaml);
         args.insert(args.begin(), "s.yaml");
         args.insert(args.end(), extra.begin(), extra.end());
+        return Invoke(args, environment);
+    }
+    // tillbridge-run with exactly these arguments.
+    int Invoke(const std::vector<std::string>& args,
+               const std::map<std::string, std::string>& environment = {}) {
         auto child = platform::ChildProcess::Start(TILLBRIDGE_RUN, args, environment, "out.txt");
         if (!child) return -1;
         const int status = child->Wait(60000);
@@ -96,6 +101,56 @@ TEST_F(RunnerProcessTest, DayLogCheckFindsEveryExchangeOrNamesTheMissingOne) {
     EXPECT_NE(output.find("day log: press Server Version: its request is not in the day log"),
               std::string::npos)
         << output;
+}
+
+TEST_F(RunnerProcessTest, ShardOfNoSuchSliceIsRefused) {
+    for (const std::string shard : {"0/3", "4/3", "x/y", "1/0", "1/-2", "2"}) {
+        EXPECT_EQ(Run("steps: []\n", {"--shard", shard}), 2) << shard;
+        const std::string refusal =
+            "--shard takes I/N, slice I of N with 1 <= I <= N (as in 2/3), not \"" + shard + "\"";
+        EXPECT_NE(output.find(refusal), std::string::npos) << output;
+        EXPECT_EQ(output.find("steps,"), std::string::npos) << output;
+    }
+}
+
+// Each slice runs its own files; an empty one runs nothing, says so and still reports; the
+// slices' JUnit reports merge into one.
+TEST_F(RunnerProcessTest, SlicesRunTheirFilesAndTheirReportsMerge) {
+    const std::string press =
+        "steps:\n  - set: { Suppress Integration Dialogs: true }\n  - press: Server Version\n";
+    dir.Write("b.yaml", "scenario: bee\n" + press + "  - expect: { text_response: Nonsense }\n");
+    const std::vector<std::string> files = {"s.yaml", "b.yaml"};
+    auto slice = [&](const std::string& shard, const std::string& junit) {
+        std::vector<std::string> args = {"--shard", shard, "--junit", junit};
+        args.insert(args.end(), files.begin() + 1, files.end());
+        return Run(press, args);
+    };
+    // Sorted by name: b.yaml is slice 1 of 2, s.yaml slice 2.
+    EXPECT_EQ(slice("1/2", "one.xml"), 1) << output;
+    EXPECT_NE(output.find("3 steps, 2 passed, 1 failed, 0 errors"), std::string::npos) << output;
+    EXPECT_EQ(slice("2/2", "two.xml"), 0) << output;
+    EXPECT_NE(output.find("2 steps, 2 passed, 0 failed, 0 errors"), std::string::npos) << output;
+    EXPECT_NE(dir.Read("one.xml").find("<testsuite name=\"bee\""), std::string::npos);
+    EXPECT_NE(dir.Read("two.xml").find("<testsuite name=\"s.yaml\""), std::string::npos);
+
+    EXPECT_EQ(
+        Run(press, {"b.yaml", "--shard", "3/3", "--junit", "none.xml", "--report", "none.html"}), 0)
+        << output;
+    EXPECT_NE(output.find("shard 3/3 holds none of the 2 scenario file(s) given: nothing to run"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(dir.Read("none.xml").find("<testsuites tests=\"0\" failures=\"0\" errors=\"0\""),
+              std::string::npos);
+    EXPECT_NE(dir.Read("none.html").find("<td id=\"sum-scenarios\">0</td>"), std::string::npos);
+
+    EXPECT_EQ(Invoke({"--merge-junit", "all.xml", "one.xml", "none.xml", "two.xml"}), 0) << output;
+    const std::string all = dir.Read("all.xml");
+    EXPECT_NE(all.find("<testsuites tests=\"5\" failures=\"1\" errors=\"0\">"), std::string::npos)
+        << all;
+    EXPECT_LT(all.find("name=\"bee\""), all.find("<testsuite name=\"s.yaml\""));
+    EXPECT_EQ(Invoke({"--merge-junit", "bad.xml", "one.xml", "b.yaml"}), 2) << output;
+    EXPECT_NE(output.find("b.yaml is not XML"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "bad.xml"));
 }
 
 // The simulator's output stays in the temporary directory only when the run did not hold, and

@@ -6,9 +6,9 @@ namespace {
 
 TEST(JUnitReportTest, CountsFailuresAndErrorsPerSuite) {
     SuiteResult suite{"sale",
-                      {{"1: press Begin Ticket", 0.5, {}, ""},
-                       {"2: expect", 0.25, {"CmdStatus: expected \"Approved\""}, ""},
-                       {"3: press Authorization", 0, {}, "control could not load"}}};
+                      {{"1: press Begin Ticket", 0.5, {}, "", {}, 0},
+                       {"2: expect", 0.25, {"CmdStatus: expected \"Approved\""}, "", {}, 0},
+                       {"3: press Authorization", 0, {}, "control could not load", {}, 0}}};
     const std::string xml = JUnitXml({suite});
     EXPECT_NE(xml.find("<testsuites tests=\"3\" failures=\"1\" errors=\"1\">"), std::string::npos)
         << xml;
@@ -20,6 +20,39 @@ TEST(JUnitReportTest, CountsFailuresAndErrorsPerSuite) {
     EXPECT_NE(xml.find("<failure message=\"CmdStatus: expected &quot;Approved&quot;\">"),
               std::string::npos);
     EXPECT_NE(xml.find("<error message=\"control could not load\""), std::string::npos);
+}
+
+// The slices of a sharded run merge into one report whose totals are the slices' sums.
+TEST(JUnitReportTest, MergedReportsKeepEverySuiteAndAddUpTheirTotals) {
+    const SuiteResult sale{"sale", {{"1: press", 0.5, {}, "", {}, 0}}};
+    const SuiteResult voids{"void", {{"1: expect", 0.25, {"CmdStatus"}, "", {}, 0}}};
+    const SuiteResult batch{"batch", {{"1: press", 0, {}, "no reply", {}, 0}}};
+    const std::string single =
+        "<testsuite name=\"other\" tests=\"2\" failures=\"0\" errors=\"1\"/>";
+    std::string error;
+    const auto merged = MergeJUnitXml({{"a.xml", JUnitXml({sale, voids})},
+                                       {"b.xml", JUnitXml({})},
+                                       {"c.xml", JUnitXml({batch})},
+                                       {"d.xml", single}},
+                                      error);
+    ASSERT_TRUE(merged) << error;
+    EXPECT_NE(merged->find("<testsuites tests=\"5\" failures=\"1\" errors=\"2\">"),
+              std::string::npos)
+        << *merged;
+    const std::size_t at[] = {merged->find("name=\"sale\""), merged->find("name=\"void\""),
+                              merged->find("name=\"batch\""), merged->find("name=\"other\"")};
+    for (std::size_t i = 0; i < 4; ++i) {
+        ASSERT_NE(at[i], std::string::npos) << i;
+        if (i > 0) {
+            EXPECT_LT(at[i - 1], at[i]);
+        }
+    }
+    EXPECT_NE(merged->find("<failure message=\"CmdStatus\">"), std::string::npos);
+
+    for (const std::string bad : {"<testsuites>", "<html/>", ""}) {
+        EXPECT_FALSE(MergeJUnitXml({{"a.xml", JUnitXml({sale})}, {"bad.xml", bad}}, error));
+        EXPECT_EQ(error.rfind("bad.xml ", 0), 0u) << error;
+    }
 }
 
 }  // namespace

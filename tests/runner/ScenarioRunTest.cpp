@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "PrivateNamespace.h"
 #include "TempDir.h"
 #include "TestControl.h"
+#include "app/CommandRunner.h"
 #include "bridge/CancelEvent.h"
+#include "platform/SharedBlock.h"
 #include "runner/Scenario.h"
 #include "runner/ScenarioRun.h"
 
@@ -73,6 +78,10 @@ TEST_F(ScenarioRunTest, PressThatOutlastsItsTimeOutFailsAndTheNextOneWorks) {
 )" + std::string("timeout: 0.5\n"));
     ASSERT_EQ(outcome.suite.steps.size(), 3u);
     EXPECT_EQ(outcome.suite.steps[1].error, "no reply within 0.5 s");
+    // Its request is on the timeline up to the time-out, marked as never answered.
+    ASSERT_EQ(outcome.requests.size(), 1u);
+    EXPECT_FALSE(outcome.requests[0].replied);
+    EXPECT_GE(outcome.requests[0].replyMs - outcome.requests[0].pressMs, 500);
     control.SetDelayMs(0);
     control.PushReply(kApproved);
     const LaneOutcome next =
@@ -101,6 +110,94 @@ TEST_F(ScenarioRunTest, RegexChecksSearchTheTextInLinearTime) {
     EXPECT_EQ(Failures(outcome), (std::vector<std::string>{
                                      "reply A: expected matching /(a+)+$/, got \"" + as + "\"",
                                      "reply X: expected matching /(x+x+)+y/, got \"" + xs + "\""}));
+}
+
+// A report sees what each check compared, passed or not, and when each request ran.
+TEST_F(ScenarioRunTest, ChecksKeepWhatTheyFoundAndRequestsWhenTheyRan) {
+    control.PushReply(kApproved);
+    control.SetDelayMs(50);
+    const LaneOutcome outcome = Run(R"(steps:
+  - set: { Amount: "12.34", Suppress Integration Dialogs: true }
+  - press: Authorization
+  - expect:
+      reply: { CmdStatus: Approved, AuthCode: { regex: "^A[0-9]$" }, Balance: { absent: true } }
+      fields: { Record Number: R-9 }
+  - press: BatchClose
+)");
+    ASSERT_EQ(outcome.suite.steps.size(), 4u);
+    EXPECT_EQ(outcome.suite.steps[2].checks,
+              (std::vector<CheckResult>{{"reply CmdStatus", "\"Approved\"", "Approved", true},
+                                        {"reply AuthCode", "matching /^A[0-9]$/", "A1", true},
+                                        {"reply Balance", "absent", std::nullopt, true},
+                                        {"field Record Number", "\"R-9\"", "R-42", false}}));
+
+    // The batch close sends two requests under one trace number, the second after the first's
+    // reply; every request lies within its press.
+    ASSERT_EQ(outcome.requests.size(), 3u);
+    const auto& steps = outcome.suite.steps;
+    const std::size_t stepOf[] = {1, 3, 3};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const RequestSpan& request = outcome.requests[i];
+        const StepResult& step = steps[stepOf[i]];
+        EXPECT_EQ(request.step, stepOf[i]);
+        EXPECT_TRUE(request.replied);
+        EXPECT_GE(request.pressMs, step.startMs);
+        EXPECT_GE(request.replyMs - request.pressMs, 50);
+        EXPECT_LE(request.replyMs, step.startMs + step.seconds * 1000 + 1);
+    }
+    EXPECT_EQ(outcome.requests[0].button, "Authorization");
+    EXPECT_EQ(outcome.requests[1].button, "BatchClose");
+    EXPECT_EQ(outcome.requests[1].trace, outcome.requests[0].trace + 1);
+    EXPECT_EQ(outcome.requests[2].trace, g_traceCounter);
+    EXPECT_EQ(outcome.requests[2].trace, outcome.requests[1].trace);
+    EXPECT_EQ(outcome.requests[2].pressMs, outcome.requests[1].replyMs);
+}
+
+// Rows that arrive during Begin Ticket, after it emptied the list, are kept beside the rows
+// from before, each with its own arrival time.
+TEST_F(ScenarioRunTest, RowsAreKeptAcrossBeginTicketWithTheirArrivalTimes) {
+    namespace layout = platform::status_block;
+    const auto block =
+        platform::SharedBlock::Create(layout::kGlobalName, layout::kReportText + 4096);
+    ASSERT_NE(block, nullptr);
+    std::atomic<bool> stop{false};
+    // The server's side: a report each time the console has taken the one before; three before
+    // Begin Ticket, four while its request runs.
+    std::thread server([&] {
+        auto publish = [&](int n) {
+            while (!stop && block->Flag(layout::kReportFlag).load() != 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            const std::string text = "{\"PadState\":\"S" + std::to_string(n) + "\"}";
+            std::memcpy(block->data() + layout::kReportText, text.c_str(), text.size() + 1);
+            block->Flag(layout::kReportFlag).store(1);
+        };
+        for (int n = 1; n <= 3; ++n) publish(n);
+        while (!stop && control.LastRequest().find("BeginTicket") == std::string::npos) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        for (int n = 4; n <= 7; ++n) publish(n);
+    });
+    control.SetDelayMs(1500);
+    const LaneOutcome outcome = Run(R"(steps:
+  - set: { Suppress Integration Dialogs: true }
+  - wait: { rows: 3, timeout: 10 }
+  - press: Begin Ticket
+)");
+    stop = true;
+    server.join();
+    block->Unlink();
+
+    ASSERT_EQ(outcome.timeline.size(), 7u);
+    const StepResult& press = outcome.suite.steps.at(2);
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(outcome.timeline[i].cells[1], "S" + std::to_string(i + 1));
+        if (i > 0) {
+            EXPECT_GE(outcome.timeline[i].ms, outcome.timeline[i - 1].ms);
+        }
+        EXPECT_EQ(outcome.timeline[i].ms >= press.startMs, i >= 3) << i;
+    }
+    EXPECT_LE(outcome.timeline[6].ms, press.startMs + press.seconds * 1000);
 }
 
 TEST_F(ScenarioRunTest, GoldenRunFindsTheChangedElementAndIgnoresVolatileOnes) {
