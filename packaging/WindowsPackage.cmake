@@ -59,15 +59,28 @@ if(TARGET hlvEMVX)
   UnRegDLL "$INSTDIR\hlvEMVX.dll"
 ]])
 endif()
-# The console in the user's Start menu, with its icon.
-if(TARGET tillbridge)
+# The Start-menu entries: the console with its icon, and the simulator. Both start in the user's
+# data folder %LOCALAPPDATA%\Tillbridge, where the console keeps its settings and trace logs; the
+# folder stays at removal (what is in it is the user's).
+if(TARGET tillbridge OR TARGET tillgate-sim)
     string(APPEND CPACK_NSIS_EXTRA_INSTALL_COMMANDS [[
+  CreateDirectory "$LOCALAPPDATA\Tillbridge"
+  SetOutPath "$LOCALAPPDATA\Tillbridge"
   CreateDirectory "$SMPROGRAMS\Tillbridge"
-  CreateShortCut "$SMPROGRAMS\Tillbridge\Tillbridge.lnk" "$INSTDIR\tillbridge.exe" "" "$INSTDIR\tillbridge.ico" 0
 ]])
     string(APPEND CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [[
-  Delete "$SMPROGRAMS\Tillbridge\Tillbridge.lnk"
+  Delete "$SMPROGRAMS\Tillbridge\*.lnk"
   RMDir "$SMPROGRAMS\Tillbridge"
+]])
+endif()
+if(TARGET tillbridge)
+    string(APPEND CPACK_NSIS_EXTRA_INSTALL_COMMANDS [[
+  CreateShortCut "$SMPROGRAMS\Tillbridge\Tillbridge.lnk" "$INSTDIR\tillbridge.exe" "" "$INSTDIR\tillbridge.ico" 0
+]])
+endif()
+if(TARGET tillgate-sim)
+    string(APPEND CPACK_NSIS_EXTRA_INSTALL_COMMANDS [[
+  CreateShortCut "$SMPROGRAMS\Tillbridge\Tillgate Simulator.lnk" "$INSTDIR\tillgate-sim.exe"
 ]])
 endif()
 include(CPack)

@@ -26,6 +26,13 @@ WINE = "/usr/lib/wine/wine64"
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Tillbridge"
 DOCUMENTS = ["LICENSE.txt", "README.txt", "tillbridge.ico"]
 UNINSTALLER = "Uninstall.exe"
+DATA_FOLDER = r"AppData\Local\Tillbridge"
+# Start-menu entries by the program they start: the link's name, and what the link must name
+# (its program, its icon, its working folder).
+SHORTCUTS = {
+    "tillbridge.exe": ("Tillbridge.lnk", ["tillbridge.exe", "tillbridge.ico", DATA_FOLDER]),
+    "tillgate-sim.exe": ("Tillgate Simulator.lnk", ["tillgate-sim.exe", DATA_FOLDER]),
+}
 # IMAGE_FILE_MACHINE_AMD64: a 32-bit installer does not start under this 64-bit-only Wine, and
 # only a 64-bit process can load the 64-bit control to register it.
 MACHINE_AMD64 = 0x8664
@@ -157,15 +164,17 @@ def check_installed(prefix, install_dir, programs, clsid):
         check(any(s is not None and s.lower() == control for s in servers.values()),
               f"class {clsid} is not registered to {control}: {servers}")
 
-    if "tillbridge.exe" in programs:
-        links = [os.path.join(f, "Tillbridge", "Tillbridge.lnk") for f in prefix.start_menu()]
+    for program, (name, texts) in SHORTCUTS.items():
+        if program not in programs:
+            continue
+        links = [os.path.join(f, "Tillbridge", name) for f in prefix.start_menu()]
         link = next((l for l in links if os.path.isfile(l)), None)
         if check(link is not None, f"no Start-menu entry among {links}"):
             with open(link, "rb") as f:
-                data = f.read()
-            for name in ("tillbridge.exe", "tillbridge.ico"):
-                check(name.encode("utf-16-le") in data or name.encode() in data,
-                      f"{link} does not name {name}")
+                data = f.read().lower()
+            for text in texts:
+                check(text.lower().encode("utf-16-le") in data or text.lower().encode() in data,
+                      f"{link} does not name {text}")
 
 
 def check_removed(prefix, install_dir, clsid):
