@@ -9,13 +9,15 @@ constexpr int kMargin = 7;
 constexpr int kColumnGap = 7;
 constexpr int kFrameGap = 3;
 constexpr int kRowGap = 3;
-constexpr int kCellGap = 4;
+constexpr int kCellGap = 3;
 // A group box's border and title around its grid.
 constexpr int kBoxSide = 6;
 constexpr int kBoxTop = 11;
 constexpr int kBoxBottom = 5;
 constexpr int kTextHeight = 8;
-constexpr int kCharWidth = 4;  // a dialog unit is a quarter of the font's average character
+// Dialog units per character of a caption: the font's average character is 4 units wide, and
+// captions are mostly lower case.
+constexpr double kCharWidth = 3.6;
 
 bool Present(const GridCell& cell) { return cell.colSpan > 0; }
 
@@ -31,7 +33,7 @@ int TextWidth(std::string_view text) {
             ++line;
         }
     }
-    return std::max(longest, line) * kCharWidth + 2;
+    return static_cast<int>(std::max(longest, line) * kCharWidth) + 2;
 }
 
 bool MultiLineCaption(const ControlSpec& spec) {
@@ -63,15 +65,17 @@ int ControlWidth(const ControlSpec& spec) {
         case ControlKind::PushButton:
             return TextWidth(spec.text) + 8;
         case ControlKind::CheckBox:
-            return TextWidth(spec.text) + 12;
+            return TextWidth(spec.text) + 10;
         case ControlKind::Static:
-            return TextWidth(spec.text);
+            return std::max(TextWidth(spec.text), 40);  // the logic writes a value there
         case ControlKind::SunkenStatic:
             return kTextResponseWidthDlu;
         case ControlKind::DropDownList:
             return 50;
+        case ControlKind::AmountEdit:
+            return 44;  // nine digits and the point
         default:
-            return 30;
+            return 40;
     }
 }
 
@@ -107,13 +111,23 @@ std::vector<int> ColumnWidths(const FrameSpec& frame, const FrameItems& items, i
             column = std::max(column, w);
         }
     }
-    const int gaps = (columns - 1) * kCellGap;
-    int used = gaps;
-    for (int w : widths) used += w;
     std::vector<std::size_t> growing;
     for (std::size_t c = 0; c < widths.size(); ++c) {
         if (!frame.labelledFields || c % 2 == 1) growing.push_back(c);
     }
+    // An item across columns gets what it lacks from the last of them.
+    for (const auto& [cell, w] : cells) {
+        if (cell.colSpan < 2) continue;
+        int spanned = (cell.colSpan - 1) * kCellGap;
+        for (int c = cell.col; c < cell.col + cell.colSpan; ++c) {
+            spanned += widths[static_cast<std::size_t>(c)];
+        }
+        if (spanned < w)
+            widths[static_cast<std::size_t>(cell.col + cell.colSpan - 1)] += w - spanned;
+    }
+    const int gaps = (columns - 1) * kCellGap;
+    int used = gaps;
+    for (int w : widths) used += w;
     if (used <= width) {
         const int share = (width - used) / static_cast<int>(growing.size());
         for (std::size_t c : growing) widths[c] += share;
@@ -133,7 +147,8 @@ ConsoleLayout LayOutConsole() {
     for (const ControlSpec& spec : ConsoleControls()) items[spec.frame].controls.push_back(&spec);
 
     const int inner = kConsoleWidthDlu - 2 * kMargin - kColumnGap;
-    const int columnWidth[2] = {inner * 3 / 5, inner - inner * 3 / 5};
+    // The left column holds the widest frames: 64 parts in 100.
+    const int columnWidth[2] = {inner * 64 / 100, inner - inner * 64 / 100};
     const int columnX[2] = {kMargin, kMargin + columnWidth[0] + kColumnGap};
 
     // Frames first with their own heights; the column holding the report list then gives it

@@ -84,7 +84,7 @@ DialogTemplate ConsoleTemplate() {
     for (const PlacedControl& placed : layout.controls) {
         const ControlSpec& spec = *placed.spec;
         if (!spec.label.empty()) {
-            t.Add(kStaticClass, kStaticId, WS_VISIBLE | SS_LEFT, placed.labelRect,
+            t.Add(kStaticClass, kStaticId, WS_VISIBLE | SS_LEFTNOWORDWRAP, placed.labelRect,
                   Widen(spec.label));
         }
         DluRect rect = placed.rect;

@@ -17,9 +17,11 @@
 #include "Win32Driver.h"
 #include "app/ConsoleDlg.h"
 #include "bridge/CancelEvent.h"
+#include "platform/Event.h"
 #include "platform/NamedEvent.h"
 #include "platform/Process.h"
 #include "platform/ReportEndpoint.h"
+#include "reply/ReceiptDlg.h"
 #include "win32/DialogTemplate.h"
 #include "win32/Win32ConsoleWindow.h"
 #include "window/ControlIds.h"
@@ -60,6 +62,21 @@ protected:
         ::SendMessageW(Item(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
     void Click(int id) { ::SendMessageW(Item(id), BM_CLICK, 0, 0); }
+
+    // A report sent to the window from another thread, as the checkout server sends it, while
+    // the window's thread waits as the console does for its worker. True when the window took it.
+    bool Report(std::uint32_t dwData, const std::string& report) {
+        platform::Event sent;
+        std::atomic<bool> taken{false};
+        std::thread server([&] {
+            taken = platform::ReportEndpoint::Send(window.WindowHandle(), dwData, report);
+            sent.Set();
+        });
+        const platform::WaitHandle handle = sent.Handle();
+        EXPECT_EQ(window.Ui().WaitWithMessagePump({&handle, 1}), 0);
+        server.join();
+        return taken;
+    }
 
     TempDir dir;
     PrivateNamespace space;
@@ -207,17 +224,7 @@ class Win32ProgressTest : public Win32ConsoleTest,
 
 TEST_P(Win32ProgressTest, ReportSentToTheWindowFillsTheProgressList) {
     const ReportCase& c = GetParam();
-    const unsigned long handle = window.WindowHandle();
-    std::atomic<bool> sent{false};
-    std::atomic<bool> taken{false};
-    std::thread server([&] {
-        taken = platform::ReportEndpoint::Send(handle, c.dwData, c.report);
-        sent = true;
-    });
-    // The window's thread waits as the console does while its worker runs.
-    EXPECT_TRUE(PumpUntil([&] { return sent.load(); }));
-    server.join();
-    window.Ui().PumpPending();
+    const bool taken = Report(c.dwData, c.report);
     ASSERT_EQ(window.GetRowCount(IDC_PROGRESS_LIST), c.rows);
     if (c.rows == 1) {
         EXPECT_TRUE(taken);
@@ -268,7 +275,7 @@ TEST_F(Win32ConsoleTest, PleaseWaitIsShownDuringTheRequestAndItsCancelSetsTheEve
                      seen.cancelVisible = ::IsWindowVisible(cancel);
                      seen.cancelEnabled = ::IsWindowEnabled(cancel);
                      seen.ownerEnabled = ::IsWindowEnabled(window.Dialog());
-                     ::SendMessageW(cancel, BM_CLICK, 0, 0);
+                     ClickFromOtherThread(cancel);
                      seen.clicked = true;
                  });
 
@@ -305,11 +312,128 @@ TEST_F(Win32ConsoleTest, AboutBoxOpensFromTheWindowMenu) {
                           child = ::GetWindow(child, GW_HWNDNEXT)) {
                          texts.insert(TextOf(child));
                      }
-                     ::SendMessageW(::GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
+                     ClickFromOtherThread(::GetDlgItem(about, IDOK));
                  });
     ASSERT_TRUE(found) << "no About box";
     EXPECT_TRUE(texts.count(std::string(kAboutVersionLine)));
     EXPECT_TRUE(texts.count(std::string(kAboutSecondLine)));
+}
+
+TEST_F(Win32ConsoleTest, ReceiptWindowShowsTheReceiptLines) {
+    control.PushReply(
+        "<RStream><CmdResponse><TextResponse>AP*</TextResponse></CmdResponse><PrintData>"
+        "<Line1>SALE</Line1><Line2>TOTAL 25.00</Line2></PrintData></RStream>");
+    const DWORD thread = ::GetCurrentThreadId();
+    std::string receipt;
+    WhileDriving([&] { Click(IDC_SERVER_VERSION); },
+                 [&] {
+                     HWND window = WaitForWindow(
+                         [&] { return FindThreadWindow(thread, Widen(kReceiptCaption)); });
+                     if (window == nullptr) {
+                         ::PostThreadMessageW(thread, WM_QUIT, 0, 0);  // ends the modal loop
+                         return;
+                     }
+                     receipt = TextOf(::GetDlgItem(window, IDC_RECEIPT_TEXT));
+                     ClickFromOtherThread(::GetDlgItem(window, IDOK));
+                 });
+    // The lines after the console's merchant heading.
+    EXPECT_TRUE(receipt.ends_with("\r\nSALE\r\nTOTAL 25.00")) << receipt;
+    EXPECT_EQ(Text(IDC_TEXT_RESPONSE), "AP*");
+}
+
+// The Answer Setup prompt of Get Answer: what the operator leaves in it goes into the request;
+// closing it sends nothing.
+struct PromptCase {
+    const char* name;
+    bool ok;                  // OK, or the close box
+    const wchar_t* question;  // typed over the offered one
+    const char* sent;         // in the request; nullptr: no request at all
+};
+
+class Win32PromptTest : public Win32ConsoleTest, public testing::WithParamInterface<PromptCase> {};
+
+TEST_P(Win32PromptTest, AnswerSetupPromptFeedsTheRequest) {
+    const PromptCase& c = GetParam();
+    const DWORD thread = ::GetCurrentThreadId();
+    std::string offered;
+    std::string timeout;
+    int low = 0;
+    int high = 0;
+    WhileDriving(
+        [&] { Click(IDC_GET_ANSWER); },
+        [&] {
+            HWND prompt = WaitForWindow([&] { return FindThreadWindow(thread, L"Answer Setup"); });
+            if (prompt == nullptr) {
+                ::PostThreadMessageW(thread, WM_QUIT, 0, 0);
+                return;
+            }
+            HWND question = ::GetDlgItem(prompt, IDC_ANSWER_SETUP_QUESTION);
+            offered = TextOf(question);
+            timeout = TextOf(::GetDlgItem(prompt, IDC_ANSWER_SETUP_TIMEOUT));
+            ::SendMessageW(::GetDlgItem(prompt, IDC_ANSWER_SETUP_SPIN), UDM_GETRANGE32,
+                           reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
+            ::SendMessageW(question, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.question));
+            if (c.ok) {
+                ClickFromOtherThread(::GetDlgItem(prompt, IDOK));
+            } else {
+                ::SendMessageW(prompt, WM_CLOSE, 0, 0);
+            }
+        });
+    EXPECT_EQ(offered, "Begin Payment?");
+    EXPECT_EQ(timeout, "30");
+    EXPECT_EQ(low, 10);
+    EXPECT_EQ(high, 120);
+    const std::string request = control.LastRequest();
+    if (c.sent == nullptr) {
+        EXPECT_EQ(request, "");
+    } else {
+        EXPECT_NE(request.find(c.sent), std::string::npos) << request;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, Win32PromptTest,
+    testing::Values(PromptCase{"OkSendsWhatWasTyped", true, L"Pay now?",
+                               "<Question>Pay now?</Question>"},
+                    PromptCase{"CloseBoxSendsNothing", false, L"Pay now?", nullptr}),
+    [](const testing::TestParamInfo<PromptCase>& info) { return info.param.name; });
+
+// The picture of the window after a sale, for the README: written to artifacts/ beside the test
+// program (tests/win32/screenshot.sh turns it into docs/images/windows-console.png).
+TEST_F(Win32ConsoleTest, PictureOfTheWindowAfterASale) {
+    TypeChars(Item(IDC_AMOUNT), L"\b\b\b2500");
+    SetText(IDC_INVOICE_NO, L"INV42");
+    control.PushReply(kApproval);
+    Click(IDC_AUTHORIZATION);
+    for (const char* report :
+         {R"({"PadState":"4","Mnemonic":"CardIn","DisplayMsg":"Insert or Swipe Card"})",
+          R"({"PadState":"6","Mnemonic":"PinEntry","DisplayMsg":"Enter PIN"})",
+          R"({"PadState":"9","Mnemonic":"Approved","DisplayMsg":"APPROVED"})"}) {
+        EXPECT_TRUE(Report(1, report));
+    }
+    ::SetWindowPos(window.Dialog(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    // The picture is taken from the screen, which must hold the whole window in true colour.
+    RECT frame{};
+    ::GetWindowRect(window.Dialog(), &frame);
+    HDC screen = ::GetDC(nullptr);
+    const bool fits = ::GetDeviceCaps(screen, HORZRES) >= frame.right &&
+                      ::GetDeviceCaps(screen, VERTRES) >= frame.bottom &&
+                      ::GetDeviceCaps(screen, BITSPIXEL) >= 24;
+    ::ReleaseDC(nullptr, screen);
+    if (!fits) {
+        GTEST_SKIP() << "the screen cannot hold the " << frame.right << "x" << frame.bottom
+                     << " window in true colour (tests/win32/screenshot.sh gives it one)";
+    }
+
+    const std::filesystem::path file = std::filesystem::path(platform::ExecutableDirectory()) /
+                                       "artifacts" / "windows-console.bmp";
+    std::filesystem::create_directories(file.parent_path());
+    const Picture picture = PictureOf(window.Dialog());
+    ASSERT_FALSE(picture.pixels.empty());
+    ASSERT_TRUE(WriteBmp(picture, file.string()));
+    // A window drawn with its controls has more than a handful of colours.
+    const std::set<std::uint32_t> colours(picture.pixels.begin(), picture.pixels.end());
+    EXPECT_GT(colours.size(), 8u);
 }
 
 }  // namespace

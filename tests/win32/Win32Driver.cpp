@@ -1,6 +1,7 @@
 #include "Win32Driver.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "win32/DialogTemplate.h"
@@ -9,6 +10,12 @@ std::string TextOf(HWND window) {
     wchar_t text[4096] = {};
     ::SendMessageW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text));
     return Narrow(text);
+}
+
+void ClickFromOtherThread(HWND button) {
+    const auto id = static_cast<WORD>(::GetDlgCtrlID(button));
+    ::SendMessageW(::GetParent(button), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
 }
 
 void TypeChars(HWND control, const std::wstring& text) {
@@ -81,4 +88,62 @@ void WhileDriving(const std::function<void()>& action, const std::function<void(
     std::thread thread(driver);
     action();
     thread.join();
+}
+
+Picture PictureOf(HWND window) {
+    Picture picture;
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    picture.width = rect.right - rect.left;
+    picture.height = rect.bottom - rect.top;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = picture.width;
+    info.bmiHeader.biHeight = -picture.height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap != nullptr) {
+        HGDIOBJ old = ::SelectObject(memory, bitmap);
+        // From the screen, where the window and every control have drawn themselves (Wine's
+        // PrintWindow leaves out the children, and its WM_PRINT leaves out buttons and texts).
+        ::RedrawWindow(window, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        if (::BitBlt(memory, 0, 0, picture.width, picture.height, screen, rect.left, rect.top,
+                     SRCCOPY)) {
+            ::GdiFlush();
+            const auto* begin = static_cast<const std::uint32_t*>(bits);
+            picture.pixels.assign(begin, begin + picture.width * picture.height);
+        }
+        ::SelectObject(memory, old);
+        ::DeleteObject(bitmap);
+    }
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return picture;
+}
+
+bool WriteBmp(const Picture& picture, const std::string& path) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = picture.width;
+    header.biHeight = -picture.height;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    const DWORD pixelBytes = static_cast<DWORD>(picture.pixels.size() * 4);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = file.bfOffBits + pixelBytes;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return false;
+    const bool ok = std::fwrite(&file, sizeof file, 1, out) == 1 &&
+                    std::fwrite(&header, sizeof header, 1, out) == 1 &&
+                    std::fwrite(picture.pixels.data(), 1, pixelBytes, out) == pixelBytes;
+    return std::fclose(out) == 0 && ok;
 }

@@ -3,14 +3,19 @@
 // Driving a Win32 window as a tester's tool does: by window messages, from the test's thread
 // or from a second thread while the window's thread is inside a modal step or a wait.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "win32/Win32Api.h"
 
 // The text of a window or control, by WM_GETTEXT (from any thread).
 std::string TextOf(HWND window);
+// A click of a button of another thread's window, as the button tells its parent of one
+// (BM_CLICK would move the mouse capture between threads).
+void ClickFromOtherThread(HWND button);
 // Types each character as WM_CHAR.
 void TypeChars(HWND control, const std::wstring& text);
 // Puts text on the clipboard as CF_UNICODETEXT.
@@ -27,3 +32,12 @@ HWND FindThreadWindow(DWORD thread, const std::wstring& caption);
 // Runs `driver` on a thread of its own while `action` runs here (typically a click that opens a
 // modal step the driver then works and closes); joins the driver before it returns.
 void WhileDriving(const std::function<void()>& action, const std::function<void()>& driver);
+
+// A window's picture as it shows on the screen, 32-bit pixels top-down.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+Picture PictureOf(HWND window);
+bool WriteBmp(const Picture& picture, const std::string& path);
