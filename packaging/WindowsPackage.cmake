@@ -47,17 +47,15 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "")
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "")
 if(TARGET hlvEMVX)
-    string(APPEND CPACK_NSIS_EXTRA_INSTALL_COMMANDS [[
-  ClearErrors
-  RegDLL "$INSTDIR\hlvEMVX.dll"
+    set(tillbridge_control "$INSTDIR\\${TILLBRIDGE_CONTROL_NAME}${CMAKE_SHARED_MODULE_SUFFIX}")
+    string(APPEND CPACK_NSIS_EXTRA_INSTALL_COMMANDS "  ClearErrors
+  RegDLL \"${tillbridge_control}\"
   IfErrors 0 +4
-    MessageBox MB_OK|MB_ICONSTOP "The payment control hlvEMVX.dll could not be registered." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP \"The payment control ${tillbridge_control} could not be registered.\" /SD IDOK
     SetErrorLevel 2
     Abort
-]])
-    string(APPEND CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [[
-  UnRegDLL "$INSTDIR\hlvEMVX.dll"
-]])
+")
+    string(APPEND CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "  UnRegDLL \"${tillbridge_control}\"\n")
 endif()
 # The Start-menu entries: the console with its icon, and the simulator. Both start in the user's
 # data folder %LOCALAPPDATA%\Tillbridge, where the console keeps its settings and trace logs; the

@@ -9,7 +9,7 @@ The installer runs in a Wine prefix of its own (made once, beside the packages):
 Windows tests register the stand-in's class in the build tree's prefix while they run.
 
 windows_package_test.py --cpack CPACK --build BUILD_DIR --source SOURCE_DIR --clsid {...}
-                        --work WORK_DIR [--programs FILE...]
+                        --work WORK_DIR [--control FILE] [--programs FILE...]
 """
 
 import argparse
@@ -144,7 +144,7 @@ def remove_leftovers(prefix, install_dir, clsid):
         shutil.rmtree(os.path.join(folder, "Tillbridge"), ignore_errors=True)
 
 
-def check_installed(prefix, install_dir, programs, clsid):
+def check_installed(prefix, install_dir, programs, control, clsid):
     present = set(os.listdir(install_dir)) if os.path.isdir(install_dir) else set()
     wanted = set(programs + DOCUMENTS + [UNINSTALLER])
     check(present == wanted, f"installed {sorted(present)}, expected {sorted(wanted)}")
@@ -158,11 +158,11 @@ def check_installed(prefix, install_dir, programs, clsid):
     check(not prefix.has_key(rf"HKLM\{UNINSTALL_KEY}"),
           "an uninstall entry for all users (HKLM) was written")
 
-    if "hlvEMVX.dll" in programs:
-        control = windows_path(os.path.join(install_dir, "hlvEMVX.dll")).lower()
+    if control:
+        server = windows_path(os.path.join(install_dir, control)).lower()
         servers = class_servers(prefix, clsid)
-        check(any(s is not None and s.lower() == control for s in servers.values()),
-              f"class {clsid} is not registered to {control}: {servers}")
+        check(any(s is not None and s.lower() == server for s in servers.values()),
+              f"class {clsid} is not registered to {server}: {servers}")
 
     for program, (name, texts) in SHORTCUTS.items():
         if program not in programs:
@@ -195,6 +195,7 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--clsid", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--control", help="the stand-in control's file, when it is built")
     parser.add_argument("--programs", nargs="*", default=[])
     args = parser.parse_args()
 
@@ -207,7 +208,8 @@ def main():
     if len(archives) != 1 or len(installers) != 1:
         sys.exit(f"cpack made {archives} and {installers}, expected one ZIP and one installer")
 
-    check_zip(archives[0], args.programs + DOCUMENTS)
+    programs = args.programs + ([args.control] if args.control else [])
+    check_zip(archives[0], programs + DOCUMENTS)
     check_installer_image(installers[0])
 
     prefix = Prefix(os.path.join(args.work, "wineprefix"), args.source)
@@ -216,7 +218,7 @@ def main():
         remove_leftovers(prefix, install_dir, args.clsid)
         status, output = prefix.wine(installers[0], "/S", "/D=" + windows_path(install_dir))
         check(status == 0, f"the installer ended with {status}: {output}")
-        check_installed(prefix, install_dir, args.programs, args.clsid)
+        check_installed(prefix, install_dir, programs, args.control, args.clsid)
 
         status, output = prefix.wine(os.path.join(install_dir, UNINSTALLER), "/S")
         check(status == 0, f"the uninstaller ended with {status}: {output}")
