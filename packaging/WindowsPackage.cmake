@@ -12,7 +12,7 @@ foreach(target tillbridge tillgate-sim hlvEMVX)
 endforeach()
 set(tillbridge_windows_dir ${CMAKE_CURRENT_LIST_DIR}/windows)
 set(tillbridge_icon ${PROJECT_SOURCE_DIR}/src/win32/res/tillbridge.ico)
-# The README names the class the console creates.
+# The README names the control's file and the class the console creates.
 configure_file(${tillbridge_windows_dir}/README.txt.in ${PROJECT_BINARY_DIR}/packaging/README.txt
                @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${tillbridge_icon} ${PROJECT_BINARY_DIR}/packaging/README.txt DESTINATION .)
@@ -58,8 +58,8 @@ if(TARGET hlvEMVX)
     string(APPEND CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "  UnRegDLL \"${tillbridge_control}\"\n")
 endif()
 # The Start-menu entries: the console with its icon, and the simulator. Both start in the user's
-# data folder %LOCALAPPDATA%\Tillbridge, where the console keeps its settings and trace logs; the
-# folder stays at removal (what is in it is the user's).
+# data folder %LOCALAPPDATA%\Tillbridge, where the console keeps settings.dat (and its trace logs,
+# in HALVORN_LOGS there once that is made); the folder stays at removal: what is in it is the user's.
 if(TARGET tillbridge OR TARGET tillgate-sim)
     string(APPEND CPACK_NSIS_EXTRA_INSTALL_COMMANDS [[
   CreateDirectory "$LOCALAPPDATA\Tillbridge"
