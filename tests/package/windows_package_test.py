@@ -55,7 +55,9 @@ class Prefix:
                         # No menu entries of the installed shortcuts in the real user's home.
                         WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=")
         self.path = path
-        self.run([os.path.join(source, "scripts", "wine-prefix.sh")])
+        status, output = self.run([os.path.join(source, "scripts", "wine-prefix.sh")])
+        if status != 0:
+            sys.exit(f"the Wine prefix {path} could not be made: {output}")
 
     def run(self, command, timeout=180):
         with tempfile.TemporaryFile() as output:
