@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """The Windows packages as a user gets them, run on the Linux side: CPack builds the ZIP and the
 installer from the build tree; the ZIP must hold exactly the programs and documents; the
-installer must be a 64-bit per-user one, install silently under Wine into the given folder,
-register the stand-in control's class and add its Start-menu and uninstaller entries; its
-uninstaller must take all of that away again.
+installer must be a 64-bit per-user one and install silently under Wine, into the given folder,
+programs that need no DLL beyond Windows' own; it must register the stand-in control's class
+and add its Start-menu and uninstaller entries; its uninstaller must take all of that away.
 
 The installer runs in a Wine prefix of its own (made once, beside the packages): the other
 Windows tests register the stand-in's class in the build tree's prefix while they run.
 
-windows_package_test.py --cpack CPACK --build BUILD_DIR --source SOURCE_DIR --clsid {...}
-                        --work WORK_DIR [--control FILE] [--programs FILE...]
+windows_package_test.py --cpack CPACK --objdump OBJDUMP --build BUILD_DIR --source SOURCE_DIR
+                        --clsid {...} --work WORK_DIR [--control FILE] [--programs FILE...]
 """
 
 import argparse
@@ -179,6 +179,24 @@ def check_installed(prefix, install_dir, programs, control, clsid):
                       f"{link} does not name {text}")
 
 
+def check_imports(prefix, install_dir, programs, objdump):
+    """Each installed program runs alone: it imports only DLLs that Windows itself has (those of
+    the prefix's system32), none of the compiler's runtime."""
+    system = {n.lower() for n in os.listdir(os.path.join(prefix.path, "drive_c", "windows",
+                                                         "system32"))}
+    for program in programs:
+        path = os.path.join(install_dir, program)
+        if not os.path.isfile(path):
+            continue
+        listing = subprocess.run([objdump, "-p", path], capture_output=True, text=True,
+                                 check=True).stdout
+        imports = [line.split(":", 1)[1].strip() for line in listing.splitlines()
+                   if line.strip().startswith("DLL Name:")]
+        check(imports, f"{program}: no imports found")
+        foreign = [name for name in imports if name.lower() not in system]
+        check(not foreign, f"{program} imports DLLs that Windows does not have: {foreign}")
+
+
 def check_removed(prefix, install_dir, clsid):
     check(not os.path.exists(install_dir),
           f"{install_dir} is left: {os.listdir(install_dir) if os.path.isdir(install_dir) else ''}")
@@ -193,6 +211,7 @@ def check_removed(prefix, install_dir, clsid):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cpack", required=True)
+    parser.add_argument("--objdump", required=True)
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--clsid", required=True)
@@ -221,6 +240,7 @@ def main():
         status, output = prefix.wine(installers[0], "/S", "/D=" + windows_path(install_dir))
         check(status == 0, f"the installer ended with {status}: {output}")
         check_installed(prefix, install_dir, programs, args.control, args.clsid)
+        check_imports(prefix, install_dir, programs, args.objdump)
 
         status, output = prefix.wine(os.path.join(install_dir, UNINSTALLER), "/S")
         check(status == 0, f"the uninstaller ended with {status}: {output}")
