@@ -38,7 +38,7 @@ target_compile_definitions(unit_tests PRIVATE TILLBRIDGE_SOURCE_DIR="${PROJECT_S
     TILLBRIDGE_INSTALL_PLUGINDIR="${TILLBRIDGE_INSTALL_PLUGINDIR}")
 add_test(NAME unit_tests COMMAND unit_tests)
 # A name space of their own, so the tests never meet a simulator or console running here.
-set_tests_properties(unit_tests PROPERTIES LABELS unit TIMEOUT 600
+set_tests_properties(unit_tests PROPERTIES LABELS unit TIMEOUT 120
     ENVIRONMENT "TILLGATE_NAMESPACE=unit-tests")
 
 # The reply corpus through the reader: the digest must be the one the Linux build gives
@@ -47,4 +47,4 @@ add_executable(reply_digest reply_digest/ReplyDigest.cpp)
 target_link_libraries(reply_digest PRIVATE tillbridge_core)
 add_test(NAME reply_digest COMMAND reply_digest ${PROJECT_SOURCE_DIR}/fuzz/corpus/reply
     ${CMAKE_CURRENT_SOURCE_DIR}/reply_digest/expected.txt)
-set_tests_properties(reply_digest PROPERTIES LABELS unit)
+set_tests_properties(reply_digest PROPERTIES LABELS unit TIMEOUT 60)

@@ -4,8 +4,9 @@
 // The child is stopped (terminated, then killed after a grace period) when the object goes,
 // unless it was waited for.
 // Windows: CreateProcess; a termination request is a Ctrl+Break event to the child's own process
-// group (seen by a child that shares this process's console), a kill is TerminateProcess with
-// the exit code 128 + 9; signal numbers as on Linux (2 and 15 request, 9 kills).
+// group (seen by a child that shares this process's console), a kill ends the child's job, the
+// programs it started included, with the exit code 128 + 9; signal numbers as on Linux (2 and
+// 15 request, 9 kills).
 
 #include <map>
 #include <memory>
@@ -42,13 +43,15 @@ public:
 
 private:
 #ifdef _WIN32
-    ChildProcess(int pid, void* process) : m_pid(pid), m_process(process) {}
+    ChildProcess(int pid, void* process, void* job) : m_pid(pid), m_process(process), m_job(job) {}
+    bool Kill();
 #else
     explicit ChildProcess(int pid) : m_pid(pid) {}
 #endif
     int m_pid;
 #ifdef _WIN32
     void* m_process;  // the process's handle
+    void* m_job;      // the job it and its own children run in, or nullptr
 #endif
     int m_status = -1;
     bool m_ended = false;

@@ -74,6 +74,7 @@ std::wstring EnvironmentBlock(const std::map<std::string, std::string>& environm
 ChildProcess::~ChildProcess() {
     if (!m_ended) Stop();
     ::CloseHandle(m_process);
+    if (m_job != nullptr) ::CloseHandle(m_job);
 }
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(
@@ -105,17 +106,33 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(
     }
     PROCESS_INFORMATION process{};
     // No shell: the program is started by its own path, its arguments quoted as they are.
-    const BOOL started = ::CreateProcessW(win32::Widen(program).c_str(), line.data(), nullptr,
-                                          nullptr, outputFile.empty() ? FALSE : TRUE,
-                                          CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP,
-                                          block.data(), nullptr, &startup, &process);
+    const BOOL started =
+        ::CreateProcessW(win32::Widen(program).c_str(), line.data(), nullptr, nullptr,
+                         outputFile.empty() ? FALSE : TRUE,
+                         CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED,
+                         block.data(), nullptr, &startup, &process);
     if (!started) {
         if (why != nullptr) *why = win32::Failure("cannot start " + program);
         return nullptr;
     }
+    // The child and every program it starts share a job that a kill ends whole, and that ends
+    // with this process: a grandchild left behind would hold the handles it inherited. Where
+    // the job cannot be made, the child runs alone and a kill ends only the child.
+    HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+    if (job != nullptr) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                                       sizeof limits) ||
+            !::AssignProcessToJobObject(job, process.hProcess)) {
+            ::CloseHandle(job);
+            job = nullptr;
+        }
+    }
+    ::ResumeThread(process.hThread);
     ::CloseHandle(process.hThread);
     return std::unique_ptr<ChildProcess>(
-        new ChildProcess(static_cast<int>(process.dwProcessId), process.hProcess));
+        new ChildProcess(static_cast<int>(process.dwProcessId), process.hProcess, job));
 }
 
 bool ChildProcess::Running() { return Wait(0) == -1; }
@@ -131,9 +148,14 @@ int ChildProcess::Wait(int timeoutMs) {
     return m_status;
 }
 
+bool ChildProcess::Kill() {
+    if (m_job != nullptr && ::TerminateJobObject(m_job, kKillStatus)) return true;
+    return ::TerminateProcess(m_process, kKillStatus) != FALSE;
+}
+
 bool ChildProcess::Signal(int signal) {
     if (m_ended) return false;
-    if (signal == 9) return ::TerminateProcess(m_process, kKillStatus) != FALSE;
+    if (signal == 9) return Kill();
     if (signal == 2 || signal == 15) {
         return ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(m_pid)) != FALSE;
     }
@@ -144,7 +166,7 @@ int ChildProcess::Stop(int graceMs) {
     if (!m_ended) {
         // A child without our console cannot be asked; it is ended at once.
         if (!Signal(15) || Wait(graceMs) == -1) {
-            ::TerminateProcess(m_process, kKillStatus);
+            Kill();
             Wait(-1);
         }
     }

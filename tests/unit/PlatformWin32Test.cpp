@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs:
+#include <tlhelp32.h>
 
 #include <chrono>
 #include <cstring>
@@ -310,6 +312,40 @@ TEST(ChildProcessWin32Test, StopEndsAChildThatDoesNotEndByItself) {
     EXPECT_EQ(child->Wait(100), -1);
     EXPECT_EQ(child->Stop(200), 128 + 9);
     EXPECT_FALSE(child->Running());
+}
+
+// The first process `parent` started, 0 while it has started none.
+DWORD ChildOf(int parent) {
+    DWORD found = 0;
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32First(snapshot, &entry); more && found == 0;
+         more = ::Process32Next(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == static_cast<DWORD>(parent)) found = entry.th32ProcessID;
+    }
+    ::CloseHandle(snapshot);
+    return found;
+}
+
+// A program the child started goes with it: left running, it would hold the handles it
+// inherited (a test runner's output pipe, the output file) long after the child was stopped.
+TEST(ChildProcessWin32Test, StopEndsWhatTheChildStarted) {
+    auto child = platform::ChildProcess::Start(SystemProgram("cmd.exe"),
+                                               {"/c", "ping -n 60 127.0.0.1 >nul"}, {});
+    ASSERT_NE(child, nullptr);
+    DWORD grandchild = 0;
+    for (int attempt = 0; attempt < 400 && grandchild == 0; ++attempt) {
+        grandchild = ChildOf(child->Pid());
+        if (grandchild == 0) ::Sleep(50);
+    }
+    ASSERT_NE(grandchild, 0u);
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, grandchild);
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(child->Stop(200), 128 + 9);
+    EXPECT_EQ(::WaitForSingleObject(process, 5000), WAIT_OBJECT_0) << "its child still runs";
+    ::TerminateProcess(process, 1);
+    ::CloseHandle(process);
 }
 
 TEST(ProcessWin32Test, UserNameFitsItsBufferOrIsEmpty) {
