@@ -39,7 +39,6 @@ public:
     void Add(const DialogClass& cls, int id, DWORD style, DluRect rect, std::wstring_view text = {},
              DWORD exStyle = 0);
 
-    int Count() const { return m_count; }
     // The template's bytes, valid until the next Add.
     const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(m_words.data()); }
 

@@ -94,42 +94,34 @@ INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
-INT_PTR CALLBACK ReceiptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_INITDIALOG:
-            SetWindowTextBytes(::GetDlgItem(dialog, IDC_RECEIPT_TEXT),
-                               WithCrLf(*reinterpret_cast<const std::string*>(lParam)));
-            ::SetFocus(::GetDlgItem(dialog, IDOK));
-            return FALSE;  // the focus is set
-        case WM_COMMAND:
-            // OK, Enter and Escape all close it.
-            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-                ::EndDialog(dialog, LOWORD(wParam));
-                return TRUE;
-            }
-            return FALSE;
-        default:
-            return FALSE;
+// OK, Enter (IDOK), Escape and the close box (IDCANCEL) all close a window that only shows.
+INT_PTR EndOnOkOrCancel(HWND dialog, UINT message, WPARAM wParam) {
+    if (message != WM_COMMAND || (LOWORD(wParam) != IDOK && LOWORD(wParam) != IDCANCEL)) {
+        return FALSE;
     }
+    ::EndDialog(dialog, LOWORD(wParam));
+    return TRUE;
+}
+
+INT_PTR CALLBACK ReceiptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowTextBytes(::GetDlgItem(dialog, IDC_RECEIPT_TEXT),
+                           WithCrLf(*reinterpret_cast<const std::string*>(lParam)));
+        ::SetFocus(::GetDlgItem(dialog, IDOK));
+        return FALSE;  // the focus is set
+    }
+    return EndOnOkOrCancel(dialog, message, wParam);
 }
 
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-        case WM_INITDIALOG:
-            if (HICON icon = ::LoadIconW(Instance(), MAKEINTRESOURCEW(IDR_MAINFRAME))) {
-                ::SendDlgItemMessageW(dialog, IDR_MAINFRAME, STM_SETICON,
-                                      reinterpret_cast<WPARAM>(icon), 0);
-            }
-            return TRUE;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-                ::EndDialog(dialog, LOWORD(wParam));
-                return TRUE;
-            }
-            return FALSE;
-        default:
-            return FALSE;
+    if (message == WM_INITDIALOG) {
+        if (HICON icon = ::LoadIconW(Instance(), MAKEINTRESOURCEW(IDR_MAINFRAME))) {
+            ::SendDlgItemMessageW(dialog, IDR_MAINFRAME, STM_SETICON,
+                                  reinterpret_cast<WPARAM>(icon), 0);
+        }
+        return TRUE;
     }
+    return EndOnOkOrCancel(dialog, message, wParam);
 }
 
 }  // namespace
@@ -191,10 +183,11 @@ INT_PTR CALLBACK Win32PleaseWait::Proc(HWND window, UINT message, WPARAM wParam,
 }
 
 int RunPromptDialog(HWND owner, PromptDialogData& data) {
-    DialogTemplate t = data.templateId == IDD_ACCEPT_TERMS   ? AcceptTermsTemplate()
-                       : data.templateId == IDD_ANSWER_SETUP ? AnswerSetupTemplate()
-                                                             : DialogTemplate(0, {}, L"", L"", 0);
-    if (t.Count() == 0) return IDCANCEL;
+    if (data.templateId != IDD_ACCEPT_TERMS && data.templateId != IDD_ANSWER_SETUP) {
+        return IDCANCEL;
+    }
+    const DialogTemplate t =
+        data.templateId == IDD_ACCEPT_TERMS ? AcceptTermsTemplate() : AnswerSetupTemplate();
     const INT_PTR result = ::DialogBoxIndirectParamW(Instance(), t.Get(), owner, PromptProc,
                                                      reinterpret_cast<LPARAM>(&data));
     return result == IDOK ? IDOK : IDCANCEL;
