@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Fetches the sources the Windows build compiles itself: pugixml from Debian's source package,
-# its checksums verified by dpkg-source. Nothing is installed and the system's apt configuration
+# its checksums verified by dpkg-source; and the header-only CLI11 of the installed libcli11-dev,
+# copied alone, so that the cross compiler never reads the system's include directory. Nothing is installed and the system's apt configuration
 # is not touched: a private sources file and package lists live under the target directory.
 # Prints nothing and changes nothing once the source is there.
 #   scripts/fetch-windows-deps.sh [DIR]   (default build/windows-deps)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="$(realpath -m "${1:-build/windows-deps}")"
+if [ ! -f "$dir/cli11/CLI/CLI.hpp" ]; then
+    mkdir -p "$dir/cli11"
+    cp -r /usr/include/CLI "$dir/cli11/"
+fi
 [ -f "$dir/pugixml/src/pugixml.cpp" ] && exit 0
 
 apt_dir="$dir/apt"

@@ -1,6 +1,7 @@
 // tillgate-sim: the checkout server simulator. Creates the cancel event and the shared status
-// block, serves the stand-in control's requests and plays a PIN pad until SIGINT or SIGTERM;
-// everything it created is removed again when it ends.
+// block, serves the stand-in control's requests and plays a PIN pad until a termination request
+// (SIGINT or SIGTERM; on Windows Ctrl+C or the launcher's stop); everything it created is
+// removed again when it ends.
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -169,8 +170,8 @@ int main(int argc, char** argv) {
         for (FaultSpec& spec : specs) plan.Add(std::move(spec));
     }
 
-    const int stop = platform::InstallTerminationRequest();
-    if (stop < 0) {
+    const platform::WaitHandle stop = platform::InstallTerminationRequest();
+    if (stop == platform::kNoWaitHandle) {
         std::fprintf(stderr, "tillgate-sim: cannot install the signal handlers\n");
         return 1;
     }
@@ -211,6 +212,8 @@ int main(int argc, char** argv) {
                 platform::ControlChannelName().c_str(), speed.c_str(), reports.c_str());
     for (const std::string& rule : plan.Rules())
         std::printf("tillgate-sim: fault %s\n", rule.c_str());
+    // The launcher waits for the ready line in a file; Windows' C runtime buffers a file whole.
+    std::fflush(stdout);
     {
         Reporter reporter(options.reports, *sharedBlock, plan);
         Simulator simulator(options.speed, *cancelEvent, reporter, plan);
@@ -224,5 +227,6 @@ int main(int argc, char** argv) {
     cancelEvent->Unlink();
     sharedBlock->Unlink();
     std::printf("tillgate-sim: stopped\n");
+    std::fflush(stdout);
     return 0;
 }

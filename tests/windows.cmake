@@ -48,3 +48,36 @@ target_link_libraries(reply_digest PRIVATE tillbridge_core)
 add_test(NAME reply_digest COMMAND reply_digest ${PROJECT_SOURCE_DIR}/fuzz/corpus/reply
     ${CMAKE_CURRENT_SOURCE_DIR}/reply_digest/expected.txt)
 set_tests_properties(reply_digest PROPERTIES LABELS unit TIMEOUT 60)
+
+# The simulator: its own unit tests, and tillgate-sim.exe end to end through the real COM path
+# (the stand-in hlvEMVX.dll) on a private name space.
+if(TILLBRIDGE_BUILD_SIM)
+    file(GLOB sim_unit_sources CONFIGURE_DEPENDS sim/*.cpp)
+    add_executable(sim_unit_tests ${sim_unit_sources})
+    target_link_libraries(sim_unit_tests PRIVATE tillgate_sim_core tillbridge_test_main)
+    target_include_directories(sim_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
+    add_test(NAME sim_unit_tests COMMAND sim_unit_tests)
+    set_tests_properties(sim_unit_tests PROPERTIES LABELS unit TIMEOUT 60)
+
+    add_library(tillgate_e2e_support STATIC e2e/SimProcess.cpp)
+    target_include_directories(tillgate_e2e_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
+    target_link_libraries(tillgate_e2e_support PUBLIC tillbridge_testsupport tillgate_launch
+        tillbridge_cardnumber pugixml::pugixml GTest::gtest)
+    # Windows programs know no build paths: the simulator sits beside the test programs, and
+    # the control is the build's own class.
+    target_compile_definitions(tillgate_e2e_support PUBLIC TILLGATE_SIM="tillgate-sim.exe"
+        TILLGATE_CONTROL_PLUGIN="")
+    add_dependencies(tillgate_e2e_support tillgate-sim hlvEMVX)
+
+    add_executable(sim_e2e_tests e2e/SimWin32Test.cpp)
+    target_link_libraries(sim_e2e_tests PRIVATE tillgate_e2e_support tillbridge_com_server
+        tillbridge_test_main)
+    target_compile_definitions(sim_e2e_tests PRIVATE
+        TILLBRIDGE_CONTROL_CLSID_W=L"${TILLBRIDGE_CONTROL_CLSID}")
+    add_test(NAME sim_e2e_tests COMMAND sim_e2e_tests WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+    # The prefix's class registry is one for all: the unit tests want the stand-in's class
+    # unregistered while these register it.
+    set_tests_properties(sim_e2e_tests PROPERTIES LABELS e2e TIMEOUT 120
+        ENVIRONMENT "TILLGATE_NAMESPACE=sim-e2e" RESOURCE_LOCK com_classes)
+    set_tests_properties(unit_tests PROPERTIES RESOURCE_LOCK com_classes)
+endif()

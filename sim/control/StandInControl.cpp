@@ -1,7 +1,5 @@
-// The hlvEMVX stand-in control: forwards each request over the control channel to tillgate-sim
-// and returns its reply. When the simulator is not running, or goes away during a request, the
-// control answers at once with an RStream error reply of its own, so the console's worker
-// never waits on a dead peer.
+// The hlvEMVX stand-in control as the console's plug-in (Linux): each request goes to
+// tillgate-sim through standin::Forward.
 
 #include <tillbridge/control.h>
 
@@ -10,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "platform/ControlChannel.h"
+#include "Forward.h"
 
 struct tb_control {
     bool running = false;
@@ -18,59 +16,6 @@ struct tb_control {
 struct tb_call {
     int unused = 0;
 };
-
-namespace {
-
-// Return codes of the control's own replies.
-constexpr const char* kNotRunning = "009001";
-constexpr const char* kPeerGone = "009002";
-constexpr const char* kTooLarge = "009003";
-
-std::string ErrorReply(const char* code, const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        if (c == '&')
-            escaped += "&amp;";
-        else if (c == '<')
-            escaped += "&lt;";
-        else if (c == '>')
-            escaped += "&gt;";
-        else
-            escaped += c;
-    }
-    return "<?xml version=\"1.0\"?>\r\n<RStream>\r\n\t<CmdResponse>\r\n"
-           "\t\t<ResponseOrigin>hlvEMVX</ResponseOrigin>\r\n\t\t<HLVXReturnCode>" +
-           std::string(code) + "</HLVXReturnCode>\r\n\t\t<CmdStatus>Error</CmdStatus>\r\n" +
-           "\t\t<TextResponse>" + escaped + "</TextResponse>\r\n\t</CmdResponse>\r\n</RStream>\r\n";
-}
-
-std::string Forward(const char* request, size_t length) {
-    if (length > platform::kMaxControlFrameBytes) {
-        return ErrorReply(kTooLarge, "Request too large for Tillgate - the limit is " +
-                                         std::to_string(platform::kMaxControlFrameBytes) +
-                                         " bytes");
-    }
-    std::string why;
-    const auto channel = platform::ConnectControlChannel(&why);
-    if (!channel) {
-        return ErrorReply(kNotRunning,
-                          "Tillgate is not running - start tillgate-sim (" + why + ")");
-    }
-    if (!channel->WriteFrame(std::string_view(request, length))) {
-        return ErrorReply(kPeerGone, "Tillgate stopped during the request - no reply");
-    }
-    std::string reply;
-    switch (channel->ReadFrame(reply, -1)) {
-        case platform::ControlConnection::ReadResult::Frame:
-            return reply;
-        case platform::ControlConnection::ReadResult::Oversize:
-            return ErrorReply(kTooLarge, "Reply from Tillgate too large - dropped");
-        default:
-            return ErrorReply(kPeerGone, "Tillgate stopped during the request - no reply");
-    }
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -108,7 +53,8 @@ TB_CONTROL_EXPORT int tb_call_invoke(tb_call* call, int member, const char* requ
     }
     std::string text;
     try {
-        text = Forward(request != nullptr ? request : "", request_length);
+        text =
+            standin::Forward(std::string_view(request != nullptr ? request : "", request_length));
     } catch (...) {
         return 1;  // nothing may be thrown across this boundary
     }

@@ -3,8 +3,9 @@
 // A program started as a child process: the simulator a headless run needs, the lanes of a run.
 // The child is stopped (terminated, then killed after a grace period) when the object goes,
 // unless it was waited for.
-// Windows: CreateProcess; a termination request is a Ctrl+Break event to the child's own process
-// group (seen by a child that shares this process's console), a kill ends the child's job, the
+// Windows: CreateProcess; a termination request sets the child's termination event (see
+// InstallTerminationRequest), else is a Ctrl+Break event to the child's own process group (seen
+// by a child that shares this process's console), a kill ends the child's job, the
 // programs it started included, with the exit code 128 + 9; signal numbers as on Linux (2 and
 // 15 request, 9 kills).
 

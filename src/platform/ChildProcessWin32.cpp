@@ -157,6 +157,16 @@ bool ChildProcess::Signal(int signal) {
     if (m_ended) return false;
     if (signal == 9) return Kill();
     if (signal == 2 || signal == 15) {
+        // A child that waits for termination requests has its named event; others may share
+        // our console and take a Ctrl+Break.
+        const HANDLE request =
+            ::OpenEventW(EVENT_MODIFY_STATE, FALSE,
+                         win32::TerminationEventName(static_cast<DWORD>(m_pid)).c_str());
+        if (request != nullptr) {
+            const BOOL set = ::SetEvent(request);
+            ::CloseHandle(request);
+            return set != FALSE;
+        }
         return ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(m_pid)) != FALSE;
     }
     return false;

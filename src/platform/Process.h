@@ -29,7 +29,7 @@ unsigned long NewWindowHandle();
 // Makes the system's termination requests ask the program to end instead of killing it: the
 // first makes the returned handle signalled (readable), a second one ends the process at once.
 // Linux: SIGINT, SIGTERM and SIGHUP. Windows: the console's Ctrl+C, Ctrl+Break, close, log-off
-// and shut-down events. kNoWaitHandle when the handler cannot be installed.
+// and shut-down events, and ChildProcess::Signal of the parent (a named event of this process). kNoWaitHandle when the handler cannot be installed.
 WaitHandle InstallTerminationRequest();
 
 // Sets or removes a variable of this process's environment, for the plug-ins it loads and the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Process.h"
+#include "platform/Win32Support.h"
 
 namespace platform {
 
@@ -88,7 +89,9 @@ BOOL WINAPI OnConsoleControl(DWORD) {
 
 WaitHandle InstallTerminationRequest() {
     if (g_terminationEvent != nullptr) return g_terminationEvent;
-    g_terminationEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // Named, so that ChildProcess::Signal of a parent reaches it too.
+    g_terminationEvent = ::CreateEventW(
+        nullptr, TRUE, FALSE, win32::TerminationEventName(::GetCurrentProcessId()).c_str());
     if (g_terminationEvent == nullptr) return kNoWaitHandle;
     if (!::SetConsoleCtrlHandler(OnConsoleControl, TRUE)) {
         ::CloseHandle(g_terminationEvent);

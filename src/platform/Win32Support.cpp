@@ -109,4 +109,8 @@ std::string UserSidText() {
     return result;
 }
 
+std::wstring TerminationEventName(DWORD processId) {
+    return L"Local\\TillbridgeTerminate." + std::to_wstring(processId);
+}
+
 }  // namespace platform::win32

@@ -27,6 +27,10 @@ bool ProcessOfThisUser(DWORD processId);
 // This process's user as an SID string ("S-1-5-21-..."); "" when it cannot be read.
 std::string UserSidText();
 
+// The event a process's termination request waits on besides the console's events, so that a
+// parent without a shared console (a launcher, a test runner) can ask its child to end.
+std::wstring TerminationEventName(DWORD processId);
+
 // A handle closed once, when the holder goes.
 class Handle {
 public:

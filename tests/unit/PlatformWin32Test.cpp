@@ -364,7 +364,7 @@ class PaymentControlComTest : public testing::Test {
 protected:
     ~PaymentControlComTest() override {
         SetControlLibraryPath("");
-        com::UnregisterInprocServer(kMissingDllClass);
+        com::UnregisterInprocServer(kMissingDllClass, HKEY_LOCAL_MACHINE);
     }
     std::string Run(const std::string& request) { return RunControl(window, request, nullptr); }
     PrivateNamespace space;
@@ -377,7 +377,9 @@ TEST_F(PaymentControlComTest, AClassNotRegisteredOrWithoutItsDllGivesTheCreateFa
     EXPECT_EQ(Run("<TStream>x</TStream>"), createFailed);
     SetControlLibraryPath("{00000000-1111-2222-3333-444444444444}");
     EXPECT_EQ(Run("<TStream>x</TStream>"), createFailed);
-    ASSERT_EQ(com::RegisterInprocServer(kMissingDllClass, "C:\\nowhere\\hlvEMVX.dll"), S_OK);
+    ASSERT_EQ(
+        com::RegisterInprocServer(kMissingDllClass, "C:\\nowhere\\hlvEMVX.dll", HKEY_LOCAL_MACHINE),
+        S_OK);
     SetControlLibraryPath(com::ClassIdText(kMissingDllClass));
     EXPECT_EQ(Run("<TStream>x</TStream>"), createFailed);
     SetControlLibraryPath("not a class identifier");

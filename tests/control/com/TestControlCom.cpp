@@ -14,23 +14,6 @@ namespace {
 constexpr CLSID kTestControlClass = {
     0xa7b7926b, 0xed42, 0x4fcb, {0x87, 0x2d, 0x94, 0x2e, 0x41, 0xca, 0x4a, 0xf9}};
 
-std::string Narrow(BSTR text) {
-    const int length = static_cast<int>(::SysStringLen(text));
-    if (length == 0) return {};
-    const int size = ::WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, text, length, narrow.data(), size, nullptr, nullptr);
-    return narrow;
-}
-
-BSTR Widen(const std::string& text) {
-    const int length = static_cast<int>(text.size());
-    const int size = ::MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
-    BSTR wide = ::SysAllocStringLen(nullptr, static_cast<UINT>(size));
-    if (wide != nullptr) ::MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide, size);
-    return wide;
-}
-
 class TestObject final : public com::OneMethodObject {
 public:
     TestObject() { tbtest::NoteInstance(1); }
@@ -50,7 +33,7 @@ public:
     HRESULT Call(BSTR request, VARIANT* reply, EXCEPINFO* error) override {
         tbtest::NoteThread();
         if (tbtest::Fails("invoke")) return E_FAIL;
-        const tbtest::Answer answer = tbtest::TakeRequest(Narrow(request));
+        const tbtest::Answer answer = tbtest::TakeRequest(com::AnsiText(request));
         if (answer.exception) {
             error->scode = E_FAIL;
             error->bstrSource = ::SysAllocString(L"TestControl");
@@ -59,7 +42,7 @@ public:
         }
         reply->vt = VT_BSTR;
         // No reply is a null string; an empty one is a string of no characters.
-        reply->bstrVal = answer.text ? Widen(*answer.text) : nullptr;
+        reply->bstrVal = answer.text ? com::AnsiBstr(*answer.text) : nullptr;
         if (answer.text && reply->bstrVal == nullptr) return E_OUTOFMEMORY;
         return S_OK;
     }
@@ -77,8 +60,16 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
 
 STDAPI DllCanUnloadNow() { return com::CanUnloadNow(); }
 
+// The machine's classes where they can be written (always under Wine, which reads no others),
+// else the user's.
 STDAPI DllRegisterServer() {
-    return com::RegisterInprocServer(kTestControlClass, com::ModulePath(&kTestControlClass));
+    const std::string path = com::ModulePath(&kTestControlClass);
+    return SUCCEEDED(com::RegisterInprocServer(kTestControlClass, path, HKEY_LOCAL_MACHINE))
+               ? S_OK
+               : com::RegisterInprocServer(kTestControlClass, path, HKEY_CURRENT_USER);
 }
 
-STDAPI DllUnregisterServer() { return com::UnregisterInprocServer(kTestControlClass); }
+STDAPI DllUnregisterServer() {
+    com::UnregisterInprocServer(kTestControlClass, HKEY_LOCAL_MACHINE);
+    return com::UnregisterInprocServer(kTestControlClass, HKEY_CURRENT_USER);
+}

@@ -1,9 +1,6 @@
-# Windows: the COM server kit (tests/control/com/ComServer.*) and the scripted test control as
-# an in-process COM server on it, TestControlCom.dll. Tests register its class
-# {A7B7926B-ED42-4FCB-872D-942E41CA4AF9} themselves (tests/support/TestControlCom.cpp).
-add_library(tillbridge_com_server STATIC com/ComServer.cpp)
-target_include_directories(tillbridge_com_server PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/com)
-target_link_libraries(tillbridge_com_server PUBLIC ole32 oleaut32 uuid advapi32)
+# Windows: the scripted test control as an in-process COM server on the kit of sim/control/com,
+# TestControlCom.dll. Tests register its class {A7B7926B-ED42-4FCB-872D-942E41CA4AF9} themselves
+# (tests/support/TestControlWin32.cpp).
 
 add_library(tbtest_com_control MODULE com/TestControlCom.cpp com/TestControlCom.def
     TestControlScript.cpp)

@@ -138,6 +138,23 @@ HRESULT GetClassObject(REFCLSID requested, REFIID iid, void** out, REFCLSID serv
     return result;
 }
 
+std::string AnsiText(BSTR text) {
+    const int length = static_cast<int>(::SysStringLen(text));
+    if (length == 0) return {};
+    const int size = ::WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, text, length, narrow.data(), size, nullptr, nullptr);
+    return narrow;
+}
+
+BSTR AnsiBstr(const std::string& text) {
+    const int length = static_cast<int>(text.size());
+    const int size = ::MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+    BSTR wide = ::SysAllocStringLen(nullptr, static_cast<UINT>(size));
+    if (wide != nullptr) ::MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide, size);
+    return wide;
+}
+
 std::string ClassIdText(REFCLSID clsid) {
     wchar_t text[64] = {};
     ::StringFromGUID2(clsid, text, 64);
@@ -167,22 +184,15 @@ bool RegisterUnder(HKEY root, const std::string& classKey, const std::string& dl
 
 }  // namespace
 
-HRESULT RegisterInprocServer(REFCLSID clsid, const std::string& dllPath) {
-    const std::string classKey = kClassesKey + ClassIdText(clsid);
-    if (RegisterUnder(HKEY_LOCAL_MACHINE, classKey, dllPath) ||
-        RegisterUnder(HKEY_CURRENT_USER, classKey, dllPath)) {
-        return S_OK;
-    }
-    return SELFREG_E_CLASS;
+HRESULT RegisterInprocServer(REFCLSID clsid, const std::string& dllPath, HKEY root) {
+    return RegisterUnder(root, kClassesKey + ClassIdText(clsid), dllPath) ? S_OK : SELFREG_E_CLASS;
 }
 
-HRESULT UnregisterInprocServer(REFCLSID clsid) {
+HRESULT UnregisterInprocServer(REFCLSID clsid, HKEY root) {
     const std::string classKey = kClassesKey + ClassIdText(clsid);
-    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-        ::RegDeleteKeyA(root, (classKey + "\\InprocServer32").c_str());
-        ::RegDeleteKeyA(root, classKey.c_str());
-    }
-    return S_OK;
+    ::RegDeleteKeyA(root, (classKey + "\\InprocServer32").c_str());
+    const LONG deleted = ::RegDeleteKeyA(root, classKey.c_str());
+    return deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND ? S_OK : SELFREG_E_CLASS;
 }
 
 std::string ModulePath(const void* address) {

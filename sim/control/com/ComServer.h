@@ -109,16 +109,21 @@ private:
 HRESULT GetClassObject(REFCLSID requested, REFIID iid, void** out, REFCLSID served,
                        std::function<IUnknown*()> create);
 
+// A BSTR as text of the ANSI code page, and back (nullptr when out of memory); the length
+// counts, so embedded NULs stay.
+std::string AnsiText(BSTR text);
+BSTR AnsiBstr(const std::string& text);
+
 // "{XXXXXXXX-XXXX-...}" of a class identifier.
 std::string ClassIdText(REFCLSID clsid);
 
 // Registers the in-process server `dllPath` for `clsid` (apartment threaded) under
-// Software\Classes\CLSID of HKEY_LOCAL_MACHINE, or of HKEY_CURRENT_USER when the machine's key
-// cannot be written (no administrator rights; Windows then reads the user's classes first).
-// Wine reads classes from HKEY_LOCAL_MACHINE only, and writes it without rights.
-HRESULT RegisterInprocServer(REFCLSID clsid, const std::string& dllPath);
-// Removes what RegisterInprocServer wrote, from both keys.
-HRESULT UnregisterInprocServer(REFCLSID clsid);
+// Software\Classes\CLSID of `root`: HKEY_CURRENT_USER needs no administrator rights and Windows
+// reads the user's classes first; Wine reads classes from HKEY_LOCAL_MACHINE only (and writes
+// it without rights).
+HRESULT RegisterInprocServer(REFCLSID clsid, const std::string& dllPath, HKEY root);
+// Removes what RegisterInprocServer wrote under `root`.
+HRESULT UnregisterInprocServer(REFCLSID clsid, HKEY root);
 
 // The path of the module (DLL or program) that holds `address`.
 std::string ModulePath(const void* address);

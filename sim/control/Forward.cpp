@@ -1,0 +1,61 @@
+#include "Forward.h"
+
+#include <string>
+
+#include "platform/ControlChannel.h"
+
+namespace standin {
+namespace {
+
+// Return codes of the control's own replies.
+constexpr const char* kNotRunning = "009001";
+constexpr const char* kPeerGone = "009002";
+constexpr const char* kTooLarge = "009003";
+
+std::string ErrorReply(const char* code, const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '&')
+            escaped += "&amp;";
+        else if (c == '<')
+            escaped += "&lt;";
+        else if (c == '>')
+            escaped += "&gt;";
+        else
+            escaped += c;
+    }
+    return "<?xml version=\"1.0\"?>\r\n<RStream>\r\n\t<CmdResponse>\r\n"
+           "\t\t<ResponseOrigin>hlvEMVX</ResponseOrigin>\r\n\t\t<HLVXReturnCode>" +
+           std::string(code) + "</HLVXReturnCode>\r\n\t\t<CmdStatus>Error</CmdStatus>\r\n" +
+           "\t\t<TextResponse>" + escaped + "</TextResponse>\r\n\t</CmdResponse>\r\n</RStream>\r\n";
+}
+
+}  // namespace
+
+std::string Forward(std::string_view request) {
+    if (request.size() > platform::kMaxControlFrameBytes) {
+        return ErrorReply(kTooLarge, "Request too large for Tillgate - the limit is " +
+                                         std::to_string(platform::kMaxControlFrameBytes) +
+                                         " bytes");
+    }
+    std::string why;
+    const auto channel = platform::ConnectControlChannel(&why);
+    if (!channel) {
+        return ErrorReply(kNotRunning,
+                          "Tillgate is not running - start tillgate-sim (" + why + ")");
+    }
+    if (!channel->WriteFrame(request)) {
+        return ErrorReply(kPeerGone, "Tillgate stopped during the request - no reply");
+    }
+    std::string reply;
+    switch (channel->ReadFrame(reply, -1)) {
+        case platform::ControlConnection::ReadResult::Frame:
+            return reply;
+        case platform::ControlConnection::ReadResult::Oversize:
+            return ErrorReply(kTooLarge, "Reply from Tillgate too large - dropped");
+        default:
+            return ErrorReply(kPeerGone, "Tillgate stopped during the request - no reply");
+    }
+}
+
+}  // namespace standin
