@@ -136,9 +136,27 @@ Win32ConsoleWindow::Win32ConsoleWindow() {
 }
 
 Win32ConsoleWindow::~Win32ConsoleWindow() {
+    m_historyWindow.reset();
     m_amountFields.clear();
     m_ui.RemoveDialog(m_dialog);
     ::DestroyWindow(m_dialog);
+}
+
+void Win32ConsoleWindow::Attach(CConsoleDlg* dlg) {
+    if (m_dlg != nullptr) m_dlg->SetExchangeHistory(nullptr);
+    m_dlg = dlg;
+    if (m_dlg != nullptr) m_dlg->SetExchangeHistory(&m_history);
+}
+
+void Win32ConsoleWindow::ShowHistory() {
+    if (!m_historyWindow) {
+        m_historyWindow = std::make_unique<Win32HistoryWindow>(m_history, m_dialog, m_ui);
+        m_historyWindow->SetResend([this](const std::string& request, const std::string& label) {
+            return m_dlg != nullptr && !Closed() && m_dlg->ResendRequest(request, label);
+        });
+        m_historyWindow->SetCommandRunning(!IsWindowEnabled());
+    }
+    m_historyWindow->Show();
 }
 
 INT_PTR CALLBACK Win32ConsoleWindow::DialogProc(HWND dialog, UINT message, WPARAM wParam,
@@ -165,6 +183,7 @@ void Win32ConsoleWindow::OnInit() {
     if (HMENU menu = ::GetSystemMenu(m_dialog, FALSE)) {
         ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, Widen(kAboutMenuItem).c_str());
+        ::AppendMenuW(menu, MF_STRING, IDM_HISTORY, Widen(kHistoryMenuItem).c_str());
     }
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     if (HICON icon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME))) {
@@ -197,6 +216,10 @@ INT_PTR Win32ConsoleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
                 if (m_dlg != nullptr) m_dlg->OnSysCommand(IDM_ABOUTBOX, static_cast<long>(lParam));
+                return TRUE;
+            }
+            if ((wParam & 0xFFF0) == IDM_HISTORY) {
+                ShowHistory();
                 return TRUE;
             }
             return FALSE;
@@ -412,6 +435,7 @@ void Win32ConsoleWindow::DoModalReceipt(const std::string& text) {
 void Win32ConsoleWindow::EndDialog(int result) {
     m_ended = true;
     m_result = result;
+    if (m_historyWindow) ::ShowWindow(m_historyWindow->Window(), SW_HIDE);
     ::ShowWindow(m_dialog, SW_HIDE);
 }
 
@@ -423,6 +447,7 @@ unsigned long Win32ConsoleWindow::WindowHandle() const {
 void Win32ConsoleWindow::EnableWindow(bool enable) {
     // Windows this one owns (the Please Wait window) keep taking input while it is disabled.
     ::EnableWindow(m_dialog, enable);
+    if (m_historyWindow) m_historyWindow->SetCommandRunning(!enable);
 }
 
 bool Win32ConsoleWindow::IsWindowEnabled() const { return ::IsWindowEnabled(m_dialog) != FALSE; }

@@ -8,7 +8,9 @@
 #include <map>
 #include <memory>
 
+#include "history/ExchangeHistory.h"
 #include "win32/Win32Api.h"
+#include "win32/Win32HistoryWindow.h"
 #include "win32/Win32UiThread.h"
 #include "window/WindowPort.h"
 
@@ -24,8 +26,12 @@ public:
     Win32ConsoleWindow(const Win32ConsoleWindow&) = delete;
     Win32ConsoleWindow& operator=(const Win32ConsoleWindow&) = delete;
 
-    // The logic that receives this window's events; none until attached.
-    void Attach(CConsoleDlg* dlg) { m_dlg = dlg; }
+    // The logic that receives this window's events, and records its exchanges in this
+    // window's history; none until attached.
+    void Attach(CConsoleDlg* dlg);
+    // The "Exchange History" window (the window menu): one, modeless, made on first use.
+    void ShowHistory();
+    Win32HistoryWindow* History() const { return m_historyWindow.get(); }
     HWND Dialog() const { return m_dialog; }
     // The Please Wait window while one is open (any thread may look).
     HWND PleaseWaitWindow() const { return m_pleaseWait.load(); }
@@ -79,6 +85,9 @@ private:
 
     Win32UiThread m_ui;
     HWND m_dialog = nullptr;
+    // The run's exchanges; the window showing them goes before them.
+    CExchangeHistory m_history;
+    std::unique_ptr<Win32HistoryWindow> m_historyWindow;
     CConsoleDlg* m_dlg = nullptr;
     bool m_ended = false;
     int m_result = 0;

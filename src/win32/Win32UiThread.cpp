@@ -7,6 +7,10 @@
 namespace {
 
 constexpr UINT kRunTasks = WM_APP + 1;
+// While handles are watched, a timer of the task window looks at them also inside the system's
+// own modal loops (a message box, a modal dialog), which wait on no handle of ours.
+constexpr UINT_PTR kWatchTimer = 1;
+constexpr UINT kWatchTimerMs = 50;
 constexpr wchar_t kTaskWindowClass[] = L"TillbridgeUiTasks";
 
 }  // namespace
@@ -30,9 +34,14 @@ Win32UiThread::~Win32UiThread() {
 
 LRESULT CALLBACK Win32UiThread::TaskWindowProc(HWND window, UINT message, WPARAM wParam,
                                                LPARAM lParam) {
-    if (message == kRunTasks) {
+    if (message == kRunTasks || (message == WM_TIMER && wParam == kWatchTimer)) {
         auto* self = reinterpret_cast<Win32UiThread*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self != nullptr) self->RunTasks();
+        if (self == nullptr) return 0;
+        if (message == kRunTasks) {
+            self->RunTasks();
+        } else {
+            self->DispatchWatches();
+        }
         return 0;
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
@@ -74,6 +83,11 @@ void Win32UiThread::WatchHandle(platform::WaitHandle handle, std::function<void(
         m_watches[handle] = std::make_shared<std::function<void()>>(std::move(onReadable));
     } else {
         m_watches.erase(handle);
+    }
+    if (m_watches.empty()) {
+        ::KillTimer(m_taskWindow, kWatchTimer);
+    } else {
+        ::SetTimer(m_taskWindow, kWatchTimer, kWatchTimerMs, nullptr);
     }
 }
 

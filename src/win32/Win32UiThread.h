@@ -4,7 +4,8 @@
 // MsgWaitForMultipleObjects (wake mask 0xFF), so WM_COPYDATA sent to the window arrives while
 // the console waits for its worker; keyboard navigation of the modeless dialogs goes through
 // IsDialogMessage. Tasks from other threads are posted to a message-only window of the thread,
-// so they also run inside the system's modal loops (message boxes, modal dialogs).
+// so they also run inside the system's modal loops (message boxes, modal dialogs); so do the
+// watched handles, looked at there by a timer of the same window.
 
 #include <deque>
 #include <functional>

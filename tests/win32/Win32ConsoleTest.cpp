@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -246,6 +247,41 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportCase{"EmptyReportIsIgnored", 1, "", 0}),
     [](const testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
 
+TEST_F(Win32ConsoleTest, ReportArrivingWhileAMessageBoxIsUpIsShownAtOnce) {
+    ::SendMessageW(Item(IDC_SUPPRESS_DIALOGS), BM_CLICK, 0, 0);  // the request and reply shown
+    const DWORD thread = ::GetCurrentThreadId();
+    const unsigned long handle = window.WindowHandle();
+    bool taken = false;
+    LRESULT rowsWhileUp = -1;
+    int boxes = 0;
+    WhileDriving(
+        [&] { Click(IDC_END_TICKET); },
+        [&] {
+            HWND list = Item(IDC_PROGRESS_LIST);
+            // The request's box, then the reply's.
+            for (; boxes < 2; ++boxes) {
+                HWND box =
+                    WaitForWindow([&] { return FindThreadWindow(thread, L"EMVTillbridgeClient"); });
+                if (box == nullptr) break;
+                if (boxes == 0) {
+                    taken = platform::ReportEndpoint::Send(
+                        handle, 1,
+                        R"({"PadState":"7","Mnemonic":"CardIn","DisplayMsg":"Insert Card"})");
+                    for (int i = 0; i < 200 && rowsWhileUp < 1; ++i) {
+                        rowsWhileUp = ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    }
+                }
+                ::SendMessageW(box, WM_COMMAND, IDOK, 0);
+                WaitForWindow([&] { return ::IsWindow(box) ? nullptr : box; });
+            }
+            if (boxes < 2) ::PostThreadMessageW(thread, WM_QUIT, 0, 0);
+        });
+    EXPECT_EQ(boxes, 2);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(rowsWhileUp, 1) << "the report waited for the message box to close";
+}
+
 TEST_F(Win32ConsoleTest, PleaseWaitIsShownDuringTheRequestAndItsCancelSetsTheEvent) {
     auto server = platform::NamedEvent::Create(kCancelEventName);
     ASSERT_TRUE(server);
@@ -397,6 +433,59 @@ INSTANTIATE_TEST_SUITE_P(
                                "<Question>Pay now?</Question>"},
                     PromptCase{"CloseBoxSendsNothing", false, L"Pay now?", nullptr}),
     [](const testing::TestParamInfo<PromptCase>& info) { return info.param.name; });
+
+TEST_F(Win32ConsoleTest, HistoryWindowListsFiltersAndSendsAnExchangeAgain) {
+    control.PushReply(kApproval);
+    Click(IDC_AUTHORIZATION);
+    HMENU menu = ::GetSystemMenu(window.Dialog(), FALSE);
+    wchar_t item[128] = {};
+    ASSERT_GT(::GetMenuStringW(menu, IDM_HISTORY, item, 128, MF_BYCOMMAND), 0);
+    EXPECT_EQ(Narrow(item), kHistoryMenuItem);
+    ::SendMessageW(window.Dialog(), WM_SYSCOMMAND, IDM_HISTORY, 0);
+    ASSERT_NE(window.History(), nullptr);
+    HWND history = window.History()->Window();
+    ASSERT_TRUE(::IsWindowVisible(history));
+    HWND list = ::GetDlgItem(history, Win32HistoryWindow::kList);
+    auto rows = [&] { return ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0); };
+    auto cell = [&](int row, HistoryColumn column) {
+        wchar_t text[256] = {};
+        LVITEMW get{};
+        get.iSubItem = static_cast<int>(column);
+        get.pszText = text;
+        get.cchTextMax = 256;
+        ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&get));
+        return Narrow(text);
+    };
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(cell(0, HistoryColumn::Command), "Authorization");
+    EXPECT_EQ(cell(0, HistoryColumn::Status), "Approved");
+
+    // Selecting the row shows its request and reply, one element a line.
+    LVITEMW select{};
+    select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    select.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&select));
+    const std::string reply = TextOf(::GetDlgItem(history, Win32HistoryWindow::kReply));
+    EXPECT_NE(reply.find("<AuthCode>A1B2C3</AuthCode>\r\n"), std::string::npos) << reply;
+    EXPECT_NE(TextOf(::GetDlgItem(history, Win32HistoryWindow::kRequest)).find("<Purchase>"),
+              std::string::npos);
+
+    HWND filter = ::GetDlgItem(history, Win32HistoryWindow::kFilter);
+    ::SendMessageW(filter, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"no such text"));
+    EXPECT_EQ(rows(), 0);
+    ::SendMessageW(filter, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"AUTHORIZ"));
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(::SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 0)
+        << "the selected exchange stays selected through the filter";
+
+    // Send Again: the same bytes as a new command, recorded as the newest exchange.
+    const std::string first = control.LastRequest();
+    control.Reset();
+    control.PushReply(kApproval);
+    ::SendMessageW(::GetDlgItem(history, Win32HistoryWindow::kSendAgain), BM_CLICK, 0, 0);
+    EXPECT_EQ(control.LastRequest(), first);
+    EXPECT_EQ(rows(), 2);
+}
 
 // The picture of the window after a sale, for the README: written to artifacts/ beside the test
 // program (tests/win32/screenshot.sh turns it into docs/images/windows-console.png).
