@@ -23,7 +23,8 @@ run_windows_tests() {
     wineserver -k 2>/dev/null || true
     trap 'wineserver -k 2>/dev/null || true' EXIT
     (wineserver -p && /usr/lib/wine/wine64 cmd /c exit 0) </dev/null >/dev/null 2>&1
-    xvfb-run -a ctest --preset windows -j2
+    # A screen large enough for the picture of the whole Win32 window.
+    xvfb-run -a -s "-screen 0 1280x1200x24" ctest --preset windows -j2
     wineserver -k 2>/dev/null || true
 }
 # A sanitizer report ends the process that made it (AddressSanitizer does so by itself), the

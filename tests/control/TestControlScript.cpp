@@ -51,7 +51,12 @@ bool WaitAsTold(int delayMs, bool waitForCancel) {
         const auto event = OpenCancelEvent();
         if (event) return event->Wait(delayMs > 0 ? delayMs : -1);
     }
-    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    // At least the delay on the clock the console measures with: a sleep may wake a little
+    // early (Wine's timers do), and a test may count on the whole delay.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+    while (delayMs > 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_until(until);
+    }
     return false;
 }
 
