@@ -73,7 +73,7 @@ if(TARGET tillbridge OR TARGET tillgate-sim)
 endif()
 if(TARGET tillbridge)
     string(APPEND CPACK_NSIS_EXTRA_INSTALL_COMMANDS [[
-  CreateShortCut "$SMPROGRAMS\Tillbridge\Tillbridge.lnk" "$INSTDIR\tillbridge.exe" "" "$INSTDIR\tillbridge.ico" 0
+  CreateShortCut "$SMPROGRAMS\Tillbridge\Tillbridge.lnk" "$INSTDIR\tillbridge-console.exe" "" "$INSTDIR\tillbridge.ico" 0
 ]])
 endif()
 if(TARGET tillgate-sim)

@@ -1,4 +1,4 @@
-// tillbridge.exe: the console on Windows.
+// tillbridge-console.exe: the console on Windows.
 
 #include <chrono>
 #include <cstdlib>

@@ -30,7 +30,8 @@ DATA_FOLDER = r"AppData\Local\Tillbridge"
 # Start-menu entries by the program they start: the link's name, and what the link must name
 # (its program, its icon, its working folder).
 SHORTCUTS = {
-    "tillbridge.exe": ("Tillbridge.lnk", ["tillbridge.exe", "tillbridge.ico", DATA_FOLDER]),
+    "tillbridge-console.exe": ("Tillbridge.lnk",
+                               ["tillbridge-console.exe", "tillbridge.ico", DATA_FOLDER]),
     "tillgate-sim.exe": ("Tillgate Simulator.lnk", ["tillgate-sim.exe", DATA_FOLDER]),
 }
 # IMAGE_FILE_MACHINE_AMD64: a 32-bit installer does not start under this 64-bit-only Wine, and
