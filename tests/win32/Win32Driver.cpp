@@ -54,27 +54,31 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     return held;
 }
 
-HWND WaitForWindow(const std::function<HWND()>& find, int timeoutMs) {
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (HWND window = find()) return window;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return nullptr;
+    return true;
 }
 
-HWND FindThreadWindow(DWORD thread, const std::wstring& caption) {
+HWND WaitForWindow(const std::function<HWND()>& find, int timeoutMs) {
+    HWND window = nullptr;
+    WaitUntil([&] { return (window = find()) != nullptr; }, timeoutMs);
+    return window;
+}
+
+HWND FindThreadWindowIf(DWORD thread, const std::function<bool(HWND)>& matches) {
     struct Search {
-        const std::wstring* caption;
+        const std::function<bool(HWND)>* matches;
         HWND found;
-    } search{&caption, nullptr};
+    } search{&matches, nullptr};
     ::EnumThreadWindows(
         thread,
         [](HWND window, LPARAM data) -> BOOL {
             auto* s = reinterpret_cast<Search*>(data);
-            wchar_t text[256] = {};
-            ::GetWindowTextW(window, text, 256);
-            if (::IsWindowVisible(window) && *s->caption == text) {
+            if (::IsWindowVisible(window) && (*s->matches)(window)) {
                 s->found = window;
                 return FALSE;
             }
@@ -82,6 +86,14 @@ HWND FindThreadWindow(DWORD thread, const std::wstring& caption) {
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+HWND FindThreadWindow(DWORD thread, const std::wstring& caption) {
+    return FindThreadWindowIf(thread, [&](HWND window) {
+        wchar_t text[256] = {};
+        ::GetWindowTextW(window, text, 256);
+        return caption == text;
+    });
 }
 
 void WhileDriving(const std::function<void()>& action, const std::function<void()>& driver) {

@@ -24,8 +24,12 @@ bool SetClipboardText(const std::wstring& text);
 // Handles the thread's messages until `done` holds or `timeoutMs` passed; true when it held.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
+// Polls from another thread until `done` holds or `timeoutMs` passed; true when it held.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // Polls from another thread until `find` gives a window (or `timeoutMs` passed).
 HWND WaitForWindow(const std::function<HWND()>& find, int timeoutMs = 10000);
+// The first visible top-level window of `thread` that `matches`, or nullptr.
+HWND FindThreadWindowIf(DWORD thread, const std::function<bool(HWND)>& matches);
 // The visible top-level window of `thread` with the caption `caption`, or nullptr.
 HWND FindThreadWindow(DWORD thread, const std::wstring& caption);
 

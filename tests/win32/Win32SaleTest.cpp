@@ -1,18 +1,30 @@
 // A sale in the Win32 console window against a real tillgate-sim.exe on a private name space,
 // through the stand-in hlvEMVX.dll: the window's handle travels in Begin Ticket, and the
-// simulator's report comes back to it from another process by WM_COPYDATA.
+// simulator's reports come back to it by both roads, pushed from its process by WM_COPYDATA and
+// read from the shared file mapping; every exchange lands in the day log under its trace number.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "ComServer.h"
+#include "DayLogRecord.h"
 #include "SimProcess.h"
 #include "TempDir.h"
 #include "Win32Driver.h"
+#include "app/CommandRunner.h"
 #include "app/ConsoleDlg.h"
 #include "bridge/CancelEvent.h"
 #include "bridge/ControlBridge.h"
+#include "log/TraceFile.h"
 #include "platform/Process.h"
 #include "reply/ReceiptDlg.h"
 #include "win32/DialogTemplate.h"
@@ -20,6 +32,53 @@
 #include "window/ControlIds.h"
 
 namespace {
+
+using Exchange = std::pair<std::string, std::string>;  // a request and its reply, as exchanged
+
+// The records of the day files in HALVORN_LOGS, each without its "[HH:MM:SS]" and in the bytes
+// the file holds (CR LF, the separator line); a record without its time is kept whole, so that
+// it fails any comparison.
+std::vector<std::string> DayLogRecords(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / kTraceLogDirectory, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("USA") && name.ends_with(".log")) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::string bytes;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    constexpr std::string_view kEnd = "\r\n----------\r\n";
+    const auto isTime = [](std::string_view t) {
+        return t.size() == 10 && t[0] == '[' && t[3] == ':' && t[6] == ':' && t[9] == ']';
+    };
+    std::vector<std::string> records;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = bytes.find(kEnd, at);
+        const std::size_t next = end == std::string::npos ? bytes.size() : end + kEnd.size();
+        const std::string_view record(bytes.data() + at, next - at);
+        records.emplace_back(isTime(record.substr(0, 10)) ? record.substr(10) : record);
+        at = next;
+    }
+    return records;
+}
+
+// The day log of a console that opened and then made `exchanges`: its start-up line, then each
+// request under the next trace number from `firstTrace` and its reply right after it.
+std::vector<std::string> ExpectedDayLog(const std::vector<Exchange>& exchanges, int firstTrace) {
+    std::vector<std::string> records{DayLogRecord("Startup EMVTillbridgeClient 1.00")};
+    int trace = firstTrace;
+    for (const auto& [request, reply] : exchanges) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%08d", trace++);
+        records.push_back(DayLogRecord(std::string("TRACE DATA:") + number + "\n" + request));
+        records.push_back(DayLogRecord("\n" + reply));
+    }
+    return records;
+}
 
 CLSID StandInClass() {
     CLSID clsid{};
@@ -29,6 +88,12 @@ CLSID StandInClass() {
 
 class Win32SaleTest : public testing::Test {
 protected:
+    // Reports by both roads, so every report makes two rows: one pushed by WM_COPYDATA, one
+    // read from the shared file mapping.
+    explicit Win32SaleTest(std::vector<std::string> simOptions = {"--speed", "instant", "--reports",
+                                                                  "both"})
+        : sim(std::move(simOptions)) {}
+
     static void SetUpTestSuite() {
         UsePrivateNamespace();
         SetControlLibraryPath("");  // the build's own class: the stand-in
@@ -44,9 +109,13 @@ protected:
         ASSERT_TRUE(sim.Ready()) << sim.Output();
         g_hCancelEvent.reset();
         window.Attach(&dlg);
+        dlg.SetExchangeObserver([this](const std::string& request, const std::string& reply) {
+            exchanges.emplace_back(request, reply);
+        });
         dlg.OnInitDialog();
         ::ShowWindow(window.Dialog(), SW_SHOWNA);
         Click(IDC_SUPPRESS_DIALOGS);
+        firstTrace = g_traceCounter + 1;
     }
     void TearDown() override {
         window.Attach(nullptr);
@@ -58,22 +127,72 @@ protected:
     std::string Text(int id) const { return TextOf(Item(id)); }
     void Click(int id) { ::SendMessageW(Item(id), BM_CLICK, 0, 0); }
 
-    // Reports only by WM_COPYDATA, so every row came that road.
-    SimProcess sim{{"--speed", "instant", "--reports", "push"}};
+    bool HasRow(const std::string& padState, const std::string& mnemonic,
+                const std::string& displayMsg) const {
+        for (int row = 0; row < window.GetRowCount(IDC_PROGRESS_LIST); ++row) {
+            if (window.GetRowText(IDC_PROGRESS_LIST, row, 1) == padState &&
+                window.GetRowText(IDC_PROGRESS_LIST, row, 2) == mnemonic &&
+                window.GetRowText(IDC_PROGRESS_LIST, row, 3) == displayMsg) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // The progress list, a row a line, for failure messages.
+    std::string Rows() const {
+        std::string rows;
+        for (int row = 0; row < window.GetRowCount(IDC_PROGRESS_LIST); ++row) {
+            for (int column = 1; column <= 3; ++column) {
+                rows += window.GetRowText(IDC_PROGRESS_LIST, row, column) + "|";
+            }
+            rows += "\n";
+        }
+        return rows;
+    }
+    // Handles the window's messages until the report's row came by both roads.
+    void ExpectRowByBothRoads(const std::string& padState, const std::string& mnemonic,
+                              const std::string& displayMsg) {
+        EXPECT_TRUE(PumpUntil([&] { return HasRow(padState, mnemonic, displayMsg); }))
+            << padState << " " << mnemonic << ": not pushed by WM_COPYDATA; rows:\n"
+            << Rows();
+        EXPECT_TRUE(PumpUntil([&] {
+            return HasRow(padState, mnemonic + "(from shared mem)", displayMsg);
+        })) << padState
+            << " " << mnemonic << ": not read from the shared file mapping; rows:\n"
+            << Rows();
+    }
+
+    void BeginTicket() {
+        ::SendMessageW(Item(IDC_GREETING), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Hello"));
+        Click(IDC_BEGIN_TICKET);
+        EXPECT_EQ(Text(IDC_CANCEL_RESULT), "RESET Cancel Event returns TRUE");
+        ExpectRowByBothRoads("TicketOpen", "WELCOME", "Hello");
+    }
+
+    // Handles the window's messages until the day log holds the start-up line and every
+    // exchange so far (its writer is a thread of its own), then compares it whole.
+    void ExpectDayLogOfTheExchanges() {
+        const std::vector<std::string> expected = ExpectedDayLog(exchanges, firstTrace);
+        std::vector<std::string> records;
+        PumpUntil(
+            [&] {
+                records = DayLogRecords(dir.Path());
+                return records.size() >= expected.size();
+            },
+            10000);
+        EXPECT_EQ(records, expected);
+    }
+
+    SimProcess sim;
     TempDir dir;
     Win32ConsoleWindow window;
     CConsoleDlg dlg{window};
+    std::vector<Exchange> exchanges;
+    int firstTrace = 0;
 };
 
-TEST_F(Win32SaleTest, BeginTicketReportAndApprovedSale) {
-    ::SendMessageW(Item(IDC_GREETING), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Hello"));
-    Click(IDC_BEGIN_TICKET);
-    EXPECT_EQ(Text(IDC_CANCEL_RESULT), "RESET Cancel Event returns TRUE");
-    ASSERT_TRUE(PumpUntil([&] { return window.GetRowCount(IDC_PROGRESS_LIST) >= 1; }))
-        << "no report from the simulator reached the window";
-    EXPECT_EQ(window.GetRowText(IDC_PROGRESS_LIST, 0, 1), "TicketOpen");
-    EXPECT_EQ(window.GetRowText(IDC_PROGRESS_LIST, 0, 2), "WELCOME");
-    EXPECT_EQ(window.GetRowText(IDC_PROGRESS_LIST, 0, 3), "Hello");
+TEST_F(Win32SaleTest, BeginTicketReportsByBothRoadsApprovedSaleAndDayLog) {
+    BeginTicket();
 
     // Amount 10.00; the approved sale's receipt opens and is closed by the operator.
     TypeChars(Item(IDC_AMOUNT), L"\b\b\b1000");
@@ -91,6 +210,57 @@ TEST_F(Win32SaleTest, BeginTicketReportAndApprovedSale) {
     EXPECT_FALSE(Text(IDC_AUTH_CODE).empty()) << Text(IDC_TEXT_RESPONSE);
     EXPECT_FALSE(Text(IDC_RECORD_NUMBER).empty());
     EXPECT_NE(receipt.find("10.00"), std::string::npos) << receipt;
+
+    ASSERT_EQ(exchanges.size(), 2u);
+    EXPECT_EQ(ReplyValue(exchanges[1].second, "AuthCode"), Text(IDC_AUTH_CODE));
+    ExpectDayLogOfTheExchanges();
+}
+
+// A simulator that holds every Authorization until the cancel event is set.
+class Win32HeldSaleTest : public Win32SaleTest {
+protected:
+    Win32HeldSaleTest()
+        : Win32SaleTest(
+              {"--speed", "instant", "--reports", "both", "--fault", "Authorization: hang"}) {}
+};
+
+TEST_F(Win32HeldSaleTest, CancelFromPleaseWaitEndsTheHeldSale) {
+    BeginTicket();
+    TypeChars(Item(IDC_AMOUNT), L"\b\b\b1000");
+
+    // The Please Wait window: the console window's owned window offering its Cancel. The
+    // simulator prints a held request only when it answers it, so the hold is read back after.
+    const DWORD thread = ::GetCurrentThreadId();
+    const HWND console = window.Dialog();
+    HWND pleaseWait = nullptr;
+    bool gone = false;
+    WhileDriving([&] { Click(IDC_AUTHORIZATION); },
+                 [&] {
+                     pleaseWait = WaitForWindow([&] {
+                         return FindThreadWindowIf(thread, [&](HWND w) {
+                             HWND cancel = ::GetDlgItem(w, IDC_PLEASE_WAIT_CANCEL);
+                             return ::GetWindow(w, GW_OWNER) == console && cancel != nullptr &&
+                                    ::IsWindowVisible(cancel) && ::IsWindowEnabled(cancel);
+                         });
+                     });
+                     if (pleaseWait != nullptr) {
+                         ::SendMessageW(::GetDlgItem(pleaseWait, IDC_PLEASE_WAIT_CANCEL), BM_CLICK,
+                                        0, 0);
+                         gone = WaitUntil([&] { return !::IsWindow(pleaseWait); });
+                     }
+                     if (!gone) sim.Stop();  // ends the held request: 002006
+                 });
+
+    ASSERT_NE(pleaseWait, nullptr) << "no Please Wait window offering Cancel during the sale";
+    EXPECT_TRUE(gone) << "Cancel did not end the held sale";
+    EXPECT_NE(sim.Output().find("! fault Authorization: hang"), std::string::npos) << sim.Output();
+    EXPECT_EQ(Text(IDC_CANCEL_RESULT), "SET Cancel Event returns TRUE");
+    ASSERT_EQ(exchanges.size(), 2u);
+    EXPECT_EQ(ReplyValue(exchanges[1].second, "HLVXReturnCode"), "001002") << exchanges[1].second;
+    EXPECT_EQ(Text(IDC_TEXT_RESPONSE), "Cancelled - the cancel event was set");
+    EXPECT_EQ(Text(IDC_AUTH_CODE), "");
+    ExpectRowByBothRoads("Cancelled", "CANCEL", "Cancelled");
+    ExpectDayLogOfTheExchanges();
 }
 
 }  // namespace
