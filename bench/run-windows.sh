@@ -19,11 +19,13 @@ esac
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 build="$root/build/windows-bench"
+launcher="$(command -v ccache || true)"
 
 echo "== building the Windows probes" >&2
 scripts/fetch-windows-deps.sh >&2
 cmake --preset windows -B "$build" -DCMAKE_BUILD_TYPE=Release -DTILLBRIDGE_BUILD_TESTS=OFF \
-    -DTILLBRIDGE_BUILD_SIM=OFF -DTILLBRIDGE_BUILD_BENCH=ON >/dev/null
+    -DTILLBRIDGE_BUILD_SIM=OFF -DTILLBRIDGE_BUILD_BENCH=ON \
+    ${launcher:+-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher} >/dev/null
 cmake --build "$build" -j2 --target WinStartupBench WinControlBench >&2
 
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
@@ -61,6 +63,23 @@ figure() { awk -v n="$2" '$1 == "figure" && $2 == n { print $3; found = 1 } END 
 met() { awk -v v="$1" -v g="$3" -v op="$2" 'BEGIN { if (v == "?") print "?";
     else if ((op == "<=" && v + 0 <= g + 0)) print "met"; else print "missed" }'; }
 
+# The start-up probes' stages (stderr lines "stage NAME MS" after "probe MODE"): the median of
+# each, to show where the console's time goes beside the bare dialog's.
+python3 - "$out/WinStartup.err" >"$out/WinStartup-stages.txt" <<'PY' || true
+import statistics, sys
+stages, mode = {}, None
+for line in open(sys.argv[1]):
+    words = line.split()
+    if words[:1] == ["probe"]:
+        mode = words[1]
+    elif words[:1] in (["stage"], ["windows"]) and mode:
+        name = words[1] if words[0] == "stage" else "child windows"
+        stages.setdefault(mode, {}).setdefault(name, []).append(float(words[-1]))
+for mode, named in stages.items():
+    print(mode + ": " + ", ".join(f"{n} {statistics.median(v):.0f}" for n, v in named.items()))
+PY
+echo "start-up stages, medians in ms since the start was asked for:"
+cat "$out/WinStartup-stages.txt"
 ratio="$(figure WinStartup ratio)"
 whole="$(figure WinControl difference_p99_us)"
 inside="$(figure WinControl difference_inside_p99_us)"
