@@ -94,6 +94,7 @@ commit="$(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
     c() { figure WinControl "$1"; }
     echo "| request through the COM test control, $(c requests) each, thread included | p50 $(c bridge_p50_us) µs, p99 $(c bridge_p99_us) µs; difference p50 $(c difference_p50_us) µs, p99 $whole µs | difference's p99 ≤ 300 µs | new thread + one creation: p50 $(c bare_p50_us) µs, p99 $(c bare_p99_us) µs | $(met "$whole" "<=" 300) |"
     echo "| the same, inside the thread | p50 $(c bridge_inside_p50_us) µs, p99 $(c bridge_inside_p99_us) µs; difference p50 $(c difference_inside_p50_us) µs, p99 $inside µs | difference's p99 ≤ 300 µs | one creation: p50 $(c bare_inside_p50_us) µs, p99 $(c bare_inside_p99_us) µs | $(met "$inside" "<=" 300) |"
+    echo "| the same, beyond the bare lifecycle (the bench's own CoCreateInstance, OleRun, IDispatch and Invoke), inside the thread | p50 $(c beyond_bare_call_p50_us) µs, p99 $(c beyond_bare_call_p99_us) µs | no goal | bare lifecycle: p50 $(c bare_call_inside_p50_us) µs, p99 $(c bare_call_inside_p99_us) µs | - |"
 } | tee "$out/performance-table.md"
 ((status == 0)) || echo "a probe failed; see $out/*.err" >&2
 exit "$status"

@@ -25,6 +25,9 @@ namespace {
 // The COM test control's class, as tests/control/com registers it.
 constexpr const char* kTestControlClass = "{A7B7926B-ED42-4FCB-872D-942E41CA4AF9}";
 
+// The creation context the console uses (in-process server, handler or local server).
+constexpr DWORD kContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
+
 using Clock = std::chrono::steady_clock;
 
 double Microseconds(Clock::duration d) {
@@ -55,11 +58,12 @@ int main(int argc, char** argv) {
 
     // The test control echoes the text; its content does not matter to either side.
     const std::string request(300, 'R');
+    const std::wstring wideRequest(request.begin(), request.end());
 
     // Each sample is timed twice: whole, from the thread's creation to its join, and inside the
     // thread, which leaves out the thread's start and end (the same on both sides, and under Wine
     // milliseconds that vary more than the work itself).
-    std::vector<double> bridge, bare, bridgeInside, bareInside;
+    std::vector<double> bridge, bare, bridgeInside, bareInside, callInside;
     int wrong = 0;
     const auto throughBridge = [&] {
         platform::ControlOutcome outcome{};
@@ -96,15 +100,53 @@ int main(int argc, char** argv) {
         bareInside.push_back(Microseconds(inside));
         return Microseconds(end - start);
     };
+    // Where the difference goes: the same lifecycle written out bare (no conversions, no
+    // outcome), timed inside its thread: the control's own call beside the creation.
+    const auto bareCall = [&] {
+        bool ok = false;
+        Clock::duration inside{};
+        std::thread([&] {
+            const auto begun = Clock::now();
+            if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return;
+            IUnknown* object = nullptr;
+            IDispatch* dispatch = nullptr;
+            if (SUCCEEDED(::CoCreateInstance(clsid, nullptr, kContext, IID_IUnknown,
+                                             reinterpret_cast<void**>(&object))) &&
+                SUCCEEDED(::OleRun(object)) &&
+                SUCCEEDED(
+                    object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)))) {
+                VARIANT argument, result;
+                ::VariantInit(&argument);
+                ::VariantInit(&result);
+                argument.vt = VT_BSTR;
+                argument.bstrVal = ::SysAllocString(wideRequest.c_str());
+                DISPPARAMS params{&argument, nullptr, 1, 0};
+                ok = SUCCEEDED(dispatch->Invoke(5, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
+                                                &params, &result, nullptr, nullptr)) &&
+                     result.vt == VT_BSTR;
+                ::VariantClear(&argument);
+                ::VariantClear(&result);
+                dispatch->Release();
+            }
+            if (object != nullptr) object->Release();
+            ::CoUninitialize();
+            inside = Clock::now() - begun;
+        }).join();
+        if (!ok) ++wrong;
+        callInside.push_back(Microseconds(inside));
+    };
     for (int i = 0; i < 10; ++i) {  // warm both paths
         throughBridge();
         bareCreation();
+        bareCall();
     }
     wrong = 0;
     bridgeInside.clear();
     bareInside.clear();
+    callInside.clear();
     for (int i = 0; i < requests; ++i) {
         bridge.push_back(throughBridge());
+        bareCall();
         bare.push_back(bareCreation());
     }
     platform::SetPaymentControl("");
@@ -122,10 +164,11 @@ int main(int argc, char** argv) {
     const Row rows[] = {{"bare", bare},
                         {"bridge", bridge},
                         {"bare_inside", bareInside},
-                        {"bridge_inside", bridgeInside}};
+                        {"bridge_inside", bridgeInside},
+                        {"bare_call_inside", callInside}};
     std::printf("request through the COM test control, %d samples each (us)\n", requests);
     for (const Row& row : rows) {
-        std::printf("  %-14s p50 %8.0f  p99 %8.0f\n", row.name, Percentile(row.samples, 0.5),
+        std::printf("  %-16s p50 %8.0f  p99 %8.0f\n", row.name, Percentile(row.samples, 0.5),
                     Percentile(row.samples, 0.99));
     }
     // The same figures, one "figure NAME VALUE" line each, for bench/run.sh; the differences
@@ -141,6 +184,8 @@ int main(int argc, char** argv) {
                     Percentile(bridge, p) - Percentile(bare, p));
         std::printf("figure difference_inside_p%d_us %.1f\n", tag,
                     Percentile(bridgeInside, p) - Percentile(bareInside, p));
+        std::printf("figure beyond_bare_call_p%d_us %.1f\n", tag,
+                    Percentile(bridgeInside, p) - Percentile(callInside, p));
     }
     return 0;
 }
