@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ComServer.h"
+#include "Percentile.h"
 #include "platform/PaymentControl.h"
 #include "platform/Process.h"
 
@@ -32,11 +33,6 @@ using Clock = std::chrono::steady_clock;
 
 double Microseconds(Clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
-}
-
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5)];
 }
 
 }  // namespace

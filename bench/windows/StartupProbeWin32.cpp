@@ -3,7 +3,7 @@
 // bare dialog of the same size from an in-memory template, in the same run. Each sample is a
 // fresh process, started alternately, so loading and the view's set-up count for both. Each
 // probe writes its stages on stderr (milliseconds since its start was asked for): main entered,
-// the common controls, the top-level window's creation begun, its children made, shown, painted.
+// the common controls, the dialog's creation begun, its children made, shown, painted.
 //
 //   WinStartupBench.exe [runs]        (under Wine, with the prefix's server already running)
 
@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Percentile.h"
 #include "app/ConsoleApp.h"
 #include "win32/DialogTemplate.h"
 #include "win32/Win32Api.h"
@@ -146,11 +147,6 @@ double SampleMs(const std::wstring& self, const wchar_t* mode) {
     ::CloseHandle(process.hProcess);
     if (!read || n < 5 || std::string(buffer, 5) != "shown") return -1;
     return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5)];
 }
 
 }  // namespace
