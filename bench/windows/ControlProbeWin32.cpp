@@ -84,9 +84,8 @@ int main(int argc, char** argv) {
             const auto begun = Clock::now();
             if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return;
             IUnknown* object = nullptr;
-            created = ::CoCreateInstance(
-                clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
-                IID_IUnknown, reinterpret_cast<void**>(&object));
+            created = ::CoCreateInstance(clsid, nullptr, kContext, IID_IUnknown,
+                                         reinterpret_cast<void**>(&object));
             if (SUCCEEDED(created)) object->Release();
             ::CoUninitialize();
             inside = Clock::now() - begun;
