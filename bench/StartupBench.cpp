@@ -21,10 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "Percentile.h"
 #include "app/ConsoleApp.h"
-#include "window/ControlTable.h"
 #include "gui/DialogUnits.h"
 #include "gui/QtMainWindowHost.h"
+#include "window/ControlTable.h"
 
 extern char** environ;
 
@@ -71,8 +72,8 @@ double SampleMs(const char* self, const char* mode) {
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char* args[] = {const_cast<char*>(self), const_cast<char*>("--probe"),
-                    const_cast<char*>(mode), nullptr};
+    char* args[] = {const_cast<char*>(self), const_cast<char*>("--probe"), const_cast<char*>(mode),
+                    nullptr};
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, self, &actions, nullptr, args, environ);
@@ -90,11 +91,6 @@ double SampleMs(const char* self, const char* mode) {
     waitpid(pid, &status, 0);
     if (n <= 0 || std::strncmp(buffer, "shown", 5) != 0) return -1;
     return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5)];
 }
 
 }  // namespace

@@ -6,13 +6,20 @@
 #
 #   bench/run.sh            full run (several minutes)
 #   bench/run.sh --quick    fewer repetitions and shorter probes, a smoke check of the whole chain
+#   bench/run.sh windows [--quick]
+#                           the Windows probes under Wine instead (bench/run-windows.sh)
 #
 # The figures are timings on whatever else the machine is doing: the load average before and
 # after the run is recorded beside them. Exit status 1 when a program failed or a figure is
 # missing; a missed goal is a figure, not a failure.
 set -euo pipefail
 
-usage() { sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; }
+
+if [[ "${1:-}" == windows ]]; then
+    shift
+    exec "$(dirname "${BASH_SOURCE[0]}")/run-windows.sh" "$@"
+fi
 
 quick=0
 for arg in "$@"; do
