@@ -102,7 +102,7 @@ int RunProbe(bool console) {
     ::SetWindowsHookExW(WH_CALLWNDPROC, OnMessageSent, nullptr, ::GetCurrentThreadId());
     ::SetWindowsHookExW(WH_GETMESSAGE, OnMessageTaken, nullptr, ::GetCurrentThreadId());
     if (console) {
-        // As tillbridge.exe's own start.
+        // As tillbridge-console.exe's own start.
         INITCOMMONCONTROLSEX controls{
             sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
         ::InitCommonControlsEx(&controls);
