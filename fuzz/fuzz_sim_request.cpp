@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "FaultPlan.h"
 #include "Reporter.h"
 #include "Simulator.h"
 #include "platform/NamedEvent.h"
@@ -21,10 +22,11 @@ struct World {
         if (!cancel || !block) std::abort();
         cancel->Unlink();  // nothing outside the harness needs the names
         block->Unlink();
-        reporter = std::make_unique<tillgate::Reporter>(tillgate::ReportRoad::Shm, *block);
-        simulator =
-            std::make_unique<tillgate::Simulator>(tillgate::Speed::Instant, *cancel, *reporter);
+        reporter = std::make_unique<tillgate::Reporter>(tillgate::ReportRoad::Shm, *block, faults);
+        simulator = std::make_unique<tillgate::Simulator>(tillgate::Speed::Instant, *cancel,
+                                                          *reporter, faults);
     }
+    tillgate::FaultPlan faults;  // empty: every request is served as usual
     std::unique_ptr<platform::NamedEvent> cancel;
     std::unique_ptr<platform::SharedBlock> block;
     std::unique_ptr<tillgate::Reporter> reporter;

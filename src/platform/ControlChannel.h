@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +63,12 @@ public:
 private:
     friend class ControlListener;
     friend std::unique_ptr<ControlConnection> ConnectControlChannel(std::string* why);
+    // Reads exactly `size` bytes into `out`; `got` tells how many arrived before a failure.
+    using ReadExactly = std::function<ReadResult(char* out, std::size_t size, std::size_t& got)>;
+    // The frame both platforms speak, read with the platform's `readExactly`: a 32-bit
+    // little-endian length, then that many bytes.
+    static ReadResult ReadLengthPrefixed(const ReadExactly& readExactly, std::string& frame,
+                                         std::size_t maxBytes);
 #ifdef _WIN32
     ControlConnection(void* pipe, int peerPid, bool server)
         : m_pipe(pipe), m_peerPid(peerPid), m_server(server) {}
