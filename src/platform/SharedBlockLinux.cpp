@@ -34,17 +34,6 @@ std::atomic_ref<std::int32_t> SharedBlock::Flag(std::size_t offset) const {
 
 std::size_t SharedBlock::UsableSize() const { return std::min(m_size, m_mapping->ObjectSize()); }
 
-std::optional<std::int32_t> SharedBlock::LoadFlag(std::size_t offset) const {
-    if (UsableSize() < offset + sizeof(std::int32_t)) return std::nullopt;
-    return Flag(offset).fetch_add(0);
-}
-
-std::optional<std::int32_t> SharedBlock::ExchangeFlag(std::size_t offset,
-                                                      std::int32_t value) const {
-    if (UsableSize() < offset + sizeof(std::int32_t)) return std::nullopt;
-    return Flag(offset).exchange(value);
-}
-
 std::optional<std::string> SharedBlock::ReadText(std::size_t offset) const {
     if (offset >= m_size) return std::nullopt;
     // In growing pieces up to the NUL: a report is short, and the block's end may be far.

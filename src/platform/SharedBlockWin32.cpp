@@ -107,17 +107,6 @@ std::atomic_ref<std::int32_t> SharedBlock::Flag(std::size_t offset) const {
 
 std::size_t SharedBlock::UsableSize() const { return m_size; }
 
-std::optional<std::int32_t> SharedBlock::LoadFlag(std::size_t offset) const {
-    if (UsableSize() < offset + sizeof(std::int32_t)) return std::nullopt;
-    return Flag(offset).fetch_add(0);
-}
-
-std::optional<std::int32_t> SharedBlock::ExchangeFlag(std::size_t offset,
-                                                      std::int32_t value) const {
-    if (UsableSize() < offset + sizeof(std::int32_t)) return std::nullopt;
-    return Flag(offset).exchange(value);
-}
-
 std::optional<std::string> SharedBlock::ReadText(std::size_t offset) const {
     if (offset >= UsableSize()) return std::nullopt;
     const char* begin = reinterpret_cast<const char*>(m_data + offset);
