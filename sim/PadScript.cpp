@@ -141,8 +141,8 @@ PadPlayer::Wait PadPlayer::Pause(int milliseconds, bool cancellable) {
     for (;;) {
         if (m_stopping) return Wait::Stopping;
         if (cancellable && m_cancelEvent.IsSet()) return Wait::Cancelled;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        // Rounded up: a pause of N ms never ends before N ms have passed.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left <= 0) return Wait::Done;
         // The cancel event wakes this wait at once; the stop flag is looked at every 20 ms.
         const int slice = static_cast<int>(std::min<long long>(left, 20));
