@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "bridge/ControlBridge.h"
+#include "compose/SampleLineItems.h"
 #include "dialogs/AcceptTermsDlg.h"
 #include "dialogs/AnswerSetupDlg.h"
 #include "history/ExchangeHistory.h"
@@ -15,38 +16,63 @@ std::int32_t g_traceCounter = 0;
 
 namespace {
 
-using C = CConsoleDlg::Composer;
+void EmptyProgressList(IWindowPort& window) {
+    window.DeleteAllRows(IDC_PROGRESS_LIST);  // a new ticket starts with an empty list
+}
+void AdvanceSampleRotation(IWindowPort&) {
+    AdvanceSampleLineItem();  // on every request, whichever text is sent
+}
+void ClearSampleLineItems(IWindowPort&) {
+    g_sampleLineItems.clear();  // the index stays
+}
 
+constexpr std::string_view kTransaction = "Transaction";
+constexpr std::string_view kAdmin = "Admin";
+
+// clang-format off
 constexpr CommandSpec kCommands[] = {
-    {IDC_BEGIN_TICKET, "Begin Ticket Button", true, C::Directive, "BeginTicket", "Transaction"},
-    {IDC_END_TICKET, "End Ticket Button", true, C::Directive, "EndTicket", "Transaction"},
-    {IDC_CARD_DATA_COLLECTION, "Card Data Collection Button", true, C::Directive,
-     "CardDataCollection", "Transaction"},
-    {IDC_AUTHORIZATION, "Authorization Button", true, C::Directive, "Authorization", "Transaction"},
-    {IDC_LINE_ITEM_DISPLAY, "Line Item Button", true, C::Directive, "LineItemDisplay",
-     "Transaction"},
-    {IDC_CLEAR_LINE_ITEM, "Clear Line Item Button", true, C::Directive, "ClearLineItemDisplay",
-     "Transaction"},
-    {IDC_INIT_EMV_DEVICE, "Initialize EMV Button", true, C::Directive, "InitializeEMVDevice",
-     "Transaction"},
-    {IDC_GET_SIGNATURE, "Get Signature Button", false, C::Directive, "GetSignature", "Transaction"},
-    {IDC_ACCEPT_TERMS, "Accept Terms Button", true, C::Directive, "AcceptTerms", "Transaction"},
-    {IDC_GET_ANSWER, "GetAnswer Button", true, C::Directive, "GetAnswer", "Transaction"},
-    {IDC_GET_PHONE_NUMBER, "GetPhoneNumber Button", true, C::Directive, "GetPhoneNumber",
-     "Transaction"},
-    {IDC_GET_ID, "GetID Button", true, C::Directive, "GetID", "Transaction"},
-    {IDC_REBOOT_PINPAD, "Reboot PinPad Button", true, C::Directive, "RebootPinPad", "Transaction"},
-    {IDC_VERIFY_CARD_REMOVED, "Verify Card Removed Button", true, C::Directive, "VerifyCardRemoved",
-     "Transaction"},
-    {IDC_SERVER_VERSION, "OnServerVersionButton", true, C::Transaction, "ServerVersion", "Admin"},
-    {IDC_BATCH_SUMMARY, "OnBatchsummaryButton", true, C::Transaction, "BatchSummary", "Admin"},
-    {IDC_VOID_SALE_BY_REC, "OnVoidSaleByRecordNoButton", true, C::Transaction, "VoidSaleByRecordNo",
-     "Transaction"},
-    {IDC_VOID_RETURN_BY_REC, "OnVoidReturnByRecordNoButton", true, C::Transaction,
-     "VoidReturnByRecordNo", "Transaction"},
-    {IDC_SAF_FORWARD_ALL, "SAF_ForwardAll", true, C::Transaction, "SAF_ForwardAll", "Admin"},
-    {IDC_SAF_STATISTICS, "SAF_Statistics", true, C::Transaction, "SAF_Statistics", "Admin"},
+    // id, Please Wait label, Cancel allowed, composer, code, section,
+    //     missing Record Number text, prompt, window change before composing
+    {IDC_BEGIN_TICKET, "Begin Ticket Button", true, ComposeBeginTicket, "BeginTicket", kTransaction,
+     {}, nullptr, EmptyProgressList},
+    {IDC_END_TICKET, "End Ticket Button", true, ComposePlainDirective, "EndTicket", kTransaction},
+    {IDC_CARD_DATA_COLLECTION, "Card Data Collection Button", true, ComposeCardDataCollection,
+     "CardDataCollection", kTransaction},
+    {IDC_AUTHORIZATION, "Authorization Button", true, ComposeAuthorization, "Authorization",
+     kTransaction},
+    {IDC_LINE_ITEM_DISPLAY, "Line Item Button", true, ComposeLineItemDisplay, "LineItemDisplay",
+     kTransaction, {}, nullptr, AdvanceSampleRotation},
+    {IDC_CLEAR_LINE_ITEM, "Clear Line Item Button", true, ComposePlainDirective,
+     "ClearLineItemDisplay", kTransaction, {}, nullptr, ClearSampleLineItems},
+    {IDC_INIT_EMV_DEVICE, "Initialize EMV Button", true, ComposePlainDirective,
+     "InitializeEMVDevice", kTransaction},
+    {IDC_GET_SIGNATURE, "Get Signature Button", false, ComposePlainDirective, "GetSignature",
+     kTransaction},
+    {IDC_ACCEPT_TERMS, "Accept Terms Button", true, ComposePromptedDirective, "AcceptTerms",
+     kTransaction, {}, AcceptTermsPrompt},
+    {IDC_GET_ANSWER, "GetAnswer Button", true, ComposePromptedDirective, "GetAnswer", kTransaction,
+     {}, GetAnswerPrompt},
+    {IDC_GET_PHONE_NUMBER, "GetPhoneNumber Button", true, ComposePlainDirective, "GetPhoneNumber",
+     kTransaction},
+    {IDC_GET_ID, "GetID Button", true, ComposePlainDirective, "GetID", kTransaction},
+    {IDC_REBOOT_PINPAD, "Reboot PinPad Button", true, ComposePlainDirective, "RebootPinPad",
+     kTransaction},
+    {IDC_VERIFY_CARD_REMOVED, "Verify Card Removed Button", true, ComposePlainDirective,
+     "VerifyCardRemoved", kTransaction},
+    {IDC_SERVER_VERSION, "OnServerVersionButton", true, ComposeTransactionRequest, "ServerVersion",
+     kAdmin},
+    {IDC_BATCH_SUMMARY, "OnBatchsummaryButton", true, ComposeTransactionRequest, "BatchSummary",
+     kAdmin},
+    {IDC_VOID_SALE_BY_REC, "OnVoidSaleByRecordNoButton", true, ComposeTransactionRequest,
+     "VoidSaleByRecordNo", kTransaction, "Token not supplied for Void Sale."},
+    {IDC_VOID_RETURN_BY_REC, "OnVoidReturnByRecordNoButton", true, ComposeTransactionRequest,
+     "VoidReturnByRecordNo", kTransaction, "Token not supplied for Void Return."},
+    {IDC_SAF_FORWARD_ALL, "SAF_ForwardAll", true, ComposeTransactionRequest, "SAF_ForwardAll",
+     kAdmin},
+    {IDC_SAF_STATISTICS, "SAF_Statistics", true, ComposeTransactionRequest, "SAF_Statistics",
+     kAdmin},
 };
+// clang-format on
 
 }  // namespace
 
@@ -107,14 +133,32 @@ std::string CConsoleDlg::SendRequest(const std::string& request, const std::stri
     return reply;
 }
 
-void CConsoleDlg::RunCommand(const std::string& label, bool cancelAllowed, Composer composer,
-                             const std::string& code, const std::string& section,
-                             const std::string& extraElements) {
-    CommandScope command(*this, label, cancelAllowed);
-    const std::string request = composer == Composer::Directive
-                                    ? ComposeDirectiveRequest(code, section, extraElements)
-                                    : ComposeTransactionRequest(code, section, extraElements);
-    SendRequest(request, NextTraceNumber(), command.pleaseWait);
+std::string CConsoleDlg::ComposeDirectiveRequest(const std::string& code,
+                                                 const std::string& section,
+                                                 const std::string& extraElements) {
+    const CommandSpec* command = FindRequestCommandByCode(code);
+    if (command == nullptr || command->composer == ::ComposeTransactionRequest) {
+        return ComposeUnknownDirective(m_window, code, section, extraElements);
+    }
+    return Compose(*command, section, extraElements);
+}
+
+std::string CConsoleDlg::ComposeTransactionRequest(const std::string& code,
+                                                   const std::string& section,
+                                                   const std::string& extraElements) {
+    return ::ComposeTransactionRequest(m_window, code, section, extraElements);
+}
+
+std::string CConsoleDlg::Compose(const CommandSpec& command, const std::string& section,
+                                 const std::string& extraElements) {
+    if (command.beforeComposing != nullptr) command.beforeComposing(m_window);
+    return command.composer(m_window, std::string(command.code), section, extraElements);
+}
+
+void CConsoleDlg::RunCommand(const CommandSpec& command, const std::string& extraElements) {
+    CommandScope scope(*this, std::string(command.label), command.cancelAllowed);
+    const std::string request = Compose(command, std::string(command.section), extraElements);
+    SendRequest(request, NextTraceNumber(), scope.pleaseWait);
 }
 
 bool CConsoleDlg::ResendRequest(const std::string& request, const std::string& label) {
@@ -141,24 +185,16 @@ std::string CConsoleDlg::RunControl(const std::string& request, CPleaseWaitDlg* 
     return reply;
 }
 
-bool CConsoleDlg::OnRequestButton(int id) {
-    const CommandSpec* command = FindRequestCommand(id);
-    if (command == nullptr) return false;
-
+void CConsoleDlg::OnRequestButton(const CommandSpec& command) {
+    if (!command.missingRecordText.empty() && m_window.GetDlgItemText(IDC_RECORD_NUMBER).empty()) {
+        ShowIntegrationText(std::string(command.missingRecordText));
+        return;
+    }
     std::string extra;
-    if (id == IDC_VOID_SALE_BY_REC || id == IDC_VOID_RETURN_BY_REC) {
-        if (m_window.GetDlgItemText(IDC_RECORD_NUMBER).empty()) {
-            ShowIntegrationText(id == IDC_VOID_SALE_BY_REC ? "Token not supplied for Void Sale."
-                                                           : "Token not supplied for Void Return.");
-            return true;
-        }
-    } else if (id == IDC_ACCEPT_TERMS || id == IDC_GET_ANSWER) {
-        auto prompted =
-            id == IDC_ACCEPT_TERMS ? AcceptTermsPrompt(m_window) : GetAnswerPrompt(m_window);
-        if (!prompted) return true;  // not confirmed: the command leaves no trace
+    if (command.prompt != nullptr) {
+        auto prompted = command.prompt(m_window);
+        if (!prompted) return;  // not confirmed: the command leaves no trace
         extra = std::move(*prompted);
     }
-    RunCommand(std::string(command->label), command->cancelAllowed, command->composer,
-               std::string(command->code), std::string(command->section), extra);
-    return true;
+    RunCommand(command, extra);
 }

@@ -1,27 +1,40 @@
 #pragma once
 
-// The request buttons of the main window: what each passes to the command sequence.
+// The request buttons of the main window: what each press does, one row per button.
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "app/ConsoleDlg.h"
 #include "bridge/PleaseWaitDlg.h"
+#include "compose/Composers.h"
 
 // Advanced once per command that reaches composition, printed "%08d". User-interface thread
 // only; never reset.
 extern std::int32_t g_traceCounter;
 
+// One request button: everything its press does. The columns after the section are empty for
+// most buttons.
 struct CommandSpec {
+    using Prompt = std::optional<std::string> (*)(IWindowPort& window);
+    using WindowChange = void (*)(IWindowPort& window);
+
     int id;
     std::string_view label;  // shown in the Please Wait window
     bool cancelAllowed;
-    CConsoleDlg::Composer composer;
+    RequestComposer composer;
     std::string_view code;
     std::string_view section;
+    // Not empty: the press needs a Record Number, and without one shows this text and ends.
+    std::string_view missingRecordText = {};
+    // Asked first: not confirmed ends the press; confirmed gives the extra element lines.
+    Prompt prompt = nullptr;
+    // The change to the window just before the request is composed.
+    WindowChange beforeComposing = nullptr;
 };
 
 // Every button that runs one request, in the order of the main window's command table.

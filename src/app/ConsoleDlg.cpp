@@ -3,16 +3,20 @@
 #include <cstdio>
 
 #include "window/ControlIds.h"
+#include "window/ControlTable.h"
+#include "app/CommandRunner.h"
 #include "app/OptionRules.h"
 #include "bridge/CancelEvent.h"
-#include "compose/Composers.h"
-#include "compose/SampleLineItems.h"
 #include "app/Settings.h"
 #include "status/ReportReceiver.h"
 #include "log/TraceLog.h"
 #include "platform/Files.h"
 
-CConsoleDlg::CConsoleDlg(IWindowPort& window) : m_window(window) {}
+CConsoleDlg::CConsoleDlg(IWindowPort& window) : m_window(window) {
+    for (const ControlSpec& control : ConsoleControls()) {
+        if (control.kind == ControlKind::AmountEdit) m_amountFields[control.id];
+    }
+}
 
 CConsoleDlg::~CConsoleDlg() {
     m_statusMonitor.Stop();
@@ -20,55 +24,26 @@ CConsoleDlg::~CConsoleDlg() {
 }
 
 void CConsoleDlg::DoDataExchange() {
-    m_window.SubclassAmountEdit(IDC_PAYMENT_FEE, m_paymentFeeAmount);
-    m_window.SubclassAmountEdit(IDC_TIP_AMOUNT, m_tipAmount);
-    m_window.SubclassAmountEdit(IDC_DISCOUNT_AMOUNT, m_discountAmount);
-    m_window.SubclassAmountEdit(IDC_CASH_BACK_AMOUNT, m_cashBackAmount);
-    m_window.SubclassAmountEdit(IDC_SURCHARGE_AMOUNT, m_surchargeAmount);
-    m_window.SubclassAmountEdit(IDC_FOODSTAMP_AMOUNT, m_foodstampAmount);
-    m_window.SubclassAmountEdit(IDC_FSA_AMOUNT, m_fsaAmount);
-    m_window.SubclassAmountEdit(IDC_TAX_AMOUNT, m_taxAmount);
-    m_window.SubclassAmountEdit(IDC_PLACEHOLDER_AMOUNT, m_placeholderAmount);
-    m_window.SubclassAmountEdit(IDC_PURCHASE_LIMIT_MAX, m_purchaseLimitMax);
-    m_window.SubclassAmountEdit(IDC_AMOUNT, m_amount);
+    for (auto& [id, field] : m_amountFields) m_window.SubclassAmountEdit(id, field);
 }
 
 CAmountEdit* CConsoleDlg::AmountField(int id) {
-    switch (id) {
-        case IDC_PAYMENT_FEE: return &m_paymentFeeAmount;
-        case IDC_TIP_AMOUNT: return &m_tipAmount;
-        case IDC_DISCOUNT_AMOUNT: return &m_discountAmount;
-        case IDC_CASH_BACK_AMOUNT: return &m_cashBackAmount;
-        case IDC_SURCHARGE_AMOUNT: return &m_surchargeAmount;
-        case IDC_FOODSTAMP_AMOUNT: return &m_foodstampAmount;
-        case IDC_FSA_AMOUNT: return &m_fsaAmount;
-        case IDC_TAX_AMOUNT: return &m_taxAmount;
-        case IDC_PLACEHOLDER_AMOUNT: return &m_placeholderAmount;
-        case IDC_PURCHASE_LIMIT_MAX: return &m_purchaseLimitMax;
-        case IDC_AMOUNT: return &m_amount;
-        default: return nullptr;
-    }
+    const auto field = m_amountFields.find(id);
+    return field != m_amountFields.end() ? &field->second : nullptr;
 }
 
 bool CConsoleDlg::OnInitDialog() {
     DoDataExchange();
 
-    // Amount fields in their fixed-pitch font with their starting amounts, the two lists at
-    // their first item in between, as the window has always opened.
-    auto startAmount = [this](int id, long cents) {
-        m_window.SetFixedPitchFont(id);
-        AmountField(id)->SetAmount(cents);
-    };
-    startAmount(IDC_AMOUNT, 100);
-    startAmount(IDC_PLACEHOLDER_AMOUNT, 100);
-    startAmount(IDC_TAX_AMOUNT, 0);
-    startAmount(IDC_PURCHASE_LIMIT_MAX, 0);
+    // The amount fields in their fixed-pitch font with the table's starting amounts, then the
+    // two lists at their first item. Each step touches its own control alone.
+    for (const ControlSpec& control : ConsoleControls()) {
+        if (control.kind != ControlKind::AmountEdit) continue;
+        m_window.SetFixedPitchFont(control.id);
+        m_amountFields.at(control.id).SetAmount(control.startingAmount);
+    }
     m_window.SetCurSel(IDC_TICKET_TYPE, 0);
     m_window.SetCurSel(IDC_PAYMENT_TYPE, 0);
-    for (int id : {IDC_FSA_AMOUNT, IDC_FOODSTAMP_AMOUNT, IDC_SURCHARGE_AMOUNT,
-                   IDC_CASH_BACK_AMOUNT, IDC_PAYMENT_FEE, IDC_DISCOUNT_AMOUNT, IDC_TIP_AMOUNT}) {
-        startAmount(id, 0);
-    }
 
     m_window.SetupReportList(IDC_PROGRESS_LIST, {{"Time", 50},
                                                  {"Pad State", 30},
@@ -134,28 +109,13 @@ void CConsoleDlg::OnCommand(int id) {
         case IDC_BATCH_CLOSE: OnBatchcloseButton(); break;
         case IDC_LINE_ITEM_DISPLAY_SHM: OnLineItemDisplayShm(); break;
         default:
-            if (!OnRequestButton(id)) OnOptionCommand(m_window, id);
+            if (const CommandSpec* command = FindRequestCommand(id)) {
+                OnRequestButton(*command);
+            } else {
+                OnOptionCommand(m_window, id);
+            }
             break;
     }
-}
-
-std::string CConsoleDlg::ComposeDirectiveRequest(const std::string& code,
-                                                 const std::string& section,
-                                                 const std::string& extraElements) {
-    if (code == "BeginTicket") {
-        m_window.DeleteAllRows(IDC_PROGRESS_LIST);  // a new ticket starts with an empty list
-    } else if (code == "LineItemDisplay") {
-        AdvanceSampleLineItem();  // on every request, whichever text is sent
-    } else if (code == "ClearLineItemDisplay") {
-        g_sampleLineItems.clear();  // the index stays
-    }
-    return ::ComposeDirectiveRequest(m_window, code, section, extraElements);
-}
-
-std::string CConsoleDlg::ComposeTransactionRequest(const std::string& code,
-                                                   const std::string& section,
-                                                   const std::string& extraElements) {
-    return ::ComposeTransactionRequest(m_window, code, section, extraElements);
 }
 
 void CConsoleDlg::CancelEvent(char action) { ::CancelEvent(m_window, action); }

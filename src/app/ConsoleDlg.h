@@ -5,6 +5,7 @@
 // only through the window port, so it runs the same on Qt widgets and in tests.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "window/WindowPort.h"
 
 class CExchangeHistory;
+struct CommandSpec;
 class CPleaseWaitDlg;
 class CReportReceiver;
 
@@ -24,7 +26,7 @@ public:
     CConsoleDlg(const CConsoleDlg&) = delete;
     CConsoleDlg& operator=(const CConsoleDlg&) = delete;
 
-    // Binds the amount fields to their controls.
+    // Binds the amount fields of the control table to their controls.
     void DoDataExchange();
     // Sets up fields and lists, loads settings.dat, puts in the per-run defaults and creates
     // the log directory. True when the status monitor started.
@@ -42,22 +44,17 @@ public:
     void SaveSettings();
 
     // Request composition: the complete TStream text for a directive or a tran code, read
-    // from the window at the moment of the call (compose/). Around the directive composer the
-    // window changes a request brings: BeginTicket empties the progress list, LineItemDisplay
-    // moves the sample rotation and ClearLineItemDisplay empties the samples.
+    // from the window at the moment of the call (compose/). A directive is composed as its
+    // button's row says, with the window change the row makes first (app/CommandRunner).
     std::string ComposeDirectiveRequest(const std::string& code, const std::string& section,
                                         const std::string& extraElements);
     std::string ComposeTransactionRequest(const std::string& code, const std::string& section,
                                           const std::string& extraElements);
 
-    // A request button: its precondition or prompt, then the command sequence. False for an ID
-    // that is not a request button.
-    bool OnRequestButton(int id);
+    // A request button's press: its Record Number check or prompt, then the command sequence.
+    void OnRequestButton(const CommandSpec& command);
     // The command sequence every request button runs (app/CommandRunner).
-    enum class Composer { Directive, Transaction };
-    void RunCommand(const std::string& label, bool cancelAllowed, Composer composer,
-                    const std::string& code, const std::string& section,
-                    const std::string& extraElements);
+    void RunCommand(const CommandSpec& command, const std::string& extraElements);
     // The same sequence for a request sent before, exactly as it stands, under a new trace
     // number; `label` is the Please Wait window's. False, and nothing done, while a command
     // runs.
@@ -106,6 +103,9 @@ private:
     // One command from its press to its end: the Please Wait window (without it, the main
     // window disabled by hand) and the press the history records; one command at a time.
     class CommandScope;
+    // The row's window change, then its composer with `section`.
+    std::string Compose(const CommandSpec& command, const std::string& section,
+                        const std::string& extraElements);
     // Advances g_traceCounter for a command's requests and returns it as "%08d".
     static std::string NextTraceNumber();
     // Logs the request under `number`, shows it, runs it through the control, then logs,
@@ -120,17 +120,8 @@ private:
     IWindowPort& m_window;
     CStatusMonitor m_statusMonitor;
     std::unique_ptr<CReportReceiver> m_reportReceiver;
-    CAmountEdit m_paymentFeeAmount;
-    CAmountEdit m_tipAmount;
-    CAmountEdit m_discountAmount;
-    CAmountEdit m_cashBackAmount;
-    CAmountEdit m_surchargeAmount;
-    CAmountEdit m_foodstampAmount;
-    CAmountEdit m_fsaAmount;
-    CAmountEdit m_taxAmount;
-    CAmountEdit m_placeholderAmount;
-    CAmountEdit m_purchaseLimitMax;
-    CAmountEdit m_amount;
+    // The amount logic of every amount field of the control table, by control ID.
+    std::map<int, CAmountEdit> m_amountFields;
 };
 
 // settings.dat lives in the working directory; the log directory is the trace log's.

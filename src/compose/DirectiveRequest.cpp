@@ -1,6 +1,7 @@
 // The device-directive requests: begin and end a ticket, line items, card data collection,
 // authorisation and the pad prompts.
 
+#include <string>
 #include <string_view>
 
 #include "compose/Composers.h"
@@ -11,16 +12,6 @@
 
 namespace {
 
-// Directives whose body is the directive line alone.
-bool IsPlainDirective(std::string_view code) {
-    for (std::string_view plain :
-         {"EndTicket", "GetSignature", "GetID", "GetPhoneNumber", "ClearLineItemDisplay",
-          "InitializeEMVDevice", "RebootPinPad", "VerifyCardRemoved"}) {
-        if (code == plain) return true;
-    }
-    return false;
-}
-
 std::string WithoutBrackets(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -30,33 +21,52 @@ std::string WithoutBrackets(const std::string& text) {
     return out;
 }
 
+// The envelope around a directive's own lines, and MsgPump when it is checked.
+template <typename Lines>
+std::string Directive(const IWindowPort& w, const std::string& section,
+                      const std::string& extraElements, Lines lines) {
+    std::string out;
+    out.reserve(2048 + extraElements.size());  // the largest request is about 1.6 KB
+    AppendEnvelopeStart(out, section);
+    lines(out);
+    if (w.IsDlgButtonChecked(IDC_MSG_PUMP)) out += "\t\t<MsgPump>Allow</MsgPump>\r\n";
+    AppendEnvelopeEnd(out, section);
+    return out;
+}
+
 void AppendAuthorizationBody(std::string& out, const IWindowPort& w);
 
 }  // namespace
 
-std::string ComposeDirectiveRequest(const IWindowPort& w, const std::string& code,
-                                    const std::string& section, const std::string& extraElements) {
-    auto checked = [&w](int id) { return w.IsDlgButtonChecked(id); };
-    auto text = [&w](int id) { return w.GetDlgItemText(id); };
-
-    std::string out;
-    out.reserve(2048 + extraElements.size());  // the largest request is about 1.6 KB
-    AppendEnvelopeStart(out, section);
-
-    if (code == "BeginTicket") {
+std::string ComposeBeginTicket(const IWindowPort& w, const std::string& code,
+                               const std::string& section, const std::string& extraElements) {
+    return Directive(w, section, extraElements, [&](std::string& out) {
         AppendElement(out, "Directive", code);
-        AppendElement(out, "TranCode", text(IDC_TICKET_TYPE));
-        AppendElement(out, "Greeting", text(IDC_GREETING));
-        AppendElement(out, "WindowHWND", WithoutBrackets(text(IDC_MY_HWND)));
-    } else if (code == "LineItemDisplay") {
+        AppendElement(out, "TranCode", w.GetDlgItemText(IDC_TICKET_TYPE));
+        AppendElement(out, "Greeting", w.GetDlgItemText(IDC_GREETING));
+        AppendElement(out, "WindowHWND", WithoutBrackets(w.GetDlgItemText(IDC_MY_HWND)));
+    });
+}
+
+std::string ComposeLineItemDisplay(const IWindowPort& w, const std::string& code,
+                                   const std::string& section, const std::string& extraElements) {
+    return Directive(w, section, extraElements, [&](std::string& out) {
         AppendElement(out, "Directive", code);
-        const std::string item = text(IDC_LINE_ITEM_TEXT);
+        const std::string item = w.GetDlgItemText(IDC_LINE_ITEM_TEXT);
         out += "\t\t<LineItem>";
         out += item != "Use Random Item"
                    ? item
                    : g_sampleLineItems[static_cast<std::size_t>(g_sampleLineIndex)];
         out += "</LineItem>";  // no line end: the server has always received it this way
-    } else if (code == "CardDataCollection") {
+    });
+}
+
+std::string ComposeCardDataCollection(const IWindowPort& w, const std::string& code,
+                                      const std::string& section,
+                                      const std::string& extraElements) {
+    auto checked = [&w](int id) { return w.IsDlgButtonChecked(id); };
+    auto text = [&w](int id) { return w.GetDlgItemText(id); };
+    return Directive(w, section, extraElements, [&](std::string& out) {
         AppendElement(out, "Directive", checked(IDC_PROMPT_MANUAL_ENTRY) ? code + "Manual" : code);
         const std::string paymentType = text(IDC_PAYMENT_TYPE);
         if (paymentType != "Cardholder Selects") AppendElement(out, "PaymentType", paymentType);
@@ -67,20 +77,35 @@ std::string ComposeDirectiveRequest(const IWindowPort& w, const std::string& cod
         if (checked(IDC_SEND_TICKET_TYPE_CDC)) {
             AppendElement(out, "TranCode", text(IDC_TICKET_TYPE));
         }
-        AppendElement(out, "PlaceHolderAmount",
-                      text(IDC_PLACEHOLDER_AMOUNT), 3);
-    } else if (code == "Authorization") {
-        AppendAuthorizationBody(out, w);
-    } else if (code == "AcceptTerms" || code == "GetAnswer") {
+        AppendElement(out, "PlaceHolderAmount", text(IDC_PLACEHOLDER_AMOUNT), 3);
+    });
+}
+
+std::string ComposeAuthorization(const IWindowPort& w, const std::string& /*code*/,
+                                 const std::string& section, const std::string& extraElements) {
+    return Directive(w, section, extraElements,
+                     [&](std::string& out) { AppendAuthorizationBody(out, w); });
+}
+
+std::string ComposePromptedDirective(const IWindowPort& w, const std::string& code,
+                                     const std::string& section,
+                                     const std::string& extraElements) {
+    return Directive(w, section, extraElements, [&](std::string& out) {
         AppendElement(out, "Directive", code);
         out += extraElements;
-    } else if (IsPlainDirective(code)) {
-        AppendElement(out, "Directive", code);
-    }
+    });
+}
 
-    if (checked(IDC_MSG_PUMP)) out += "\t\t<MsgPump>Allow</MsgPump>\r\n";
-    AppendEnvelopeEnd(out, section);
-    return out;
+std::string ComposePlainDirective(const IWindowPort& w, const std::string& code,
+                                  const std::string& section, const std::string& extraElements) {
+    return Directive(w, section, extraElements,
+                     [&](std::string& out) { AppendElement(out, "Directive", code); });
+}
+
+std::string ComposeUnknownDirective(const IWindowPort& w, const std::string& /*code*/,
+                                    const std::string& section,
+                                    const std::string& extraElements) {
+    return Directive(w, section, extraElements, [](std::string&) {});
 }
 
 namespace {

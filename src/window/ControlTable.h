@@ -2,7 +2,8 @@
 
 // The main window's template: every control with its kind, caption or label, frame, initial
 // state and place in its frame's grid. The Qt view builds its widgets from this table and the
-// in-memory test window its controls, so both windows always hold the same controls.
+// in-memory test window its controls, so both windows always hold the same controls; the
+// console binds an amount logic to each amount field and starts it at the row's amount.
 
 #include <span>
 #include <string_view>
@@ -58,6 +59,7 @@ struct ControlSpec {
     GridCell labelCell;
     unsigned flags;
     std::string_view accessibleName;  // for a field without a label of its own
+    long startingAmount = 0;          // an amount field's amount in cents when the window opens
 };
 
 struct FrameSpec {

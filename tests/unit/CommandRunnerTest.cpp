@@ -125,6 +125,20 @@ TEST_F(CommandRunnerTest, NumbersEveryCommandOnceAndSkipsThoseThatNeverStart) {
     EXPECT_EQ(window.pleaseWait.opened, 3);
 }
 
+// Each void button names its own missing token and sends nothing.
+TEST_F(CommandRunnerTest, VoidWithoutARecordNumberSaysWhichVoidAndSendsNothing) {
+    const int before = g_traceCounter;
+    for (const auto& [id, text] :
+         {std::pair{IDC_VOID_SALE_BY_REC, "Token not supplied for Void Sale."},
+          std::pair{IDC_VOID_RETURN_BY_REC, "Token not supplied for Void Return."}}) {
+        window.messageBoxes.clear();
+        Press(id);
+        EXPECT_EQ(window.messageBoxes, std::vector<std::string>{text}) << id;
+    }
+    EXPECT_EQ(g_traceCounter, before);
+    EXPECT_EQ(window.pleaseWait.opened, 0);
+}
+
 TEST_F(CommandRunnerTest, SuppressedDialogsShowNothingButTheRequestStillRuns) {
     window.CheckDlgButton(IDC_SUPPRESS_DIALOGS, true);
     const int before = g_traceCounter;
