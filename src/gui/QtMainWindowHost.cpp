@@ -2,12 +2,22 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSocketNotifier>
 
 #include "app/ConsoleDlg.h"
 #include "gui/ConsoleWindow.h"
 
 QtMainWindowHost::QtMainWindowHost() = default;
 QtMainWindowHost::~QtMainWindowHost() = default;
+
+void QtMainWindowHost::CloseOnTerminationRequest(platform::WaitHandle request) {
+    if (request == platform::kNoWaitHandle) return;
+    m_termination = std::make_unique<QSocketNotifier>(request, QSocketNotifier::Read);
+    QObject::connect(m_termination.get(), &QSocketNotifier::activated, [this] {
+        m_termination->setEnabled(false);
+        if (m_window != nullptr) m_window->close();
+    });
+}
 
 IWindowPort& QtMainWindowHost::CreateMainWindow() {
     m_window = std::make_unique<ConsoleWindow>();

@@ -14,13 +14,13 @@ IWindowPort& Win32MainWindowHost::CreateMainWindow() {
 int Win32MainWindowHost::RunModal(CConsoleDlg& dlg) {
     Win32ConsoleWindow& window = *m_window;
     window.Attach(&dlg);
-    dlg.OnInitDialog();
     if (m_closeSignal != platform::kNoWaitHandle) {
         window.Ui().WatchHandle(m_closeSignal, [this, &window] {
             window.Ui().WatchHandle(m_closeSignal, {});
             ::PostMessageW(window.Dialog(), WM_CLOSE, 0, 0);
         });
     }
+    dlg.OnInitDialog();
     // A closing path taken during the opening has already ended the window: it is not shown.
     if (!window.Ended()) {
         ::ShowWindow(window.Dialog(), SW_SHOW);

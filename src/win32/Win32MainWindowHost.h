@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "app/ConsoleApp.h"
-#include "platform/Event.h"
 
 class Win32ConsoleWindow;
 
@@ -16,9 +15,10 @@ public:
     Win32MainWindowHost();
     ~Win32MainWindowHost() override;
 
-    // A handle whose signal closes the window like its close box (a termination request).
-    void CloseOnSignal(platform::WaitHandle handle) { m_closeSignal = handle; }
-
+    // The window's UI thread watches the request from the start of its opening.
+    void CloseOnTerminationRequest(platform::WaitHandle request) override {
+        m_closeSignal = request;
+    }
     IWindowPort& CreateMainWindow() override;
     int RunModal(CConsoleDlg& dlg) override;
     void DestroyMainWindow() override;

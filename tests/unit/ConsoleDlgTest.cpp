@@ -213,6 +213,7 @@ TEST(ParseIndexTest, ConvertsLikeTheDecimalConversion) {
 // Runs the application object on the in-memory window to see the order of its steps.
 class RecordingHost : public IMainWindowHost {
 public:
+    void CloseOnTerminationRequest(platform::WaitHandle) override {}
     IWindowPort& CreateMainWindow() override {
         steps += "create ";
         return window;
