@@ -29,7 +29,10 @@ AmountLineEdit::AmountLineEdit(QWidget* parent) : QLineEdit(parent) {
     });
 }
 
+AmountLineEdit::~AmountLineEdit() { Bind(nullptr); }
+
 void AmountLineEdit::Bind(CAmountEdit* edit) {
+    if (m_edit != nullptr && m_edit->Host() == this) m_edit->Attach(nullptr);
     m_edit = edit;
     if (m_edit != nullptr) m_edit->Attach(this);
 }

@@ -16,7 +16,9 @@ class AmountLineEdit : public QLineEdit, public IAmountEditHost {
     Q_OBJECT
 public:
     explicit AmountLineEdit(QWidget* parent = nullptr);
+    ~AmountLineEdit() override;
 
+    // Binds the logic in place of the one bound before; nullptr binds none.
     void Bind(CAmountEdit* edit);
     CAmountEdit* Bound() const { return m_edit; }
 
@@ -25,6 +27,7 @@ public:
     void SetWindowText(const std::string& text) override;
     void MessageBeep() override;
     void MoveCaretToEnd() override;
+    void ForgetLogic() override { m_edit = nullptr; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

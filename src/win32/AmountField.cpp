@@ -28,13 +28,13 @@ std::wstring ClipboardText(HWND owner) {
 
 }  // namespace
 
-AmountFieldHost::AmountFieldHost(HWND edit, CAmountEdit& logic) : m_edit(edit), m_logic(logic) {
+AmountFieldHost::AmountFieldHost(HWND edit, CAmountEdit& logic) : m_edit(edit), m_logic(&logic) {
     ::SetWindowSubclass(m_edit, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-    m_logic.Attach(this);
+    m_logic->Attach(this);
 }
 
 AmountFieldHost::~AmountFieldHost() {
-    m_logic.Attach(nullptr);
+    if (m_logic != nullptr && m_logic->Host() == this) m_logic->Attach(nullptr);
     ::RemoveWindowSubclass(m_edit, SubclassProc, kSubclassId);
 }
 
@@ -156,7 +156,7 @@ LRESULT CALLBACK AmountFieldHost::SubclassProc(HWND edit, UINT message, WPARAM w
             return 0;
         case WM_SETTEXT: {
             const LRESULT result = ::DefSubclassProc(edit, message, wParam, lParam);
-            self->m_logic.OnUpdate();
+            if (self->m_logic != nullptr) self->m_logic->OnUpdate();
             return result;
         }
         default:

@@ -21,6 +21,7 @@ public:
     void SetWindowText(const std::string& text) override;
     void MessageBeep() override;
     void MoveCaretToEnd() override;
+    void ForgetLogic() override { m_logic = nullptr; }
 
 private:
     static LRESULT CALLBACK SubclassProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
@@ -32,5 +33,5 @@ private:
     void ShowMenu(LPARAM at);
 
     HWND m_edit;
-    CAmountEdit& m_logic;
+    CAmountEdit* m_logic;  // nullptr once the logic is gone
 };

@@ -11,6 +11,10 @@ std::string StripLeadingZeros(const std::string& s) {
 
 }  // namespace
 
+CAmountEdit::~CAmountEdit() {
+    if (m_host != nullptr) m_host->ForgetLogic();
+}
+
 void CAmountEdit::SetAmount(long cents) {
     if (m_host != nullptr) m_host->SetWindowText(std::to_string(cents));
 }

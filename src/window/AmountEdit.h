@@ -16,11 +16,20 @@ public:
     virtual void SetWindowText(const std::string& text) = 0;
     virtual void MessageBeep() = 0;
     virtual void MoveCaretToEnd() = 0;
+    // The bound logic is being destroyed: the host never calls it again.
+    virtual void ForgetLogic() = 0;
 };
 
 class CAmountEdit {
 public:
     static constexpr std::size_t kMaxLength = 9;
+
+    CAmountEdit() = default;
+    // Its host forgets it, so a control that outlives the logic never reaches it; a host that
+    // goes first attaches nullptr.
+    ~CAmountEdit();
+    CAmountEdit(const CAmountEdit&) = delete;
+    CAmountEdit& operator=(const CAmountEdit&) = delete;
 
     void Attach(IAmountEditHost* host) { m_host = host; }
     IAmountEditHost* Host() const { return m_host; }

@@ -9,15 +9,27 @@
 
 class MemoryWindow::AmountHost : public IAmountEditHost {
 public:
-    AmountHost(MemoryWindow& window, int id) : m_window(window), m_id(id) {}
+    AmountHost(MemoryWindow& window, int id, CAmountEdit& logic)
+        : m_window(window), m_id(id), m_logic(&logic) {
+        logic.Attach(this);
+    }
+    ~AmountHost() override {
+        if (m_logic != nullptr && m_logic->Host() == this) m_logic->Attach(nullptr);
+    }
+    AmountHost(const AmountHost&) = delete;
+    AmountHost& operator=(const AmountHost&) = delete;
+
+    CAmountEdit* Logic() const { return m_logic; }
     std::string GetWindowText() const override { return m_window.GetDlgItemText(m_id); }
     void SetWindowText(const std::string& text) override { m_window.SetDlgItemText(m_id, text); }
     void MessageBeep() override { m_window.MessageBeep(); }
     void MoveCaretToEnd() override {}
+    void ForgetLogic() override { m_logic = nullptr; }
 
 private:
     MemoryWindow& m_window;
     int m_id;
+    CAmountEdit* m_logic;
 };
 
 struct MemoryWindow::Control {
@@ -31,8 +43,7 @@ struct MemoryWindow::Control {
     int selection = -1;
     std::vector<ListColumn> columns;
     std::vector<std::vector<std::string>> rows;
-    CAmountEdit* amount = nullptr;
-    std::unique_ptr<AmountHost> host;
+    std::unique_ptr<AmountHost> host;  // an amount field's, once its logic is bound
 };
 
 MemoryWindow::MemoryWindow() : m_handle(platform::NewWindowHandle()) {
@@ -92,7 +103,7 @@ void MemoryWindow::SetDlgItemText(int id, const std::string& text) {
     Control& c = At(id);
     if (c.text == text) return;  // like the real control: no change, no update notification
     c.text = text;
-    if (c.amount != nullptr) c.amount->OnUpdate();
+    if (c.host != nullptr && c.host->Logic() != nullptr) c.host->Logic()->OnUpdate();
 }
 
 bool MemoryWindow::IsDlgButtonChecked(int id) const { return At(id).checked; }
@@ -156,9 +167,8 @@ bool MemoryWindow::HasFixedPitchFont(int id) const { return At(id).fixedPitch; }
 
 void MemoryWindow::SubclassAmountEdit(int id, CAmountEdit& edit) {
     Control& c = At(id);
-    c.amount = &edit;
-    c.host = std::make_unique<AmountHost>(*this, id);
-    edit.Attach(c.host.get());
+    c.host.reset();
+    c.host = std::make_unique<AmountHost>(*this, id, edit);
 }
 
 void MemoryWindow::MessageBox(const std::string& text) {

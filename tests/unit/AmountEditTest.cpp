@@ -103,4 +103,29 @@ TEST(AmountEditTest, UnboundFieldShowsNothing) {
     EXPECT_EQ(edit.GetAmountText(), "");
 }
 
+// The window and the console's logic end in either order, and neither reaches the other after:
+// a field that outlives its logic takes text as a plain field, a logic that outlives its field
+// has no host.
+TEST(AmountBindingTest, FieldAndLogicMayEndInEitherOrder) {
+    {
+        MemoryWindow window;
+        {
+            CAmountEdit edit;
+            window.SubclassAmountEdit(IDC_AMOUNT, edit);
+            edit.SetAmount(5);
+        }
+        window.Type(IDC_AMOUNT, "7");
+        EXPECT_EQ(window.GetDlgItemText(IDC_AMOUNT), "0.057");
+    }
+    CAmountEdit edit;
+    {
+        MemoryWindow window;
+        window.SubclassAmountEdit(IDC_AMOUNT, edit);
+        edit.SetAmount(5);
+    }
+    EXPECT_EQ(edit.Host(), nullptr);
+    edit.SetAmount(7);
+    EXPECT_EQ(edit.GetAmountText(), "0.05");
+}
+
 }  // namespace
