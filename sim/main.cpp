@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto sharedBlock =
-        platform::SharedBlock::Create("Global\\TillgateFileMappingObject", block::kSize, &why);
+        platform::OwnedSharedBlock::Create("Global\\TillgateFileMappingObject", block::kSize, &why);
     if (!sharedBlock) {
         std::fprintf(stderr, "tillgate-sim: shared block: %s\n", why.c_str());
         cancelEvent->Unlink();

@@ -158,7 +158,7 @@ TEST_F(ScenarioRunTest, ChecksKeepWhatTheyFoundAndRequestsWhenTheyRan) {
 TEST_F(ScenarioRunTest, RowsAreKeptAcrossBeginTicketWithTheirArrivalTimes) {
     namespace layout = platform::status_block;
     const auto block =
-        platform::SharedBlock::Create(layout::kGlobalName, layout::kReportText + 4096);
+        platform::OwnedSharedBlock::Create(layout::kGlobalName, layout::kReportText + 4096);
     ASSERT_NE(block, nullptr);
     std::atomic<bool> stop{false};
     // The server's side: a report each time the console has taken the one before; three before
