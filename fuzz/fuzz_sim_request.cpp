@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "FaultPlan.h"
-#include "Reporter.h"
-#include "Simulator.h"
 #include "platform/NamedEvent.h"
 #include "platform/ObjectNames.h"
 #include "platform/Process.h"
 #include "platform/SharedBlock.h"
+#include "sim/Reporter.h"
+#include "sim/Simulator.h"
+#include "sim/faults/FaultPlan.h"
 
 namespace {
 

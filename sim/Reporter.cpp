@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cstring>
 
-#include "FaultPlan.h"
 #include "Texts.h"
 #include "platform/ReportEndpoint.h"
 #include "platform/SharedBlock.h"
+#include "sim/faults/FaultPlan.h"
 
 namespace tillgate {
 namespace {

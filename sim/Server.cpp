@@ -3,10 +3,10 @@
 #include <exception>
 #include <optional>
 
-#include "FaultPlan.h"
 #include "Reply.h"
 #include "Simulator.h"
 #include "platform/LocalTime.h"
+#include "sim/faults/FaultPlan.h"
 
 namespace tillgate {
 namespace {

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "FaultCommand.h"
-#include "FaultPlan.h"
 #include "Options.h"
 #include "Reporter.h"
 #include "Server.h"
@@ -23,6 +21,8 @@
 #include "platform/ObjectNames.h"
 #include "platform/Process.h"
 #include "platform/SharedBlock.h"
+#include "sim/faults/FaultPlan.h"
+#include "sim/launch/FaultCommand.h"
 
 namespace tillgate {
 

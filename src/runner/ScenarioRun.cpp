@@ -11,13 +11,13 @@
 #include <optional>
 #include <pugixml.hpp>
 
-#include "FaultCommand.h"
 #include "app/CommandRunner.h"
 #include "app/ConsoleDlg.h"
 #include "platform/DelayedAction.h"
 #include "runner/ControlNames.h"
 #include "runner/DayLogCheck.h"
 #include "runner/GoldenDiff.h"
+#include "sim/launch/FaultCommand.h"
 #include "window/ControlIds.h"
 #include "window/ControlTable.h"
 #include "window/MemoryWindow.h"

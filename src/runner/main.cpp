@@ -14,7 +14,6 @@
 #include <iterator>
 #include <map>
 
-#include "SimLauncher.h"
 #include "bridge/ControlBridge.h"
 #include "log/TraceLog.h"
 #include "platform/ChildProcess.h"
@@ -29,6 +28,7 @@
 #include "runner/Scenario.h"
 #include "runner/ScenarioRun.h"
 #include "runner/Shard.h"
+#include "sim/launch/SimLauncher.h"
 
 namespace fs = std::filesystem;
 

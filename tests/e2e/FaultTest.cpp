@@ -10,7 +10,6 @@
 #include <future>
 #include <thread>
 
-#include "FaultPlan.h"
 #include "KeptLogs.h"
 #include "SimProcess.h"
 #include "TempDir.h"
@@ -21,6 +20,7 @@
 #include "platform/Process.h"
 #include "platform/ReportEndpoint.h"
 #include "platform/SharedBlock.h"
+#include "sim/faults/FaultPlan.h"
 
 namespace {
 

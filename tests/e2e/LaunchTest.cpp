@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "SimLauncher.h"
 #include "TempDir.h"
 #include "platform/NamedEvent.h"
 #include "platform/SharedBlock.h"
+#include "sim/launch/SimLauncher.h"
 
 namespace {
 

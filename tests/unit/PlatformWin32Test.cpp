@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "ComServer.h"
 #include "MemoryWindow.h"
 #include "PrivateNamespace.h"
 #include "TempDir.h"
@@ -25,6 +24,7 @@
 #include "platform/Process.h"
 #include "platform/ReportEndpoint.h"
 #include "platform/SharedBlock.h"
+#include "sim/control/com/ComServer.h"
 
 namespace {
 
