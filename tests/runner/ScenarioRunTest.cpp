@@ -223,6 +223,31 @@ TEST_F(ScenarioRunTest, GoldenRunFindsTheChangedElementAndIgnoresVolatileOnes) {
         "\"99.99\"\n");
 }
 
+// A reply the console refuses as not one document gives the window nothing, and a scenario
+// finds nothing in it either: no value a lenient reading would see around what is wrong.
+TEST_F(ScenarioRunTest, ARefusedReplysValuesAreAbsentAsTheConsoleSawThem) {
+    const std::string refused[] = {
+        std::string(kApproved) + "<RStream/>",     // a second document element
+        std::string(kApproved) + "trailing",       // text after the document element
+        std::string(kApproved) + "<![CDATA[x]]>",  // CDATA after it
+    };
+    for (const std::string& reply : refused) {
+        SCOPED_TRACE(reply);
+        control.PushReply(reply);
+        const LaneOutcome outcome = Run(R"(steps:
+  - set: { Suppress Integration Dialogs: true }
+  - press: Authorization
+  - expect:
+      reply: { CmdStatus: { absent: true }, AuthCode: { absent: true } }
+      fields: { Record Number: { absent: true } }
+      text_response: ""
+  - capture: { record: RecordNo }
+)");
+        EXPECT_EQ(Failures(outcome),
+                  std::vector<std::string>{"the last reply has no RecordNo to capture"});
+    }
+}
+
 TEST_F(ScenarioRunTest, DisabledFieldsAndMissingCapturesAreReportedNotGuessed) {
     const LaneOutcome outcome = Run(R"(steps:
   - set: { Tip Amount: "1.00" }
