@@ -43,7 +43,7 @@ ALLOWED = {
                "window", "platform", "cardnumber", "editdistance", "sim/launch", "sim/faults"},
     # The simulator; its main also sends faults to a running simulator through the launcher's
     # sender.
-    "sim": {"sim/faults", "sim/launch", "platform", "cardnumber"},
+    "sim": {"sim/faults", "sim/launch", "platform", "cardnumber", "editdistance"},
     "sim/faults": {"editdistance"},
     "sim/launch": {"sim/faults", "platform"},
     # The stand-in control writes its own error replies with the simulator's reply writer.
