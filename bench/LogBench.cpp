@@ -165,7 +165,7 @@ void BM_WriterVersusBufferedLoop(benchmark::State& state) {
     for (auto _ : state) {
         dir.Clear();
         OpenGate gate;
-        CTraceLog log(SystemLocalTime, [&gate](const std::string& p) { return gate.Open(p); });
+        CTraceLog log(platform::LocalTimeNow, [&gate](const std::string& p) { return gate.Open(p); });
         log.Log("%s", text.c_str());
         gate.WaitEntered();
         for (int i = 1; i < records; ++i) log.Log("%s", text.c_str());

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "SimLauncher.h"
 #include "app/ConsoleDlg.h"
 #include "bridge/ControlBridge.h"
 #include "platform/ChildProcess.h"
 #include "platform/Process.h"
+#include "sim/launch/SimLauncher.h"
 #include "window/ControlIds.h"
 #include "window/MemoryWindow.h"
 

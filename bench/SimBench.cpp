@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "PluginRequest.h"
-#include "SimLauncher.h"
 #include "bridge/ControlBridge.h"
 #include "platform/ControlChannel.h"
 #include "platform/NamedEvent.h"
 #include "platform/ObjectNames.h"
+#include "sim/launch/SimLauncher.h"
 
 namespace {
 

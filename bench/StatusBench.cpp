@@ -174,7 +174,8 @@ long long WaitForRow(RowClock& clock) {
 void MeasureBlockLatency(int samples) {
     ListWindow window;
     RowClock rowClock;
-    auto block = platform::SharedBlock::Create(layout::kGlobalName, layout::kReportText + 4096);
+    auto block =
+        platform::OwnedSharedBlock::Create(layout::kGlobalName, layout::kReportText + 4096);
     CStatusMonitor monitor;
     monitor.Start(TargetFor(window, rowClock));
     const std::string report = Report200();
@@ -255,8 +256,8 @@ void MeasureIdleCpu(const char* what, const char* key, int seconds, Idle idle) {
 void IdleMonitor(platform::Event& stop, bool withBlock) {
     ListWindow window;
     RowClock rowClock;
-    std::unique_ptr<platform::SharedBlock> block;
-    if (withBlock) block = platform::SharedBlock::Create(layout::kGlobalName, 20000);
+    std::unique_ptr<platform::OwnedSharedBlock> block;
+    if (withBlock) block = platform::OwnedSharedBlock::Create(layout::kGlobalName, 20000);
     CStatusMonitor monitor;
     // Started on a thread of its own, which then only waits, as a UI thread at rest does.
     monitor.Start(TargetFor(window, rowClock));

@@ -24,7 +24,7 @@ public:
 };
 
 CTraceLog& Log() {
-    static CTraceLog log(SystemLocalTime,
+    static CTraceLog log(platform::LocalTimeNow,
                          [](const std::string&) { return std::make_unique<NoFile>(); });
     return log;
 }

@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "FaultPlan.h"
-#include "Reporter.h"
-#include "Simulator.h"
 #include "platform/NamedEvent.h"
 #include "platform/ObjectNames.h"
 #include "platform/Process.h"
 #include "platform/SharedBlock.h"
+#include "sim/Reporter.h"
+#include "sim/Simulator.h"
+#include "sim/faults/FaultPlan.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct World {
     World() {
         platform::SetObjectNamespace("fuzz" + std::to_string(platform::ProcessId()));
         cancel = platform::NamedEvent::Create("Global\\TillgateCancel");
-        block = platform::SharedBlock::Create("Global\\TillgateFileMappingObject", 32768);
+        block = platform::OwnedSharedBlock::Create("Global\\TillgateFileMappingObject", 32768);
         if (!cancel || !block) std::abort();
         cancel->Unlink();  // nothing outside the harness needs the names
         block->Unlink();
@@ -28,7 +28,7 @@ struct World {
     }
     tillgate::FaultPlan faults;  // empty: every request is served as usual
     std::unique_ptr<platform::NamedEvent> cancel;
-    std::unique_ptr<platform::SharedBlock> block;
+    std::unique_ptr<platform::OwnedSharedBlock> block;
     std::unique_ptr<tillgate::Reporter> reporter;
     std::unique_ptr<tillgate::Simulator> simulator;
 };

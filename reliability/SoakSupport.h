@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "SimLauncher.h"
 #include "app/ConsoleDlg.h"
+#include "sim/launch/SimLauncher.h"
 #include "window/MemoryWindow.h"
 #include "window/UiThreadPort.h"
 #include "window/WindowPort.h"

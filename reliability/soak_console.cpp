@@ -359,7 +359,7 @@ int RunLogDirectory(int perPhase) {
         return 2;
     }
     Reported reported;
-    CTraceLog log(SystemLocalTime, OpenTraceFile,
+    CTraceLog log(platform::LocalTimeNow, OpenTraceFile,
                   [&reported](const std::string& text) { reported.Add(text); });
     UseTraceLog(&log);
     int errors = 0;

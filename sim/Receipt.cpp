@@ -1,24 +1,16 @@
 #include "Receipt.h"
 
 #include <cctype>
-#include <ctime>
+#include <cstdio>
 
 #include "Reply.h"
 #include "Texts.h"
+#include "platform/LocalTime.h"
 
 namespace tillgate {
 namespace {
 
 constexpr const char* kRule = "........................................";
-
-std::string Now(const char* format) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, format, &local);
-    return buffer;
-}
 
 // A receipt line of 40 columns: the label left, the value right.
 std::string Columns(const std::string& left, const std::string& right) {
@@ -27,7 +19,10 @@ std::string Columns(const std::string& left, const std::string& right) {
 }
 
 std::string DateAndTime() {
-    return Columns("DATE: " + Now("%m/%d/%Y"), "TIME: " + Now("%H:%M:%S"));
+    const platform::LocalTime now = platform::LocalTimeNow();
+    char date[32];
+    std::snprintf(date, sizeof date, "%02d/%02d/%04d", now.month, now.day, now.year);
+    return Columns("DATE: " + std::string(date), "TIME: " + platform::TimeOfDayText(now));
 }
 
 }  // namespace

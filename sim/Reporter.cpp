@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cstring>
 
-#include "FaultPlan.h"
 #include "Texts.h"
 #include "platform/ReportEndpoint.h"
 #include "platform/SharedBlock.h"
+#include "sim/faults/FaultPlan.h"
 
 namespace tillgate {
 namespace {
@@ -26,7 +26,7 @@ std::string ReportJson(const StatusReport& report) {
            JsonText(report.mnemonic) + "\",\"DisplayMsg\":\"" + JsonText(report.displayMsg) + "\"}";
 }
 
-Reporter::Reporter(ReportRoad road, platform::SharedBlock& block, FaultPlan& faults)
+Reporter::Reporter(ReportRoad road, platform::OwnedSharedBlock& block, FaultPlan& faults)
     : m_road(road), m_block(block), m_faults(faults) {}
 
 Reporter::~Reporter() { Stop(); }

@@ -18,7 +18,7 @@
 #include <thread>
 
 namespace platform {
-class SharedBlock;
+class OwnedSharedBlock;
 }
 
 namespace tillgate {
@@ -54,7 +54,7 @@ public:
     // oldest waiting one of that road is dropped (the one already in the block is never touched).
     static constexpr std::size_t kMaxQueued = 256;
 
-    Reporter(ReportRoad road, platform::SharedBlock& block, FaultPlan& faults);
+    Reporter(ReportRoad road, platform::OwnedSharedBlock& block, FaultPlan& faults);
     ~Reporter();
     Reporter(const Reporter&) = delete;
     Reporter& operator=(const Reporter&) = delete;
@@ -89,7 +89,7 @@ private:
                                                  Clock::time_point& next);
 
     const ReportRoad m_road;
-    platform::SharedBlock& m_block;
+    platform::OwnedSharedBlock& m_block;
     FaultPlan& m_faults;
     std::function<void(const std::string&)> m_onLineItem;
     // The block's thread only: a hand-over the plan holds, and the plan's Clears() then.

@@ -1,24 +1,17 @@
 #include "Server.h"
 
-#include <ctime>
 #include <exception>
 #include <optional>
 
-#include "FaultPlan.h"
 #include "Reply.h"
 #include "Simulator.h"
+#include "platform/LocalTime.h"
+#include "sim/faults/FaultPlan.h"
 
 namespace tillgate {
 namespace {
 
-std::string Clock() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buffer[16];
-    std::strftime(buffer, sizeof buffer, "%H:%M:%S", &local);
-    return buffer;
-}
+std::string Clock() { return platform::TimeOfDayText(platform::LocalTimeNow()); }
 
 }  // namespace
 

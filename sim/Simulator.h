@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "CardHost.h"
-#include "FaultPlan.h"
 #include "PadScript.h"
 #include "Reporter.h"
+#include "sim/faults/FaultPlan.h"
 
 namespace platform {
 class NamedEvent;

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "FaultCommand.h"
-#include "FaultPlan.h"
 #include "Options.h"
 #include "Reporter.h"
 #include "Server.h"
@@ -23,6 +21,8 @@
 #include "platform/ObjectNames.h"
 #include "platform/Process.h"
 #include "platform/SharedBlock.h"
+#include "sim/faults/FaultPlan.h"
+#include "sim/launch/FaultCommand.h"
 
 namespace tillgate {
 
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto sharedBlock =
-        platform::SharedBlock::Create("Global\\TillgateFileMappingObject", block::kSize, &why);
+        platform::OwnedSharedBlock::Create("Global\\TillgateFileMappingObject", block::kSize, &why);
     if (!sharedBlock) {
         std::fprintf(stderr, "tillgate-sim: shared block: %s\n", why.c_str());
         cancelEvent->Unlink();

@@ -32,7 +32,8 @@ foreach(name ${unit_linux_only})
 endforeach()
 add_executable(unit_tests ${unit_sources})
 target_link_libraries(unit_tests PRIVATE tillbridge_testsupport tillbridge_cardnumber
-    tillbridge_test_control_paths tillbridge_com_server tillbridge_test_main)
+    tillbridge_editdistance tillbridge_test_control_paths tillbridge_com_server
+    tillbridge_test_main)
 add_dependencies(unit_tests tillbridge_test_controls)
 target_compile_definitions(unit_tests PRIVATE TILLBRIDGE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TILLBRIDGE_INSTALL_PLUGINDIR="${TILLBRIDGE_INSTALL_PLUGINDIR}")

@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "ComServer.h"
 #include "Percentile.h"
 #include "platform/PaymentControl.h"
 #include "platform/Process.h"
+#include "sim/control/com/ComServer.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/ControlChannel.h"
+#include "sim/Reply.h"
 
 namespace standin {
 namespace {
@@ -12,22 +13,9 @@ constexpr const char* kNotRunning = "009001";
 constexpr const char* kPeerGone = "009002";
 constexpr const char* kTooLarge = "009003";
 
+// The control's own replies, written as the simulator writes its replies.
 std::string ErrorReply(const char* code, const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        if (c == '&')
-            escaped += "&amp;";
-        else if (c == '<')
-            escaped += "&lt;";
-        else if (c == '>')
-            escaped += "&gt;";
-        else
-            escaped += c;
-    }
-    return "<?xml version=\"1.0\"?>\r\n<RStream>\r\n\t<CmdResponse>\r\n"
-           "\t\t<ResponseOrigin>hlvEMVX</ResponseOrigin>\r\n\t\t<HLVXReturnCode>" +
-           std::string(code) + "</HLVXReturnCode>\r\n\t\t<CmdStatus>Error</CmdStatus>\r\n" +
-           "\t\t<TextResponse>" + escaped + "</TextResponse>\r\n\t</CmdResponse>\r\n</RStream>\r\n";
+    return tillgate::SimpleReply("hlvEMVX", code, "Error", text);
 }
 
 }  // namespace

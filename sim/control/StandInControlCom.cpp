@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "ComServer.h"
 #include "Forward.h"
+#include "sim/control/com/ComServer.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 #include "FaultPlan.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <utility>
+
+#include "editdistance/EditDistance.h"
 
 namespace tillgate {
 namespace {
@@ -54,28 +55,11 @@ bool ReadNumber(std::string_view text, long min, long max, long& value) {
     return value >= min && value <= max;
 }
 
-std::size_t Distance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                              std::tolower(static_cast<unsigned char>(b[j - 1]));
-            const std::size_t next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + !same});
-            diagonal = row[j];
-            row[j] = next;
-        }
-    }
-    return row[b.size()];
-}
-
 std::string UnknownTarget(std::string_view name) {
     std::vector<std::pair<std::size_t, std::string_view>> near;
     const std::size_t limit = std::max<std::size_t>(2, name.size() / 3);
     auto consider = [&](std::string_view candidate) {
-        const std::size_t d = Distance(name, candidate);
+        const std::size_t d = editdistance::Distance(name, candidate, editdistance::Case::Ignored);
         if (d <= limit) near.emplace_back(d, candidate);
     };
     for (std::string_view word : kTargetWords) consider(word);

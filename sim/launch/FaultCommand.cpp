@@ -1,7 +1,7 @@
 #include "FaultCommand.h"
 
-#include "FaultPlan.h"
 #include "platform/ControlChannel.h"
+#include "sim/faults/FaultPlan.h"
 
 namespace tillgate {
 

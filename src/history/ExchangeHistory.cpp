@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "cardnumber/CardNumber.h"
+#include "platform/LocalTime.h"
 
 namespace {
 
@@ -71,12 +72,7 @@ struct ReplyStatus final : pugi::xml_tree_walker {
 };
 
 std::string TimeText(std::chrono::system_clock::time_point pressed) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(pressed);
-    std::tm local{};
-    char text[16] = "";
-    if (localtime_r(&seconds, &local) != nullptr)
-        std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
+    return platform::TimeOfDayText(std::chrono::system_clock::to_time_t(pressed));
 }
 
 std::string DurationText(std::chrono::steady_clock::duration duration) {

@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <system_error>
 #include <utility>
 
@@ -65,14 +64,6 @@ std::string LogPath(const std::string& name) {
 
 }  // namespace
 
-LocalTime SystemLocalTime() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec};
-}
-
 // ---- CTraceLog
 
 CTraceLog::CTraceLog(Clock clock, FileOpener openFile, ProblemReporter report)
@@ -98,7 +89,7 @@ bool CTraceLog::Log(const char* format, ...) {
     if (IsClosed()) return false;
     const LocalTime now = m_clock();
     CLineBuilder line;
-    LineAppend(line, "[%02d:%02d:%02d]", now.hour, now.minute, now.second);
+    LineAppend(line, "[%s]", platform::TimeOfDayText(now).c_str());
     va_list args;
     va_start(args, format);
     line.AppendFormatted(format, args);

@@ -25,22 +25,13 @@
 #include <thread>
 
 #include "log/TraceFile.h"
+#include "platform/LocalTime.h"
 
 class CLineList;
 class CLineQueue;
 
-// A local calendar date and time of day: month 1-12, four-digit year.
-struct LocalTime {
-    int year;
-    int month;
-    int day;
-    int hour;
-    int minute;
-    int second;
-};
-
-// The machine's local time now.
-LocalTime SystemLocalTime();
+// What the logger's clock reads: the local date and time of day.
+using LocalTime = platform::LocalTime;
 
 // Name of the alternate file without directory and ".log"; initially "Receipt". Read and
 // written only while holding the logger's lock (CTraceLog::SetAltLogName).
@@ -56,7 +47,7 @@ public:
 
     // Starts the writer thread; if it cannot be started the logger is closed from the start.
     // The clock and the opener are called from both the callers' threads and the writer.
-    explicit CTraceLog(Clock clock = SystemLocalTime, FileOpener openFile = OpenTraceFile,
+    explicit CTraceLog(Clock clock = platform::LocalTimeNow, FileOpener openFile = OpenTraceFile,
                        ProblemReporter report = ReportToStandardError);
     static void ReportToStandardError(const std::string& text);
     ~CTraceLog();

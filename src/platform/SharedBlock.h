@@ -4,14 +4,15 @@
 // report, shared between processes. Same byte layout and flag values as the boundary; the
 // flags are touched only with atomic operations.
 //
-// The block is mapped at the size it had when opened, and another program of the same user
-// may cut the object short in place; a mapped byte past the object's end raises SIGBUS when
-// touched. The console therefore uses the checked access below, never data() or Flag(): each
-// operation first looks at the object's size now and is refused when the block is too small
-// for what it touches, so a block cut short is unavailable until it has its size back. Texts
-// are read and written through the object rather than the mapping, so they never fault. The
-// one window left is a flag's: a block cut to zero bytes between the look at its size and the
-// atomic operation, a few instructions later, still faults on the flag's page.
+// Two views of one block. SharedBlock, what the console opens, has only checked access: the
+// block is mapped at the size it had when opened, and another program of the same user may
+// cut the object short in place; a mapped byte past the object's end raises SIGBUS when
+// touched. Each operation therefore first looks at the object's size now and is refused when
+// the block is too small for what it touches, so a block cut short is unavailable until it has
+// its size back. Texts are read and written through the object rather than the mapping, so
+// they never fault. The one window left is a flag's: a block cut to zero bytes between the
+// look at its size and the atomic operation, a few instructions later, still faults on the
+// flag's page. OwnedSharedBlock, what the checkout server creates, adds the unchecked mapping.
 
 #include <atomic>
 #include <cstddef>
@@ -39,9 +40,10 @@ inline constexpr std::size_t kLineItemBytes = 10000;
 inline constexpr std::size_t kReportText = 10020;
 }  // namespace status_block
 
+// A block another program owns, as the console opens it: checked access only.
 class SharedBlock {
 public:
-    ~SharedBlock();  // unmaps the view
+    virtual ~SharedBlock();  // unmaps the view
     SharedBlock(const SharedBlock&) = delete;
     SharedBlock& operator=(const SharedBlock&) = delete;
 
@@ -50,23 +52,14 @@ public:
     // empty, it belongs to another user or it cannot be mapped; `why` then says what failed.
     static std::unique_ptr<SharedBlock> Open(const std::string& boundaryName,
                                              std::string* why = nullptr);
-    // Creates the block zero-filled with `size` bytes, readable and writable by this user only
-    // (0600), replacing a stale object of the same name. Unlink removes the name again.
-    static std::unique_ptr<SharedBlock> Create(const std::string& boundaryName, std::size_t size,
-                                               std::string* why = nullptr);
-    bool Unlink();
     // False once the name leads elsewhere or nowhere: the server was restarted and made a new
     // object, so this one reaches nobody and should be opened again. One look-up of the name.
     bool IsCurrent() const;
 
-    // The creator's view of its own block, unchecked: the mapping and its size.
-    std::uint8_t* data() const { return m_data; }
+    // The size mapped: the block's size when it was opened or created.
     std::size_t size() const { return m_size; }
-    // The 32-bit flag at a 4-byte aligned `offset`; offset + 4 must not pass size().
-    std::atomic_ref<std::int32_t> Flag(std::size_t offset) const;
-
-    // Checked access, for a block another program owns. The bytes that can be touched now:
-    // the mapped size, or less when the object is smaller now (one look at its size).
+    // The bytes that can be touched now: the mapped size, or less when the object is smaller
+    // now (one look at its size).
     std::size_t UsableSize() const;
     // The flag at a 4-byte aligned `offset` read with an atomic add of 0, or set to `value`
     // with an atomic exchange that returns the value before. nullopt, with nothing touched,
@@ -80,11 +73,33 @@ public:
     // not hold them now.
     bool WriteText(std::size_t offset, std::string_view text) const;
 
-private:
+protected:
     explicit SharedBlock(std::unique_ptr<class SharedMapping> mapping);
+    // The 32-bit flag at a 4-byte aligned `offset` of the mapping, unchecked.
+    std::atomic_ref<std::int32_t> MappedFlag(std::size_t offset) const;
+
     std::unique_ptr<SharedMapping> m_mapping;
     std::uint8_t* m_data;
     std::size_t m_size;
+};
+
+// The block as its creator holds it: the checked access, and the mapping itself, which the
+// creator keeps at its size for as long as it serves.
+class OwnedSharedBlock final : public SharedBlock {
+public:
+    // Creates the block zero-filled with `size` bytes, readable and writable by this user only
+    // (0600), replacing a stale object of the same name. Unlink removes the name again.
+    static std::unique_ptr<OwnedSharedBlock> Create(const std::string& boundaryName,
+                                                    std::size_t size, std::string* why = nullptr);
+    bool Unlink();
+
+    // The mapping, unchecked.
+    std::uint8_t* data() const { return m_data; }
+    // The flag at a 4-byte aligned `offset`; offset + 4 must not pass size().
+    std::atomic_ref<std::int32_t> Flag(std::size_t offset) const { return MappedFlag(offset); }
+
+private:
+    using SharedBlock::SharedBlock;
 };
 
 }  // namespace platform

@@ -17,20 +17,16 @@ std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& boundaryName, 
     return mapping ? std::unique_ptr<SharedBlock>(new SharedBlock(std::move(mapping))) : nullptr;
 }
 
-std::unique_ptr<SharedBlock> SharedBlock::Create(const std::string& boundaryName, std::size_t size,
-                                                 std::string* why) {
+std::unique_ptr<OwnedSharedBlock> OwnedSharedBlock::Create(const std::string& boundaryName,
+                                                           std::size_t size, std::string* why) {
     auto mapping = SharedMapping::Create(boundaryName, size, why);
-    return mapping ? std::unique_ptr<SharedBlock>(new SharedBlock(std::move(mapping))) : nullptr;
+    return mapping ? std::unique_ptr<OwnedSharedBlock>(new OwnedSharedBlock(std::move(mapping)))
+                   : nullptr;
 }
 
-bool SharedBlock::Unlink() { return m_mapping->Unlink(); }
+bool OwnedSharedBlock::Unlink() { return m_mapping->Unlink(); }
 
 bool SharedBlock::IsCurrent() const { return m_mapping->StillNamed(); }
-
-std::atomic_ref<std::int32_t> SharedBlock::Flag(std::size_t offset) const {
-    // mmap returns page-aligned memory, so a 4-byte aligned offset gives an aligned flag.
-    return std::atomic_ref<std::int32_t>(*reinterpret_cast<std::int32_t*>(m_data + offset));
-}
 
 std::size_t SharedBlock::UsableSize() const { return std::min(m_size, m_mapping->ObjectSize()); }
 

@@ -33,7 +33,7 @@ private:
 
 namespace {
 
-std::unique_ptr<SharedBlock> Fail(std::string* why, const std::string& text) {
+std::nullptr_t Fail(std::string* why, const std::string& text) {
     if (why != nullptr) *why = text;
     return nullptr;
 }
@@ -74,8 +74,8 @@ std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& boundaryName, 
         new SharedBlock(std::make_unique<SharedMapping>(mapping.release(), view, size)));
 }
 
-std::unique_ptr<SharedBlock> SharedBlock::Create(const std::string& boundaryName, std::size_t size,
-                                                 std::string* why) {
+std::unique_ptr<OwnedSharedBlock> OwnedSharedBlock::Create(const std::string& boundaryName,
+                                                           std::size_t size, std::string* why) {
     const std::string name = ObjectName(boundaryName);
     if (size == 0) return Fail(why, win32::Failure("size of " + name, ERROR_INVALID_PARAMETER));
     const auto wide = static_cast<std::uint64_t>(size);
@@ -91,19 +91,14 @@ std::unique_ptr<SharedBlock> SharedBlock::Create(const std::string& boundaryName
     if (view == nullptr) return Fail(why, win32::Failure("map " + name));
     // A block somebody still holds lives on under its name and is taken over, zero-filled.
     if (existed) std::memset(view, 0, size);
-    return std::unique_ptr<SharedBlock>(
-        new SharedBlock(std::make_unique<SharedMapping>(mapping.release(), view, size)));
+    return std::unique_ptr<OwnedSharedBlock>(
+        new OwnedSharedBlock(std::make_unique<SharedMapping>(mapping.release(), view, size)));
 }
 
 // A kernel object goes with its last handle; there is no name to remove.
-bool SharedBlock::Unlink() { return true; }
+bool OwnedSharedBlock::Unlink() { return true; }
 
 bool SharedBlock::IsCurrent() const { return true; }
-
-std::atomic_ref<std::int32_t> SharedBlock::Flag(std::size_t offset) const {
-    // Views start on an allocation boundary, so a 4-byte aligned offset gives an aligned flag.
-    return std::atomic_ref<std::int32_t>(*reinterpret_cast<std::int32_t*>(m_data + offset));
-}
 
 std::size_t SharedBlock::UsableSize() const { return m_size; }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "editdistance/EditDistance.h"
 #include "window/ControlIds.h"
 #include "window/ControlTable.h"
 
@@ -69,21 +70,6 @@ const std::map<std::string, int>& Names(NameUse use) {
     return use == NameUse::Button ? buttons : fields;
 }
 
-std::size_t Distance(const std::string& a, const std::string& b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 }  // namespace
 
 int FindControlByName(const std::string& name, NameUse use) {
@@ -109,7 +95,8 @@ std::vector<std::string> ClosestControlNames(const std::string& name, NameUse us
         const std::string shown = Normalise(ShownName(spec));
         if (shown.empty()) continue;
         const bool unique = Names(use).at(shown) != 0;
-        ranked.emplace_back(Distance(wanted, shown),
+        // Both names are folded to lower case already.
+        ranked.emplace_back(editdistance::Distance(wanted, shown, editdistance::Case::Sensitive),
                             unique ? shown : "#" + std::to_string(spec.id) + " (" + shown + ")");
     }
     std::sort(ranked.begin(), ranked.end());

@@ -6,10 +6,10 @@
 #include <regex>
 #include <sstream>
 
-#include "FaultPlan.h"
 #include "runner/ControlNames.h"
 #include "runner/GoldenDiff.h"
 #include "runner/Scenario.h"
+#include "sim/faults/FaultPlan.h"
 #include "window/ControlIds.h"
 #include "window/ControlTable.h"
 

@@ -9,15 +9,15 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <pugixml.hpp>
 
-#include "FaultCommand.h"
 #include "app/CommandRunner.h"
 #include "app/ConsoleDlg.h"
 #include "platform/DelayedAction.h"
+#include "reply/XmlReader.h"
 #include "runner/ControlNames.h"
 #include "runner/DayLogCheck.h"
 #include "runner/GoldenDiff.h"
+#include "sim/launch/FaultCommand.h"
 #include "window/ControlIds.h"
 #include "window/ControlTable.h"
 #include "window/MemoryWindow.h"
@@ -35,18 +35,6 @@ using platform::DelayedAction;
 
 double Milliseconds(Clock::time_point time) {
     return std::chrono::duration<double, std::milli>(time.time_since_epoch()).count();
-}
-
-std::optional<std::string> FirstElementText(const std::string& xml, const std::string& name) {
-    pugi::xml_document doc;
-    if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default & ~pugi::parse_doctype)) {
-        return std::nullopt;
-    }
-    const pugi::xml_node found = doc.find_node([&name](const pugi::xml_node& n) {
-        return n.type() == pugi::node_element && name == n.name();
-    });
-    if (!found) return std::nullopt;
-    return std::string(found.text().get());
 }
 
 std::string SafeName(const std::string& text) {
@@ -272,7 +260,7 @@ private:
             throw std::runtime_error("no reply within " + FormatSeconds(Timeout(step)) + " s");
         }
         for (const Exchange& exchange : m_exchanges) Record(exchange, result);
-        if (!m_exchanges.empty()) m_lastReply = m_exchanges.back().reply;
+        if (!m_exchanges.empty()) m_lastReply.Load(m_exchanges.back().reply);
     }
 
     // A request of the current press that has had its reply (or its time-out) just now.
@@ -281,6 +269,13 @@ private:
         m_outcome.requests.push_back(
             {m_stepIndex, m_pressCaption, g_traceCounter, m_spanStartMs, now, replied});
         m_spanStartMs = now;  // a command's next request is sent right after this reply
+    }
+
+    // An element of the last reply as the console reads it: none in a reply it refused.
+    std::optional<std::string> LastReplyValue(const std::string& name) {
+        std::string value;
+        if (!m_lastReply.GetValue(name, value)) return std::nullopt;
+        return value;
     }
 
     static std::string FormatSeconds(double seconds) {
@@ -371,7 +366,7 @@ private:
 
     void Expect(const Step& step, StepResult& result) {
         for (const auto& [name, check] : step.reply) {
-            Check(result, "reply " + name, check, FirstElementText(m_lastReply, name));
+            Check(result, "reply " + name, check, LastReplyValue(name));
         }
         for (const auto& [id, check] : step.fields) {
             std::string text = m_window.GetDlgItemText(id);
@@ -457,7 +452,7 @@ private:
 
     void Capture(const Step& step, StepResult& result) {
         for (const auto& [variable, element] : step.captures) {
-            const auto value = FirstElementText(m_lastReply, element);
+            const auto value = LastReplyValue(element);
             if (!value) {
                 result.failures.push_back("the last reply has no " + element + " to capture");
                 continue;
@@ -485,7 +480,7 @@ private:
     CConsoleDlg m_dlg{m_window};
     LaneOutcome m_outcome;
     std::vector<Exchange> m_exchanges;
-    std::string m_lastReply;
+    CXmlReader m_lastReply;
     std::optional<DayLogCheck> m_dayLog;
     int m_presses = 0;
     std::string m_pressLabel;

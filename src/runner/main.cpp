@@ -14,11 +14,11 @@
 #include <iterator>
 #include <map>
 
-#include "SimLauncher.h"
 #include "bridge/ControlBridge.h"
 #include "log/TraceLog.h"
 #include "platform/ChildProcess.h"
 #include "platform/Files.h"
+#include "platform/LocalTime.h"
 #include "platform/ObjectNames.h"
 #include "platform/Process.h"
 #include "runner/EvidencePack.h"
@@ -28,6 +28,7 @@
 #include "runner/Scenario.h"
 #include "runner/ScenarioRun.h"
 #include "runner/Shard.h"
+#include "sim/launch/SimLauncher.h"
 
 namespace fs = std::filesystem;
 
@@ -225,7 +226,7 @@ int MergeJUnit(const Options& options) {
 }
 
 std::string LocalTimeNow() {
-    const LocalTime now = SystemLocalTime();
+    const platform::LocalTime now = platform::LocalTimeNow();
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day,
                   now.hour, now.minute, now.second);

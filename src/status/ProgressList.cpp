@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LocalTime.h"
 #include "status/JsonReader.h"
 #include "window/ControlIds.h"
 #include "window/WindowPort.h"
@@ -20,15 +21,10 @@ bool AddProgressRow(IWindowPort& window, const CopyData& data, std::time_t arriv
     std::string displayMsg = reader.GetValue("DisplayMsg");
     if (data.dwData == kPolledReport) mnemonic += "(from shared mem)";
 
-    char time[16] = "";
-    std::tm local{};
-    if (localtime_r(&arrival, &local) != nullptr) {
-        std::strftime(time, sizeof time, "%H:%M:%S", &local);
-    }
     const int row = window.GetRowCount(IDC_PROGRESS_LIST);
     window.SetListRedraw(IDC_PROGRESS_LIST, false);
-    window.AppendRow(IDC_PROGRESS_LIST,
-                     {time, std::move(padState), std::move(mnemonic), std::move(displayMsg)});
+    window.AppendRow(IDC_PROGRESS_LIST, {platform::TimeOfDayText(arrival), std::move(padState),
+                                         std::move(mnemonic), std::move(displayMsg)});
     window.EnsureRowVisible(IDC_PROGRESS_LIST, row);
     window.SetListRedraw(IDC_PROGRESS_LIST, true);
     return true;

@@ -10,7 +10,6 @@
 #include <future>
 #include <thread>
 
-#include "FaultPlan.h"
 #include "KeptLogs.h"
 #include "SimProcess.h"
 #include "TempDir.h"
@@ -21,6 +20,7 @@
 #include "platform/Process.h"
 #include "platform/ReportEndpoint.h"
 #include "platform/SharedBlock.h"
+#include "sim/faults/FaultPlan.h"
 
 namespace {
 
@@ -191,20 +191,20 @@ TEST_F(FaultTest, AStuckHandOverKeepsItsFlagUntilTheFaultsAreCleared) {
     auto block = platform::SharedBlock::Open(kBlock);
     ASSERT_TRUE(block);
     auto handOver = [&block](const char* text) {
-        std::memcpy(block->data() + 20, text, std::strlen(text) + 1);
-        block->Flag(0).store(1);
+        block->WriteText(20, text);
+        block->ExchangeFlag(0, 1);
     };
     handOver("Held");
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(block->Flag(0).load(), 1);
-    EXPECT_EQ(block->Flag(4).load(), 0);  // no report of it either
+    EXPECT_EQ(block->LoadFlag(0), 1);
+    EXPECT_EQ(block->LoadFlag(4), 0);  // no report of it either
 
     ASSERT_EQ(SimCommand({"--clear-faults"}), 0) << output;
     EXPECT_NE(output.find("faults in force: none"), std::string::npos) << output;
     const auto reports = DrainBlock(*block, 1, 2s);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("\"DisplayMsg\":\"Held\""), std::string::npos) << reports[0];
-    EXPECT_EQ(block->Flag(0).load(), 0);
+    EXPECT_EQ(block->LoadFlag(0), 0);
     handOver("Free");
     EXPECT_EQ(DrainBlock(*block, 1, 2s).size(), 1u);
     EXPECT_NE(sim.Output().find("! fault lineitem: stuck"), std::string::npos) << sim.Output();

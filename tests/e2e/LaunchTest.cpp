@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "SimLauncher.h"
 #include "TempDir.h"
 #include "platform/NamedEvent.h"
 #include "platform/SharedBlock.h"
+#include "sim/launch/SimLauncher.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST_P(LaunchStopTest, NothingOfTheNamespaceRemains) {
         ASSERT_TRUE(tillgate::JoinNamespace(space));
         EXPECT_TRUE(platform::NamedEvent::Open("Global\\TillgateCancel"));
         EXPECT_TRUE(platform::SharedBlock::Open(platform::status_block::kGlobalName));
-        ASSERT_TRUE(platform::SharedBlock::Create(platform::status_block::kLocalName, 64));
+        ASSERT_TRUE(platform::OwnedSharedBlock::Create(platform::status_block::kLocalName, 64));
         EXPECT_EQ(ObjectsOf(space).size(), 3u);
 
         ASSERT_TRUE(sim.Signal(c.signal));

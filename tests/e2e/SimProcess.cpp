@@ -68,9 +68,9 @@ std::vector<std::string> DrainBlock(platform::SharedBlock& block, std::size_t wa
     using Clock = std::chrono::steady_clock;
     std::vector<std::string> texts;
     for (auto end = Clock::now() + limit; texts.size() < want && Clock::now() < end;) {
-        if (block.Flag(4).load() == 1) {
-            texts.emplace_back(reinterpret_cast<const char*>(block.data() + 10020));
-            block.Flag(4).exchange(0);
+        if (block.LoadFlag(4) == 1) {
+            texts.push_back(block.ReadText(10020).value_or(""));
+            block.ExchangeFlag(4, 0);
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

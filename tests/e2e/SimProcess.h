@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "PluginRequest.h"
-#include "SimLauncher.h"
+#include "sim/launch/SimLauncher.h"
 
 namespace platform {
 class ReportEndpoint;

@@ -331,8 +331,8 @@ TEST_F(SimTest, ReportsTakeBothRoadsAndAWaitingReportIsNeverOverwritten) {
 
     // The first report stays in the block, unchanged, while nobody takes it.
     std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(block->Flag(4).load(), 1);
-    const std::string waiting(reinterpret_cast<const char*>(block->data() + 10020));
+    ASSERT_EQ(block->LoadFlag(4), 1);
+    const std::string waiting = block->ReadText(10020).value_or("");
     EXPECT_EQ(waiting, pushed[0]);
     const auto polled = DrainBlock(*block, 3, 2s);
     EXPECT_EQ(polled, pushed);  // same reports, same order
@@ -351,15 +351,15 @@ TEST_F(SimTest, PushOnlyLeavesTheBlockAloneAndHandOverBecomesAMaskedReport) {
 
     // The console's side of the hand-over: the text, then the flag.
     const char text[] = "Gift card 4111 1111 1111 1111\nthank you";
-    std::memcpy(block->data() + 20, text, sizeof text);
-    block->Flag(0).store(1);
+    ASSERT_TRUE(block->WriteText(20, text));
+    block->ExchangeFlag(0, 1);
     const auto reports = DrainEndpoint(*endpoint, 1, 2s);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0],
               "{\"PadState\":\"LineItem\",\"Mnemonic\":\"ITEM\","
               "\"DisplayMsg\":\"Gift card **** **** **** 1111\\nthank you\"}");
-    EXPECT_EQ(block->Flag(0).load(), 0);
-    EXPECT_EQ(block->Flag(4).load(), 0);
+    EXPECT_EQ(block->LoadFlag(0), 0);
+    EXPECT_EQ(block->LoadFlag(4), 0);
 }
 
 TEST_F(SimTest, ControlAnswersAtOnceWithoutASimulatorAndWhenItDiesMidRequest) {
@@ -390,7 +390,7 @@ TEST_F(SimTest, ControlAnswersAtOnceWithoutASimulatorAndWhenItDiesMidRequest) {
 TEST_F(SimTest, StaleObjectsAreReplacedAndEverythingIsRemovedOnTermination) {
     for (int signal : {SIGTERM, SIGINT}) {
         // A stale block of the wrong size, as a crashed simulator might leave.
-        auto stale = platform::SharedBlock::Create(kBlock, 64);
+        auto stale = platform::OwnedSharedBlock::Create(kBlock, 64);
         ASSERT_TRUE(stale);
         stale.reset();
         {

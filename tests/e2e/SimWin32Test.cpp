@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "ComServer.h"
 #include "SimProcess.h"
 #include "bridge/ControlBridge.h"
 #include "platform/Event.h"
@@ -20,6 +19,7 @@
 #include "platform/Process.h"
 #include "platform/ReportEndpoint.h"
 #include "platform/SharedBlock.h"
+#include "sim/control/com/ComServer.h"
 
 namespace {
 

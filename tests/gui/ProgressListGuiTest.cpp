@@ -77,7 +77,7 @@ private slots:
     }
 
     void blockReportsCarryTheSuffix() {
-        auto block = platform::SharedBlock::Create(layout::kGlobalName, layout::kReportText + 256);
+        auto block = platform::OwnedSharedBlock::Create(layout::kGlobalName, layout::kReportText + 256);
         QVERIFY(block != nullptr);
         const char report[] = R"({"PadState":"2","Mnemonic":"PinEntry","DisplayMsg":"Enter PIN"})";
         std::memcpy(block->data() + layout::kReportText, report, sizeof report);

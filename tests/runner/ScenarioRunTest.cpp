@@ -158,7 +158,7 @@ TEST_F(ScenarioRunTest, ChecksKeepWhatTheyFoundAndRequestsWhenTheyRan) {
 TEST_F(ScenarioRunTest, RowsAreKeptAcrossBeginTicketWithTheirArrivalTimes) {
     namespace layout = platform::status_block;
     const auto block =
-        platform::SharedBlock::Create(layout::kGlobalName, layout::kReportText + 4096);
+        platform::OwnedSharedBlock::Create(layout::kGlobalName, layout::kReportText + 4096);
     ASSERT_NE(block, nullptr);
     std::atomic<bool> stop{false};
     // The server's side: a report each time the console has taken the one before; three before
@@ -221,6 +221,31 @@ TEST_F(ScenarioRunTest, GoldenRunFindsTheChangedElementAndIgnoresVolatileOnes) {
         compared.differences,
         "test/lane_1/00001-reply.xml:\nRStream/TranResponse/Purchase: expected \"12.34\", got "
         "\"99.99\"\n");
+}
+
+// A reply the console refuses as not one document gives the window nothing, and a scenario
+// finds nothing in it either: no value a lenient reading would see around what is wrong.
+TEST_F(ScenarioRunTest, ARefusedReplysValuesAreAbsentAsTheConsoleSawThem) {
+    const std::string refused[] = {
+        std::string(kApproved) + "<RStream/>",     // a second document element
+        std::string(kApproved) + "trailing",       // text after the document element
+        std::string(kApproved) + "<![CDATA[x]]>",  // CDATA after it
+    };
+    for (const std::string& reply : refused) {
+        SCOPED_TRACE(reply);
+        control.PushReply(reply);
+        const LaneOutcome outcome = Run(R"(steps:
+  - set: { Suppress Integration Dialogs: true }
+  - press: Authorization
+  - expect:
+      reply: { CmdStatus: { absent: true }, AuthCode: { absent: true } }
+      fields: { Record Number: { absent: true } }
+      text_response: ""
+  - capture: { record: RecordNo }
+)");
+        EXPECT_EQ(Failures(outcome),
+                  std::vector<std::string>{"the last reply has no RecordNo to capture"});
+    }
 }
 
 TEST_F(ScenarioRunTest, DisabledFieldsAndMissingCapturesAreReportedNotGuessed) {

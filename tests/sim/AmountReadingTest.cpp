@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "AmountRules.h"
-#include "Request.h"
+#include "sim/AmountRules.h"
+#include "sim/Request.h"
 
 namespace tillgate {
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "AmountRules.h"
+#include "sim/AmountRules.h"
 
 namespace tillgate {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CardHost.h"
+#include "sim/CardHost.h"
 
 namespace tillgate {
 namespace {

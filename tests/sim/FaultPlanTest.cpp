@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FaultPlan.h"
+#include "sim/faults/FaultPlan.h"
 
 namespace tillgate {
 namespace {

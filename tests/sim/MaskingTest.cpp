@@ -6,7 +6,7 @@
 #include <string>
 
 #include "CardNumberCases.h"
-#include "Texts.h"
+#include "sim/Texts.h"
 
 namespace tillgate {
 namespace {

@@ -25,7 +25,7 @@ class LineItemHandOverTest : public testing::Test {
 protected:
     void SetUp() override {
         g_lineItemHandOver.Close();  // a block kept from another name space is not ours
-        block = platform::SharedBlock::Create(layout::kGlobalName, 20000);
+        block = platform::OwnedSharedBlock::Create(layout::kGlobalName, 20000);
         ASSERT_NE(block, nullptr);
     }
     void TearDown() override {
@@ -46,7 +46,7 @@ protected:
     PrivateNamespace space;
     MemoryWindow window;
     CConsoleDlg dlg{window};
-    std::unique_ptr<platform::SharedBlock> block;
+    std::unique_ptr<platform::OwnedSharedBlock> block;
 };
 
 TEST_F(LineItemHandOverTest, LineBreakMarksBecomeLineFeedsAndTheFlagIsSet) {
@@ -138,7 +138,7 @@ TEST_F(LineItemHandOverTest, ABlockCutShortInPlaceGetsNoMoreThanItHolds) {
 
 TEST(LineItemHandOverClockTest, TheWaitSpansAWrapOfTheMillisecondCounter) {
     PrivateNamespace space;
-    auto block = platform::SharedBlock::Create(layout::kGlobalName, 20000);
+    auto block = platform::OwnedSharedBlock::Create(layout::kGlobalName, 20000);
     ASSERT_NE(block, nullptr);
     block->Flag(layout::kLineItemFlag).store(1);
     // Ten milliseconds per reading, starting just before the wrap.

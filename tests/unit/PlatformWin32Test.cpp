@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "ComServer.h"
 #include "MemoryWindow.h"
 #include "PrivateNamespace.h"
 #include "TempDir.h"
@@ -25,10 +24,12 @@
 #include "platform/Process.h"
 #include "platform/ReportEndpoint.h"
 #include "platform/SharedBlock.h"
+#include "sim/control/com/ComServer.h"
 
 namespace {
 
 using platform::ReportEndpoint;
+using platform::OwnedSharedBlock;
 using platform::SharedBlock;
 namespace layout = platform::status_block;
 
@@ -61,7 +62,7 @@ TEST(SharedBlockWin32Test, AnOpenedBlockSharesBytesAndFlagsWithItsCreator) {
     EXPECT_EQ(SharedBlock::Open(layout::kGlobalName, &why), nullptr);
     EXPECT_NE(why.find("open"), std::string::npos) << why;
 
-    auto server = SharedBlock::Create(layout::kGlobalName, 20000);
+    auto server = OwnedSharedBlock::Create(layout::kGlobalName, 20000);
     ASSERT_NE(server, nullptr);
     auto console = SharedBlock::Open(layout::kGlobalName, &why);
     ASSERT_NE(console, nullptr) << why;
@@ -99,7 +100,7 @@ protected:
 // past it is refused, never touched.
 TEST_P(SmallBlockTest, AccessStaysInsideTheView) {
     const SmallBlockCase& c = GetParam();
-    auto server = SharedBlock::Create(layout::kGlobalName, c.created);
+    auto server = OwnedSharedBlock::Create(layout::kGlobalName, c.created);
     ASSERT_NE(server, nullptr);
     // The server fills what it has of the report area, with no NUL.
     if (c.created > layout::kReportText) {

@@ -65,7 +65,7 @@ protected:
     }
 
     void SetUp() override {
-        block = platform::SharedBlock::Create(layout::kGlobalName, layout::kReportText + 4096);
+        block = platform::OwnedSharedBlock::Create(layout::kGlobalName, layout::kReportText + 4096);
         ASSERT_NE(block, nullptr);
     }
     void TearDown() override {
@@ -75,7 +75,7 @@ protected:
     PrivateNamespace space;
     TempDir dir;
     MemoryWindow window;
-    std::unique_ptr<platform::SharedBlock> block;
+    std::unique_ptr<platform::OwnedSharedBlock> block;
     platform::Event never;
     CConsoleDlg dlg{window};
 };
@@ -123,7 +123,8 @@ class BlockReportTest : public StatusChannelTest, public testing::WithParamInter
 protected:
     void SetUp() override {
         // Room for the largest case: a report of a megabyte.
-        block = platform::SharedBlock::Create(layout::kGlobalName, layout::kReportText + (2 << 20));
+        block = platform::OwnedSharedBlock::Create(layout::kGlobalName,
+                                                   layout::kReportText + (2 << 20));
         ASSERT_NE(block, nullptr);
     }
     void ExpectOneRow(const BlockCase& c) {
@@ -255,7 +256,7 @@ TEST_F(StatusChannelTest, StartsWithoutABlockAndFindsItWhenTheServerComes) {
                           }};
     ASSERT_TRUE(monitor.Start(target));
     PumpUntil([] { return false; }, 50ms);
-    block = platform::SharedBlock::Create(layout::kLocalName, layout::kReportText + 64);
+    block = platform::OwnedSharedBlock::Create(layout::kLocalName, layout::kReportText + 64);
     ASSERT_NE(block, nullptr);
     Publish(kReport);
     ASSERT_TRUE(PumpUntil([&] { return Rows() == 1; }));

@@ -20,6 +20,7 @@
 namespace {
 
 using platform::ReportEndpoint;
+using platform::OwnedSharedBlock;
 using platform::SharedBlock;
 namespace layout = platform::status_block;
 
@@ -29,17 +30,17 @@ TEST(SharedBlockTest, AnOpenedBlockSharesBytesAndFlagsWithItsCreator) {
     EXPECT_EQ(SharedBlock::Open(layout::kGlobalName, &why), nullptr);
     EXPECT_NE(why.find("open"), std::string::npos) << why;
 
-    auto server = SharedBlock::Create(layout::kGlobalName, 20000);
+    auto server = OwnedSharedBlock::Create(layout::kGlobalName, 20000);
     ASSERT_NE(server, nullptr);
     auto console = SharedBlock::Open(layout::kGlobalName);
     ASSERT_NE(console, nullptr);
     EXPECT_EQ(console->size(), 20000u);
-    EXPECT_EQ(console->Flag(layout::kReportFlag).load(), 0);  // created zero-filled
+    EXPECT_EQ(console->LoadFlag(layout::kReportFlag), 0);  // created zero-filled
 
     std::memcpy(server->data() + layout::kReportText, "hello", 6);
     server->Flag(layout::kReportFlag).store(1);
-    EXPECT_STREQ(reinterpret_cast<const char*>(console->data() + layout::kReportText), "hello");
-    EXPECT_EQ(console->Flag(layout::kReportFlag).exchange(0), 1);
+    EXPECT_EQ(console->ReadText(layout::kReportText), "hello");
+    EXPECT_EQ(console->ExchangeFlag(layout::kReportFlag, 0), 1);
     EXPECT_EQ(server->Flag(layout::kReportFlag).load(), 0);
 
     // The bare name is the user's own object, not the global one.
@@ -88,7 +89,7 @@ protected:
 TEST_P(BlockCutShortTest, AccessStopsAtTheObjectsEndAndResumesWhenItIsBack) {
     const CutCase& c = GetParam();
     constexpr std::size_t kWhole = 20000;
-    auto server = SharedBlock::Create(layout::kGlobalName, kWhole);
+    auto server = OwnedSharedBlock::Create(layout::kGlobalName, kWhole);
     ASSERT_NE(server, nullptr);
     auto console = SharedBlock::Open(layout::kGlobalName);
     ASSERT_NE(console, nullptr);

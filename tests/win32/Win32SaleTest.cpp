@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "ComServer.h"
 #include "DayLogRecord.h"
 #include "SimProcess.h"
 #include "TempDir.h"
@@ -27,6 +26,7 @@
 #include "log/TraceFile.h"
 #include "platform/Process.h"
 #include "reply/ReceiptDlg.h"
+#include "sim/control/com/ComServer.h"
 #include "win32/DialogTemplate.h"
 #include "win32/Win32ConsoleWindow.h"
 #include "window/ControlIds.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "ComServer.h"
 #include "TestControlScript.h"
+#include "sim/control/com/ComServer.h"
 
 namespace {
 
