@@ -12,9 +12,16 @@
 #include "log/TraceLog.h"
 #include "platform/Files.h"
 
-CConsoleDlg::CConsoleDlg(IWindowPort& window) : m_window(window) {}
+CConsoleDlg::CConsoleDlg(IWindowPort& window)
+    : m_window(window),
+      m_historyDlg(m_history, [this](const std::string& request, const std::string& label) {
+          return ResendRequest(request, label);
+      }) {
+    m_window.SetModalStepListener([this] { CommandStateChanged(); });
+}
 
 CConsoleDlg::~CConsoleDlg() {
+    m_window.SetModalStepListener(nullptr);
     m_statusMonitor.Stop();
     m_reportReceiver.reset();
 }
