@@ -82,7 +82,7 @@ public:
     // load run measures the console's own memory).
     void KeepExchangeHistory(bool keep) { m_keepHistory = keep; }
     // Whether a command may start now: none runs, no modal step is open and the window is not
-    // closed. Send Again asks it; a request button cannot be pressed otherwise.
+    // closed. Send Again asks it; the main window's own buttons take no click otherwise.
     bool CanStartCommand() const;
     // 'S' sets, 'R' resets the checkout server's cancel event; the outcome goes to 1217.
     void CancelEvent(char action);
