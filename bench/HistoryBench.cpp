@@ -21,6 +21,7 @@
 #include "gui/HistoryModel.h"
 #include "gui/HistoryWindow.h"
 #include "history/ExchangeHistory.h"
+#include "history/HistoryDlg.h"
 #include "history/LineDiff.h"
 #include "history/PrettyXml.h"
 
@@ -158,7 +159,8 @@ int main(int argc, char** argv) {
 
     // The window open on a history of its own while it fills, then its filter field.
     CExchangeHistory history;
-    HistoryWindow window(history, nullptr);
+    CHistoryDlg logic(history, {});
+    HistoryWindow window(logic, nullptr);
     window.show();
     QApplication::processEvents();
     ReportFill("qt_", Fill(history));

@@ -96,10 +96,8 @@ public:
     std::string GetRowText(int, int, int) const override { return {}; }
     void SetFixedPitchFont(int) override {}
     void SubclassAmountEdit(int, CAmountEdit&) override {}
-    void MessageBox(const std::string&) override {}
-    void ShowAboutBox() override {}
+    bool Closed() const override { return false; }
     void MessageBeep() override {}
-    int DoModalPrompt(PromptDialogData&) override { return 0; }
     void EndDialog(int) override {}
     unsigned long WindowHandle() const override { return 990001; }
     void EnableWindow(bool) override {}
@@ -111,7 +109,12 @@ public:
     IUiThreadPort& UiThread() override { return ui; }
     void SetListRedraw(int, bool) override {}
     void EnsureRowVisible(int, int) override {}
-    void DoModalReceipt(const std::string&) override {}
+
+protected:
+    void OpenMessageBox(const std::string&) override {}
+    void OpenAboutBox() override {}
+    int OpenPrompt(PromptDialogData&) override { return 0; }
+    void OpenReceipt(const std::string&) override {}
 };
 
 // Machine-readable copies of the probe's figures ("figure NAME VALUE"), printed after them for

@@ -83,6 +83,8 @@ Simulator::Simulator(const std::string& speed)
 }
 
 Console::Console() {
+    // A long run measures the console's own memory; the history would keep every exchange.
+    dlg.KeepExchangeHistory(false);
     dlg.SetExchangeObserver([this](const std::string& request, const std::string& reply) {
         exchanges.push_back({g_traceCounter, request, reply});
     });

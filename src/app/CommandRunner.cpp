@@ -107,13 +107,21 @@ CConsoleDlg::CommandScope::CommandScope(CConsoleDlg& dlg, const std::string& lab
     if (m_disabledByHand) dlg.m_window.EnableWindow(false);
     pleaseWait.SetCommandText(label, cancelAllowed);
     dlg.m_command = this;
+    dlg.CommandStateChanged();
 }
 
 CConsoleDlg::CommandScope::~CommandScope() {
     m_dlg.m_command = nullptr;
     pleaseWait.DestroyWindow();
     if (m_disabledByHand) m_dlg.m_window.EnableWindow(true);
+    m_dlg.CommandStateChanged();
 }
+
+bool CConsoleDlg::CanStartCommand() const {
+    return m_command == nullptr && !m_window.InModalStep() && !m_window.Closed();
+}
+
+void CConsoleDlg::CommandStateChanged() { m_historyDlg.SetCommandsAllowed(CanStartCommand()); }
 
 std::string CConsoleDlg::NextTraceNumber() {
     ++g_traceCounter;
@@ -162,7 +170,7 @@ void CConsoleDlg::RunCommand(const CommandSpec& command, const std::string& extr
 }
 
 bool CConsoleDlg::ResendRequest(const std::string& request, const std::string& label) {
-    if (m_command != nullptr) return false;
+    if (!CanStartCommand()) return false;
     // Cancel as the request's own button allows it; a request of no button allows it.
     const CommandSpec* button = FindRequestCommandByCode(CommandOfRequest(request));
     CommandScope command(*this, label, button == nullptr || button->cancelAllowed);
@@ -177,10 +185,9 @@ std::string CConsoleDlg::RunControl(const std::string& request, CPleaseWaitDlg* 
     std::string reply = ::RunControl(m_window, request, pleaseWait);
     const auto duration = std::chrono::steady_clock::now() - started;
     if (m_exchangeObserver) m_exchangeObserver(request, reply);
-    if (m_history != nullptr) {
-        m_history->Record({g_traceCounter, pressed, duration,
-                           m_command != nullptr ? m_command->label : std::string(), request,
-                           reply});
+    if (m_keepHistory) {
+        m_history.Record({g_traceCounter, pressed, duration,
+                          m_command != nullptr ? m_command->label : std::string(), request, reply});
     }
     return reply;
 }

@@ -12,13 +12,19 @@
 #include "log/TraceLog.h"
 #include "platform/Files.h"
 
-CConsoleDlg::CConsoleDlg(IWindowPort& window) : m_window(window) {
+CConsoleDlg::CConsoleDlg(IWindowPort& window)
+    : m_window(window),
+      m_historyDlg(m_history, [this](const std::string& request, const std::string& label) {
+          return ResendRequest(request, label);
+      }) {
+    m_window.SetModalStepListener([this] { CommandStateChanged(); });
     for (const ControlSpec& control : ConsoleControls()) {
         if (control.kind == ControlKind::AmountEdit) m_amountFields[control.id];
     }
 }
 
 CConsoleDlg::~CConsoleDlg() {
+    m_window.SetModalStepListener(nullptr);
     m_statusMonitor.Stop();
     m_reportReceiver.reset();
 }

@@ -9,12 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "history/ExchangeHistory.h"
+#include "history/HistoryDlg.h"
 #include "status/CopyData.h"
 #include "status/StatusMonitor.h"
 #include "window/AmountEdit.h"
 #include "window/WindowPort.h"
 
-class CExchangeHistory;
 struct CommandSpec;
 class CPleaseWaitDlg;
 class CReportReceiver;
@@ -56,8 +57,8 @@ public:
     // The command sequence every request button runs (app/CommandRunner).
     void RunCommand(const CommandSpec& command, const std::string& extraElements);
     // The same sequence for a request sent before, exactly as it stands, under a new trace
-    // number; `label` is the Please Wait window's. False, and nothing done, while a command
-    // runs.
+    // number; `label` is the Please Wait window's. False, and nothing done, unless a command
+    // may start (CanStartCommand).
     bool ResendRequest(const std::string& request, const std::string& label);
     // A request or reply in a message box, unless "Suppress Integration Dialogs" is checked.
     void ShowIntegrationText(const std::string& text);
@@ -69,9 +70,17 @@ public:
     void SetExchangeObserver(ExchangeObserver observer) {
         m_exchangeObserver = std::move(observer);
     }
-    // Every exchange from now on is also recorded there, with its trace number, the time of
-    // the press and the call's duration; nullptr records none. The caller keeps the history.
-    void SetExchangeHistory(CExchangeHistory* history) { m_history = history; }
+    // The run's exchanges, each recorded as RunControl returns with its trace number, the time
+    // of the press and the call's duration, and the history window's logic over them, which a
+    // view attaches its window to.
+    const CExchangeHistory& ExchangeHistory() const { return m_history; }
+    CHistoryDlg& HistoryDlg() { return m_historyDlg; }
+    // Whether the history keeps what is recorded from now on (it does unless told otherwise: a
+    // load run measures the console's own memory).
+    void KeepExchangeHistory(bool keep) { m_keepHistory = keep; }
+    // Whether a command may start now: none runs, no modal step is open and the window is not
+    // closed. Send Again asks it; the main window's own buttons take no click otherwise.
+    bool CanStartCommand() const;
     // 'S' sets, 'R' resets the checkout server's cancel event; the outcome goes to 1217.
     void CancelEvent(char action);
     // Reads a reply back into the window and shows its receipt, if any (reply/). False when
@@ -113,11 +122,17 @@ private:
     std::string SendRequest(const std::string& request, const std::string& number,
                             CPleaseWaitDlg& pleaseWait);
 
+    // Tells the history window whether a command may start, as a command or a modal step
+    // begins or ends.
+    void CommandStateChanged();
+
     ExchangeObserver m_exchangeObserver;
-    CExchangeHistory* m_history = nullptr;
     CommandScope* m_command = nullptr;  // the command running, if any
 
     IWindowPort& m_window;
+    CExchangeHistory m_history;
+    CHistoryDlg m_historyDlg;
+    bool m_keepHistory = true;
     CStatusMonitor m_statusMonitor;
     std::unique_ptr<CReportReceiver> m_reportReceiver;
     // The amount logic of every amount field of the control table, by control ID.

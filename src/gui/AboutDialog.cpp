@@ -4,24 +4,23 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "window/ControlTable.h"
 #include "gui/AppIcon.h"
 #include "gui/DialogUnits.h"
+#include "gui/WidgetText.h"
+#include "window/ControlTable.h"
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("aboutDialog"));
-    setWindowTitle(QString::fromUtf8(kAboutCaption.data(), kAboutCaption.size()));
+    setWindowTitle(FromUtf8(kAboutCaption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("iconLabel"));
     icon->setPixmap(ConsoleIcon().pixmap(32, 32));
-    auto* version =
-        new QLabel(QString::fromUtf8(kAboutVersionLine.data(), kAboutVersionLine.size()), this);
+    auto* version = new QLabel(FromUtf8(kAboutVersionLine), this);
     version->setObjectName(QStringLiteral("versionLabel"));
-    auto* second =
-        new QLabel(QString::fromUtf8(kAboutSecondLine.data(), kAboutSecondLine.size()), this);
+    auto* second = new QLabel(FromUtf8(kAboutSecondLine), this);
     second->setObjectName(QStringLiteral("secondLineLabel"));
     auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("okPushButton"));

@@ -43,10 +43,6 @@
 
 namespace {
 
-QString FromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Object names end with the widget's class and carry the control ID, so tests and
 // accessibility tools find every control by its number.
 QString ObjectName(int id, const char* kind) {
@@ -57,13 +53,13 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, const DialogBaseU
     QWidget* widget = nullptr;
     switch (spec.kind) {
         case ControlKind::PushButton: {
-            auto* button = new QPushButton(FromView(spec.text), parent);
+            auto* button = new QPushButton(FromUtf8(spec.text), parent);
             button->setObjectName(ObjectName(spec.id, "PushButton"));
             widget = button;
             break;
         }
         case ControlKind::CheckBox: {
-            auto* box = new QCheckBox(FromView(spec.text), parent);
+            auto* box = new QCheckBox(FromUtf8(spec.text), parent);
             box->setObjectName(ObjectName(spec.id, "CheckBox"));
             widget = box;
             break;
@@ -71,7 +67,7 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, const DialogBaseU
         case ControlKind::DropDownList: {
             auto* combo = new QComboBox(parent);
             combo->setObjectName(ObjectName(spec.id, "ComboBox"));
-            for (std::string_view item : ComboItems(spec.id)) combo->addItem(FromView(item));
+            for (std::string_view item : ComboItems(spec.id)) combo->addItem(FromUtf8(item));
             combo->setCurrentIndex(-1);
             combo->setMaxVisibleItems(10);
             widget = combo;
@@ -108,7 +104,7 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, const DialogBaseU
         }
         case ControlKind::Static:
         case ControlKind::SunkenStatic: {
-            auto* label = new ValueLabel(FromView(spec.text), parent);
+            auto* label = new ValueLabel(FromUtf8(spec.text), parent);
             label->setObjectName(ObjectName(spec.id, "Label"));
             if (spec.kind == ControlKind::SunkenStatic) {
                 label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -136,7 +132,7 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, const DialogBaseU
         }
     }
     widget->setProperty("controlId", spec.id);
-    if (!spec.accessibleName.empty()) widget->setAccessibleName(FromView(spec.accessibleName));
+    if (!spec.accessibleName.empty()) widget->setAccessibleName(FromUtf8(spec.accessibleName));
     widget->setEnabled((spec.flags & kDisabled) == 0);
     if (spec.flags & kHidden) widget->setVisible(false);
     return widget;
@@ -147,7 +143,7 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, const DialogBaseU
 ConsoleWindow::ConsoleWindow(QWidget* parent)
     : QDialog(parent), m_handle(platform::NewWindowHandle()) {
     setObjectName(QStringLiteral("consoleDialog"));
-    setWindowTitle(FromView(kConsoleCaption));
+    setWindowTitle(FromUtf8(kConsoleCaption));
     setWindowIcon(ConsoleIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -161,24 +157,18 @@ ConsoleWindow::ConsoleWindow(QWidget* parent)
     connect(history, &QShortcut::activated, this, &ConsoleWindow::ShowHistory);
 }
 
-ConsoleWindow::~ConsoleWindow() {
-    // The history window listens to m_history, which goes before the children do.
-    delete m_historyWindow.data();
-}
+ConsoleWindow::~ConsoleWindow() = default;
 
 void ConsoleWindow::Attach(CConsoleDlg* dlg) {
-    if (m_dlg != nullptr) m_dlg->SetExchangeHistory(nullptr);
+    // The history window shows the logic's history: it goes with the logic it was made for.
+    if (dlg != m_dlg) delete m_historyWindow.data();
     m_dlg = dlg;
-    if (m_dlg != nullptr) m_dlg->SetExchangeHistory(&m_history);
 }
 
 void ConsoleWindow::ShowHistory() {
+    if (m_dlg == nullptr) return;
     if (m_historyWindow == nullptr) {
-        m_historyWindow = new HistoryWindow(m_history, this);
-        m_historyWindow->SetResend([this](const std::string& request, const std::string& label) {
-            return m_dlg != nullptr && !Closed() && m_dlg->ResendRequest(request, label);
-        });
-        m_historyWindow->SetCommandRunning(!isEnabled());
+        m_historyWindow = new HistoryWindow(m_dlg->HistoryDlg(), this);
         m_historyWindow->SelectRow(0);
     }
     m_historyWindow->show();
@@ -200,8 +190,8 @@ void ConsoleWindow::BuildControls() {
 
     QHash<int, QGridLayout*> grids;
     for (const FrameSpec& frame : ConsoleFrames()) {
-        QWidget* box = frame.boxed ? new QGroupBox(FromView(frame.title), m_content)
-                                   : new QWidget(m_content);
+        QWidget* box =
+            frame.boxed ? new QGroupBox(FromUtf8(frame.title), m_content) : new QWidget(m_content);
         box->setObjectName(QStringLiteral("frame%1%2")
                                .arg(static_cast<int>(frame.frame))
                                .arg(frame.boxed ? QStringLiteral("GroupBox")
@@ -221,7 +211,7 @@ void ConsoleWindow::BuildControls() {
         grid->addWidget(control, spec.cell.row, spec.cell.col, 1, spec.cell.colSpan);
         m_controls.insert(spec.id, control);
         if (!spec.label.empty()) {
-            auto* label = new QLabel(FromView(spec.label), parent);
+            auto* label = new QLabel(FromUtf8(spec.label), parent);
             label->setObjectName(QStringLiteral("label%1Label").arg(spec.id));
             label->setBuddy(control);
             grid->addWidget(label, spec.labelCell.row, spec.labelCell.col, 1,
@@ -264,28 +254,10 @@ void ConsoleWindow::SendCommand(int id) {
     if (m_dlg != nullptr) m_dlg->OnCommand(id);
 }
 
-std::string ConsoleWindow::GetDlgItemText(int id) const {
-    QWidget* w = Control(id);
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) return ToLocal(edit->text());
-    if (auto* text = qobject_cast<QPlainTextEdit*>(w)) return MultiLineText(text);
-    if (auto* label = qobject_cast<QLabel*>(w)) return ToLocal(label->text());
-    if (auto* combo = qobject_cast<QComboBox*>(w)) return ToLocal(combo->currentText());
-    if (auto* button = qobject_cast<QAbstractButton*>(w)) return ToLocal(button->text());
-    return {};
-}
+std::string ConsoleWindow::GetDlgItemText(int id) const { return WidgetText(Control(id)); }
 
 void ConsoleWindow::SetDlgItemText(int id, const std::string& text) {
-    QWidget* w = Control(id);
-    const QString value = FromLocal(text);
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        edit->setText(value);
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
-        SetMultiLineText(plain, text);
-    } else if (auto* label = qobject_cast<ValueLabel*>(w)) {
-        label->SetValue(value);
-    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-        button->setText(value);
-    }
+    SetWidgetText(Control(id), text);
 }
 
 bool ConsoleWindow::IsDlgButtonChecked(int id) const {
@@ -426,8 +398,7 @@ void ConsoleWindow::SubclassAmountEdit(int id, CAmountEdit& edit) {
     if (auto* amount = qobject_cast<AmountLineEdit*>(Control(id))) amount->Bind(&edit);
 }
 
-void ConsoleWindow::MessageBox(const std::string& text) {
-    if (Closed()) return;
+void ConsoleWindow::OpenMessageBox(const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), FromLocal(text),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("integrationMessageBox"));
@@ -435,21 +406,16 @@ void ConsoleWindow::MessageBox(const std::string& text) {
     box.exec();
 }
 
-void ConsoleWindow::ShowAboutBox() {
-    if (Closed()) return;
+void ConsoleWindow::OpenAboutBox() {
     AboutDialog about(this);
     about.exec();
 }
 
 void ConsoleWindow::MessageBeep() { QApplication::beep(); }
 
-int ConsoleWindow::DoModalPrompt(PromptDialogData& data) {
-    if (Closed()) return IDCANCEL;
-    return RunPromptDialog(this, data);
-}
+int ConsoleWindow::OpenPrompt(PromptDialogData& data) { return RunPromptDialog(this, data); }
 
-void ConsoleWindow::DoModalReceipt(const std::string& text) {
-    if (Closed()) return;
+void ConsoleWindow::OpenReceipt(const std::string& text) {
     ReceiptDialog receipt(this);
     receipt.SetText(text);
     receipt.exec();
@@ -498,8 +464,8 @@ void ConsoleWindow::contextMenuEvent(QContextMenuEvent* event) {
     QAction* close = menu.addAction(tr("&Close"));
     close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     menu.addSeparator();
-    QAction* about = menu.addAction(FromView(kAboutMenuItem));
-    QAction* history = menu.addAction(FromView(kHistoryMenuItem));
+    QAction* about = menu.addAction(FromUtf8(kAboutMenuItem));
+    QAction* history = menu.addAction(FromUtf8(kHistoryMenuItem));
     history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     QAction* chosen = menu.exec(event->globalPos());
     if (chosen == close) {
@@ -523,7 +489,6 @@ void ConsoleWindow::EnableWindow(bool enable) {
     }
     setEnabled(enable);
     for (QWidget* window : owned) window->setEnabled(true);
-    if (m_historyWindow != nullptr) m_historyWindow->SetCommandRunning(!enable);
 }
 
 std::unique_ptr<IPleaseWaitView> ConsoleWindow::CreatePleaseWait(std::function<void()> onCancel) {

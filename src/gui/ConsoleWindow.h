@@ -8,11 +8,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "gui/WidgetText.h"
-
 #include "gui/HistoryWindow.h"
 #include "gui/QtUiThread.h"
-#include "history/ExchangeHistory.h"
 #include "window/WindowPort.h"
 
 class CConsoleDlg;
@@ -24,11 +21,12 @@ public:
     explicit ConsoleWindow(QWidget* parent = nullptr);
     ~ConsoleWindow() override;
 
-    // The logic that receives this window's events, and records its exchanges in this
-    // window's history; none until attached.
+    // The logic that receives this window's events; none until attached. Detach (nullptr)
+    // before the logic goes: the history window, which shows the logic's history, goes then.
     void Attach(CConsoleDlg* dlg);
 
-    // The "Exchange History" window (Ctrl+H, or the menu): one, modeless, made on first use.
+    // The "Exchange History" window (Ctrl+H, or the menu): one, modeless, made on first use
+    // while the logic is attached.
     void ShowHistory();
     HistoryWindow* History() const { return m_historyWindow; }
 
@@ -39,9 +37,6 @@ public:
     QWidget* Content() const { return m_content; }
     // True once a closing path has ended the window, also before its modal loop ran.
     bool Ended() const { return m_ended; }
-    // Ended and no longer shown: a command still finishing (its control call outlived the
-    // window) opens no more modal steps, so the program ends as soon as the command does.
-    bool Closed() const { return m_ended && isHidden(); }
 
     // IWindowPort
     std::string GetDlgItemText(int id) const override;
@@ -63,10 +58,8 @@ public:
     std::string GetRowText(int id, int row, int column) const override;
     void SetFixedPitchFont(int id) override;
     void SubclassAmountEdit(int id, CAmountEdit& edit) override;
-    void MessageBox(const std::string& text) override;
-    void ShowAboutBox() override;
+    bool Closed() const override { return m_ended && isHidden(); }
     void MessageBeep() override;
-    int DoModalPrompt(PromptDialogData& data) override;
     void EndDialog(int result) override;
     unsigned long WindowHandle() const override { return m_handle; }
     void EnableWindow(bool enable) override;
@@ -74,7 +67,6 @@ public:
     void ShowDlgItem(int id, bool show) override;
     std::unique_ptr<IPleaseWaitView> CreatePleaseWait(std::function<void()> onCancel) override;
     IUiThreadPort& UiThread() override { return m_uiThread; }
-    void DoModalReceipt(const std::string& text) override;
     void SetListRedraw(int id, bool redraw) override;
     void EnsureRowVisible(int id, int row) override;
 
@@ -82,6 +74,10 @@ public slots:
     void reject() override;
 
 protected:
+    void OpenMessageBox(const std::string& text) override;
+    void OpenAboutBox() override;
+    int OpenPrompt(PromptDialogData& data) override;
+    void OpenReceipt(const std::string& text) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -91,8 +87,6 @@ private:
     void SendCommand(int id);
 
     CConsoleDlg* m_dlg = nullptr;
-    // The run's exchanges; the window showing them goes before them.
-    CExchangeHistory m_history;
     QPointer<HistoryWindow> m_historyWindow;
     QWidget* m_content = nullptr;
     QHash<int, QWidget*> m_controls;

@@ -1,6 +1,7 @@
 #include "gui/DialogUnits.h"
 
 #include <QFontMetrics>
+#include <QWidget>
 
 DialogBaseUnits BaseUnitsFor(const QFont& font) {
     const QFontMetrics metrics(font);
@@ -21,4 +22,9 @@ int TemplatePixelsToPixels(const DialogBaseUnits& units, int pixels) {
 QSize DluToPixels(const QFont& font, int widthDlu, int heightDlu) {
     const DialogBaseUnits units = BaseUnitsFor(font);
     return {DluToPixelsX(units, widthDlu), DluToPixelsY(units, heightDlu)};
+}
+
+void Place(QWidget* widget, const DialogBaseUnits& units, int x, int y, int width, int height) {
+    widget->setGeometry(DluToPixelsX(units, x), DluToPixelsY(units, y), DluToPixelsX(units, width),
+                        DluToPixelsY(units, height));
 }

@@ -1,23 +1,16 @@
 #include "gui/HistoryModel.h"
 
-namespace {
+#include "gui/WidgetText.h"
 
-QString FromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+HistoryModel::HistoryModel(const CHistoryDlg& logic, QObject* parent)
+    : QAbstractTableModel(parent),
+      m_logic(logic),
+      m_rows(static_cast<int>(logic.Rows().RowCount())) {}
 
-}  // namespace
-
-HistoryModel::HistoryModel(CExchangeHistory& history, QObject* parent)
-    : QAbstractTableModel(parent), m_history(history), m_view(history) {
-    m_view.SetFilter({}, false);
-    m_history.SetListener([this](std::size_t index) { OnRecorded(index); });
-}
-
-HistoryModel::~HistoryModel() { m_history.SetListener(nullptr); }
+HistoryModel::~HistoryModel() = default;
 
 int HistoryModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_view.RowCount());
+    return parent.isValid() ? 0 : m_rows;
 }
 
 int HistoryModel::columnCount(const QModelIndex& parent) const {
@@ -30,7 +23,7 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
-            return FromView(HistoryColumnText(EntryAt(index.row()), column));
+            return FromUtf8(HistoryColumnText(EntryAt(index.row()), column));
         case Qt::TextAlignmentRole:
             return column == HistoryColumn::Duration ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                                      : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
@@ -44,25 +37,17 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
         section >= kHistoryColumns) {
         return {};
     }
-    return FromView(HistoryColumnHeading(static_cast<HistoryColumn>(section)));
+    return FromUtf8(HistoryColumnHeading(static_cast<HistoryColumn>(section)));
 }
 
-void HistoryModel::SetFilter(const QString& text, bool inBytes) {
+void HistoryModel::ResetRows() {
     beginResetModel();
-    m_view.SetFilter(text.toStdString(), inBytes);
+    m_rows = static_cast<int>(m_logic.Rows().RowCount());
     endResetModel();
 }
 
-int HistoryModel::RowOfIndex(std::size_t index) const {
-    const std::size_t row = m_view.RowOfIndex(index);
-    return row == kNoEntry ? -1 : static_cast<int>(row);
-}
-
-void HistoryModel::OnRecorded(std::size_t index) {
-    if (m_view.Matches(index)) {
-        beginInsertRows({}, 0, 0);
-        m_view.Append(index);
-        endInsertRows();
-    }
-    emit Recorded();
+void HistoryModel::InsertTopRow() {
+    beginInsertRows({}, 0, 0);
+    ++m_rows;
+    endInsertRows();
 }

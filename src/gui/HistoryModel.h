@@ -1,19 +1,20 @@
 #pragma once
 
-// The rows of the exchange history for a Qt view: newest first, narrowed by a filter. A new
-// exchange costs one match and one row inserted at the top; changing the filter resets the
-// model once.
+// The rows of the exchange history window for a Qt view: those the logic's filter lets
+// through, newest first. A new exchange costs one row inserted at the top; a new filter resets
+// the model once.
 
 #include <QAbstractTableModel>
 #include <cstddef>
 
-#include "history/ExchangeHistory.h"
+#include "history/HistoryDlg.h"
 
 class HistoryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // Listens to `history`, which must outlive the model.
-    explicit HistoryModel(CExchangeHistory& history, QObject* parent = nullptr);
+    // Shows the rows of `logic`, which must outlive the model and tells of changes through
+    // ResetRows and InsertTopRow.
+    explicit HistoryModel(const CHistoryDlg& logic, QObject* parent = nullptr);
     ~HistoryModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -22,23 +23,15 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    void SetFilter(const QString& text, bool inBytes);
+    // The logic's rows changed: all of them, or one new row on top.
+    void ResetRows();
+    void InsertTopRow();
 
-    const HistoryEntry& EntryAt(int row) const { return m_view.Row(static_cast<std::size_t>(row)); }
-    std::size_t IndexOfRow(int row) const {
-        return m_view.IndexOfRow(static_cast<std::size_t>(row));
+    const HistoryEntry& EntryAt(int row) const {
+        return m_logic.Rows().Row(static_cast<std::size_t>(row));
     }
-    // The row showing the history's exchange `index`, or -1 when the filter hides it.
-    int RowOfIndex(std::size_t index) const;
-    std::size_t TotalCount() const { return m_history.Size(); }
-
-signals:
-    // An exchange was recorded, shown or not.
-    void Recorded();
 
 private:
-    void OnRecorded(std::size_t index);
-
-    CExchangeHistory& m_history;
-    CHistoryView m_view;
+    const CHistoryDlg& m_logic;
+    int m_rows = 0;  // the rows the model has announced
 };

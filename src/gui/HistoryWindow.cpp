@@ -21,15 +21,9 @@
 #include <vector>
 
 #include "gui/HistoryModel.h"
-#include "history/ExchangeHistory.h"
-#include "history/LineDiff.h"
-#include "history/PrettyXml.h"
+#include "gui/WidgetText.h"
 
 namespace {
-
-QString FromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A shown line's parts, in QString positions (the gutter included), and its diff mark.
 struct ShownSpan {
@@ -113,48 +107,33 @@ QPlainTextEdit* MakeXmlView(const QString& name, QWidget* parent) {
     return view;
 }
 
-// Appends `line` under its gutter ("+ ", "- " or two blanks) to `text` and `shown`.
-void AppendLine(const PrettyLine& line, DiffMark mark, QString& text,
-                std::vector<ShownLine>& shown) {
+// Appends `marked` under its gutter to `text` and `shown`.
+void AppendLine(const MarkedLine& marked, QString& text, std::vector<ShownLine>& shown) {
     if (!shown.empty()) text += QLatin1Char('\n');
     const auto lineStart = text.size();
     ShownLine& out = shown.emplace_back();
-    out.mark = mark;
-    text += mark == DiffMark::Added     ? QStringLiteral("+ ")
-            : mark == DiffMark::Removed ? QStringLiteral("- ")
-                                        : QStringLiteral("  ");
+    out.mark = marked.mark;
+    text += FromUtf8(DiffGutter(marked.mark));
     // Spans count bytes; the view counts UTF-16 units, so each piece is converted on its own.
+    const std::string_view line = marked.line.text;
     std::size_t at = 0;
-    for (const XmlSpan& span : line.spans) {
-        text += FromView(std::string_view(line.text).substr(at, span.begin - at));
-        const QString piece = FromView(std::string_view(line.text).substr(span.begin, span.length));
+    for (const XmlSpan& span : marked.line.spans) {
+        text += FromUtf8(line.substr(at, span.begin - at));
+        const QString piece = FromUtf8(line.substr(span.begin, span.length));
         out.spans.push_back(
             {static_cast<int>(text.size() - lineStart), static_cast<int>(piece.size()), span.part});
         text += piece;
         at = span.begin + span.length;
     }
-    text += FromView(std::string_view(line.text).substr(at));
+    text += FromUtf8(line.substr(at));
 }
 
-// Shows `bytes` pretty-printed, marked line by line against `previous` when there is one.
-void ShowMarked(QPlainTextEdit* view, const std::string& bytes, const std::string* previous) {
-    const PrettyText now = PrettyPrintXml(bytes);
+// Shows a pane's lines, coloured by part, each changed line's background across the view.
+void ShowMarked(QPlainTextEdit* view, const std::vector<MarkedLine>& lines) {
     QString text;
     std::vector<ShownLine> shown;
-    if (previous != nullptr) {
-        const PrettyText before = PrettyPrintXml(*previous);
-        for (const DiffLine& line : DiffLines(LineTexts(before), LineTexts(now))) {
-            AppendLine(
-                line.mark == DiffMark::Removed ? before.lines[line.before] : now.lines[line.after],
-                line.mark, text, shown);
-        }
-    } else {
-        for (const PrettyLine& line : now.lines) AppendLine(line, DiffMark::Same, text, shown);
-    }
-
-    std::vector<DiffMark> marks;
-    marks.reserve(shown.size());
-    for (const ShownLine& line : shown) marks.push_back(line.mark);
+    shown.reserve(lines.size());
+    for (const MarkedLine& line : lines) AppendLine(line, text, shown);
     view->document()->findChild<MarkedHighlighter*>()->SetLines(std::move(shown));
     view->setPlainText(text);
 
@@ -162,10 +141,11 @@ void ShowMarked(QPlainTextEdit* view, const std::string& bytes, const std::strin
     QTextCursor cursor(view->document());
     cursor.beginEditBlock();
     QTextBlock block = view->document()->begin();
-    for (std::size_t i = 0; block.isValid() && i < marks.size(); block = block.next(), ++i) {
-        if (marks[i] == DiffMark::Same) continue;
+    for (std::size_t i = 0; block.isValid() && i < lines.size(); block = block.next(), ++i) {
+        if (lines[i].mark == DiffMark::Same) continue;
         QTextBlockFormat format;
-        format.setBackground(marks[i] == DiffMark::Added ? kAddedBackground : kRemovedBackground);
+        format.setBackground(lines[i].mark == DiffMark::Added ? kAddedBackground
+                                                              : kRemovedBackground);
         cursor.setPosition(block.position());
         cursor.mergeBlockFormat(format);
     }
@@ -181,11 +161,11 @@ QPushButton* MakeButton(const QString& text, const QString& name, QWidget* paren
 
 }  // namespace
 
-HistoryWindow::HistoryWindow(CExchangeHistory& history, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_history(history) {
+HistoryWindow::HistoryWindow(CHistoryDlg& logic, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_logic(logic) {
     setObjectName(QStringLiteral("exchangeHistoryWidget"));
     setWindowTitle(tr("Exchange History"));
-    m_model = new HistoryModel(history, this);
+    m_model = new HistoryModel(logic, this);
 
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(QStringLiteral("filterLineEdit"));
@@ -224,9 +204,11 @@ HistoryWindow::HistoryWindow(CExchangeHistory& history, QWidget* parent)
     m_table->horizontalHeader()->setSectionResizeMode(static_cast<int>(HistoryColumn::TextResponse),
                                                       QHeaderView::Stretch);
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &HistoryWindow::ShowSelected);
-    connect(m_model, &HistoryModel::Recorded, this, &HistoryWindow::UpdateButtons);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &HistoryWindow::UpdateButtons);
+            [this](const QModelIndex& current) {
+                if (m_showingRow) return;
+                m_logic.OnSelect(current.isValid() ? static_cast<std::size_t>(current.row())
+                                                   : kNoEntry);
+            });
 
     m_requestHeading = new QLabel(tr("Request"), this);
     m_requestHeading->setObjectName(QStringLiteral("requestHeadingLabel"));
@@ -240,10 +222,11 @@ HistoryWindow::HistoryWindow(CExchangeHistory& history, QWidget* parent)
     m_save = MakeButton(tr("&Save..."), QStringLiteral("savePushButton"), this);
     m_sendAgain = MakeButton(tr("Send &Again"), QStringLiteral("sendAgainPushButton"), this);
     auto* close = MakeButton(tr("&Close"), QStringLiteral("closePushButton"), this);
-    connect(m_copyRequest, &QPushButton::clicked, this, [this] { CopyBytes(false); });
-    connect(m_copyReply, &QPushButton::clicked, this, [this] { CopyBytes(true); });
+    connect(m_copyRequest, &QPushButton::clicked, this,
+            [this] { CopyBytes(ExchangeSide::Request); });
+    connect(m_copyReply, &QPushButton::clicked, this, [this] { CopyBytes(ExchangeSide::Reply); });
     connect(m_save, &QPushButton::clicked, this, &HistoryWindow::SaveSelected);
-    connect(m_sendAgain, &QPushButton::clicked, this, &HistoryWindow::SendSelectedAgain);
+    connect(m_sendAgain, &QPushButton::clicked, this, [this] { m_logic.OnSendAgain(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
@@ -286,15 +269,10 @@ HistoryWindow::HistoryWindow(CExchangeHistory& history, QWidget* parent)
     layout->addWidget(split, 1);
     layout->addLayout(buttons);
     resize(1000, 680);
-    UpdateButtons();
+    m_logic.Attach(this);
 }
 
-HistoryWindow::~HistoryWindow() = default;
-
-const HistoryEntry* HistoryWindow::Selected() const {
-    const QModelIndex current = m_table->selectionModel()->currentIndex();
-    return current.isValid() ? &m_model->EntryAt(current.row()) : nullptr;
-}
+HistoryWindow::~HistoryWindow() { m_logic.Attach(nullptr); }
 
 void HistoryWindow::SelectRow(int row) {
     if (row < 0 || row >= m_model->rowCount()) return;
@@ -303,87 +281,58 @@ void HistoryWindow::SelectRow(int row) {
     m_table->scrollTo(m_model->index(row, 0));
 }
 
-void HistoryWindow::SetCommandRunning(bool running) {
-    m_commandRunning = running;
-    UpdateButtons();
+void HistoryWindow::ResetRows() { m_model->ResetRows(); }
+
+void HistoryWindow::InsertTopRow() { m_model->InsertTopRow(); }
+
+void HistoryWindow::ShowSelectedRow(std::size_t row) {
+    QItemSelectionModel* selection = m_table->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    m_showingRow = true;
+    if (row == kNoEntry) {
+        selection->clear();
+    } else if (!current.isValid() || static_cast<std::size_t>(current.row()) != row) {
+        SelectRow(static_cast<int>(row));
+    }
+    m_showingRow = false;
 }
+
+void HistoryWindow::ShowPanes(const HistoryPane& request, const HistoryPane& reply) {
+    m_requestHeading->setText(FromUtf8(request.heading));
+    m_replyHeading->setText(FromUtf8(reply.heading));
+    ShowMarked(m_request, request.lines);
+    ShowMarked(m_reply, reply.lines);
+}
+
+void HistoryWindow::EnableButtons(bool selection, bool sendAgain) {
+    m_copyRequest->setEnabled(selection);
+    m_copyReply->setEnabled(selection);
+    m_save->setEnabled(selection);
+    m_sendAgain->setEnabled(sendAgain);
+}
+
+void HistoryWindow::ShowCount(const std::string& text) { m_count->setText(FromUtf8(text)); }
+
+void HistoryWindow::Beep() { QApplication::beep(); }
 
 void HistoryWindow::ApplyFilter() {
-    const std::size_t shown = m_shown;  // the reset below keeps it, selecting nothing
-    m_model->SetFilter(m_filter->text(), m_inBytes->isChecked());
-    // The exchange on show stays selected while the filter lets it through; else none is.
-    const int row = m_model->RowOfIndex(shown);
-    if (row >= 0) {
-        SelectRow(row);
-    } else {
-        ShowSelected();
-    }
-    UpdateButtons();
+    m_logic.OnFilter(m_filter->text().toStdString(), m_inBytes->isChecked());
 }
 
-void HistoryWindow::ShowSelected() {
-    const QModelIndex current = m_table->selectionModel()->currentIndex();
-    const std::size_t index = current.isValid() ? m_model->IndexOfRow(current.row()) : kNoEntry;
-    if (index == m_shown) return;
-    m_shown = index;
-    UpdateButtons();
-    if (!current.isValid()) {
-        m_request->clear();
-        m_reply->clear();
-        m_requestHeading->setText(tr("Request"));
-        m_replyHeading->setText(tr("Reply"));
-        return;
-    }
-    const HistoryEntry& entry = m_history.At(index);
-    const HistoryEntry* previous = m_history.PreviousOfCommand(entry);
-    const QString against = previous != nullptr
-                                ? tr(" of %1, marked against %2")
-                                      .arg(FromView(entry.traceText), FromView(previous->traceText))
-                                : tr(" of %1, the run's first %2")
-                                      .arg(FromView(entry.traceText), FromView(entry.command));
-    m_requestHeading->setText(tr("Request") + against);
-    m_replyHeading->setText(tr("Reply") + against +
-                            (entry.masked ? tr("; a card number in it was masked") : QString()));
-    ShowMarked(m_request, entry.request, previous != nullptr ? &previous->request : nullptr);
-    ShowMarked(m_reply, entry.reply, previous != nullptr ? &previous->reply : nullptr);
-}
-
-void HistoryWindow::UpdateButtons() {
-    const bool selected = Selected() != nullptr;
-    m_copyRequest->setEnabled(selected);
-    m_copyReply->setEnabled(selected);
-    m_save->setEnabled(selected);
-    m_sendAgain->setEnabled(selected && !m_commandRunning && m_resend != nullptr);
-    m_count->setText(tr("%1 of %2 exchanges").arg(m_model->rowCount()).arg(m_model->TotalCount()));
-}
-
-void HistoryWindow::CopyBytes(bool reply) {
-    if (const HistoryEntry* entry = Selected()) {
-        QApplication::clipboard()->setText(FromView(reply ? entry->reply : entry->request));
+void HistoryWindow::CopyBytes(ExchangeSide side) {
+    if (const std::string* bytes = m_logic.CopyText(side)) {
+        QApplication::clipboard()->setText(FromUtf8(*bytes));
     }
 }
 
 void HistoryWindow::SaveSelected() {
-    const HistoryEntry* entry = Selected();
-    if (entry == nullptr) return;
+    if (m_logic.Selected() == nullptr) return;
     const QString folder =
         m_chooseFolder ? m_chooseFolder(this)
                        : QFileDialog::getExistingDirectory(this, tr("Save the Exchange in"));
     if (folder.isEmpty()) return;
     std::string error;
-    if (!SaveExchange(*entry, folder.toStdString(), error)) {
-        QMessageBox::warning(this, windowTitle(), FromView(error));
+    if (!m_logic.Save(folder.toStdString(), error)) {
+        QMessageBox::warning(this, windowTitle(), FromUtf8(error));
     }
-}
-
-void HistoryWindow::SendSelectedAgain() {
-    const HistoryEntry* entry = Selected();
-    if (entry == nullptr || !m_resend) return;
-    const std::string request = entry->request;  // the history grows while it runs
-    if (!m_resend(request, "Send Again " + entry->command)) {
-        QApplication::beep();
-        return;
-    }
-    // Show the new exchange, marked against the previous one of its command.
-    SelectRow(m_model->RowOfIndex(m_history.Size() - 1));
 }

@@ -10,15 +10,6 @@
 #include "gui/WidgetText.h"
 #include "window/ControlIds.h"
 
-namespace {
-
-void Place(QWidget* widget, const DialogBaseUnits& units, int x, int y, int width, int height) {
-    widget->setGeometry(DluToPixelsX(units, x), DluToPixelsY(units, y), DluToPixelsX(units, width),
-                        DluToPixelsY(units, height));
-}
-
-}  // namespace
-
 PleaseWaitWindow::PleaseWaitWindow(QWidget* owner, std::function<void()> onCancel)
     : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint), m_onCancel(std::move(onCancel)) {
     setObjectName(QStringLiteral("pleaseWaitDialog"));

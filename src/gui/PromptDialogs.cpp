@@ -19,16 +19,11 @@ PromptDialog::PromptDialog(QWidget* parent, const QString& title, int widthDlu, 
     setFixedSize(DluToPixelsX(m_units, widthDlu), DluToPixelsY(m_units, heightDlu));
 }
 
-void PromptDialog::Place(QWidget* widget, int x, int y, int width, int height) const {
-    widget->setGeometry(DluToPixelsX(m_units, x), DluToPixelsY(m_units, y),
-                        DluToPixelsX(m_units, width), DluToPixelsY(m_units, height));
-}
-
 void PromptDialog::AddLabel(const QString& text, int x, int y, int width, int height,
                             const QString& objectName) {
     auto* label = new QLabel(text, this);
     label->setObjectName(objectName);
-    Place(label, x, y, width, height);
+    Place(label, m_units, x, y, width, height);
     // A font wider than the template's may need more room; a label never cuts its text.
     label->resize(label->size().expandedTo(label->sizeHint()));
 }
@@ -37,7 +32,7 @@ QPushButton* PromptDialog::AddButton(int id, const QString& text, int x, int y,
                                      const QString& objectName) {
     auto* button = new QPushButton(text, this);
     button->setObjectName(objectName);
-    Place(button, x, y, 50, 14);
+    Place(button, m_units, x, y, 50, 14);
     Register(id, button);
     if (id == IDOK) {
         button->setDefault(true);
@@ -49,27 +44,9 @@ QPushButton* PromptDialog::AddButton(int id, const QString& text, int x, int y,
     return button;
 }
 
-std::string PromptDialog::Text(int id) const {
-    QWidget* w = Control(id);
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) return ToLocal(edit->text());
-    if (auto* spin = qobject_cast<TimeoutSpinBox*>(w)) return ToLocal(spin->text());
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
-        return MultiLineText(plain);
-    }
-    return {};
-}
+std::string PromptDialog::Text(int id) const { return WidgetText(Control(id)); }
 
-void PromptDialog::SetText(int id, const std::string& text) {
-    QWidget* w = Control(id);
-    const QString value = FromLocal(text);
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        edit->setText(value);
-    } else if (auto* spin = qobject_cast<TimeoutSpinBox*>(w)) {
-        spin->SetText(value);
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
-        SetMultiLineText(plain, text);
-    }
-}
+void PromptDialog::SetText(int id, const std::string& text) { SetWidgetText(Control(id), text); }
 
 void PromptDialog::SetSpinRange(int id, int minimum, int maximum) {
     if (auto* spin = qobject_cast<TimeoutSpinBox*>(Control(id))) spin->SetRange(minimum, maximum);
@@ -91,7 +68,7 @@ void PromptDialog::AddTimeout(int editId, int spinId, int x, int y) {
     // The up-down sits at the right edge of its edit, inside the edit's rectangle.
     auto* timeout = new TimeoutSpinBox(this);
     timeout->setObjectName(QStringLiteral("timeoutSpinBox"));
-    Place(timeout, x, y, 40, 14);
+    Place(timeout, m_units, x, y, 40, 14);
     Register(editId, timeout);
     Register(spinId, timeout);
 }
@@ -106,7 +83,7 @@ AcceptTermsDialog::AcceptTermsDialog(QWidget* parent)
     terms->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     terms->setTabChangesFocus(true);
     new EnterIsOkFilter(terms, [this] { m_ok->click(); });
-    Place(terms, 29, 21, 253, 58);
+    Place(terms, m_units, 29, 21, 253, 58);
     Register(IDC_ACCEPT_TERMS_TEXT, terms);
 
     AddLabel(QStringLiteral("Timeout (sec)"), 69, 92, 46, 8, QStringLiteral("timeoutLabel"));
@@ -123,15 +100,15 @@ AnswerSetupDialog::AnswerSetupDialog(QWidget* parent)
     // Created in template order, which is also the tab order.
     AddLabel(QStringLiteral("Question"), 13, 11, 73, 8, QStringLiteral("questionLabel"));
     QLineEdit* question = MakeLineEdit(this, QStringLiteral("questionLineEdit"));
-    Place(question, 91, 7, 66, 17);
+    Place(question, m_units, 91, 7, 66, 17);
     Register(IDC_ANSWER_SETUP_QUESTION, question);
     AddLabel(QStringLiteral("Answer1"), 13, 34, 73, 8, QStringLiteral("answer1Label"));
     QLineEdit* answer1 = MakeLineEdit(this, QStringLiteral("answer1LineEdit"));
-    Place(answer1, 91, 28, 66, 17);
+    Place(answer1, m_units, 91, 28, 66, 17);
     Register(IDC_ANSWER_SETUP_ANSWER1, answer1);
     AddLabel(QStringLiteral("Answer2"), 13, 54, 73, 8, QStringLiteral("answer2Label"));
     QLineEdit* answer2 = MakeLineEdit(this, QStringLiteral("answer2LineEdit"));
-    Place(answer2, 91, 49, 66, 17);
+    Place(answer2, m_units, 91, 49, 66, 17);
     Register(IDC_ANSWER_SETUP_ANSWER2, answer2);
     AddButton(IDOK, QStringLiteral("OK"), 60, 98, QStringLiteral("okPushButton"));
     AddLabel(QStringLiteral("Timeout"), 13, 72, 64, 8, QStringLiteral("timeoutLabel"));

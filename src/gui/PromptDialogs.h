@@ -27,8 +27,6 @@ public:
 
 protected:
     PromptDialog(QWidget* parent, const QString& title, int widthDlu, int heightDlu);
-    // Places a widget at a rectangle of the template, in dialog units.
-    void Place(QWidget* widget, int x, int y, int width, int height) const;
     void AddLabel(const QString& text, int x, int y, int width, int height,
                   const QString& objectName);
     QPushButton* AddButton(int id, const QString& text, int x, int y, const QString& objectName);

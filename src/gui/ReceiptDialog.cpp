@@ -10,19 +10,6 @@
 #include "reply/ReceiptDlg.h"
 #include "window/ControlIds.h"
 
-namespace {
-
-QString FromTemplate(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-void Place(QWidget* widget, const DialogBaseUnits& units, const DialogRect& rect) {
-    widget->setGeometry(DluToPixelsX(units, rect.x), DluToPixelsY(units, rect.y),
-                        DluToPixelsX(units, rect.width), DluToPixelsY(units, rect.height));
-}
-
-}  // namespace
-
 QFont ReceiptFont() {
     QFont font(QStringLiteral("Liberation Mono"), kReceiptFontPoints);
     font.setStyleHint(QFont::TypeWriter);
@@ -32,22 +19,25 @@ QFont ReceiptFont() {
 
 ReceiptDialog::ReceiptDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("receiptDialog"));
-    setWindowTitle(FromTemplate(kReceiptCaption));
+    setWindowTitle(FromUtf8(kReceiptCaption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(ReceiptFont());
     const DialogBaseUnits units = BaseUnitsFor(font());
+    auto place = [&units](QWidget* widget, const DialogRect& rect) {
+        Place(widget, units, rect.x, rect.y, rect.width, rect.height);
+    };
 
     // Created in the template's tab order, so OK has the focus when the window opens.
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("okPushButton"));
     ok->setDefault(true);
-    Place(ok, units, kReceiptOkRect);
+    place(ok, kReceiptOkRect);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto* topRuler = new QLabel(FromTemplate(kReceiptRuler), this);
+    auto* topRuler = new QLabel(FromUtf8(kReceiptRuler), this);
     topRuler->setObjectName(QStringLiteral("topRulerLabel"));
-    Place(topRuler, units, kReceiptTopRulerRect);
+    place(topRuler, kReceiptTopRulerRect);
 
     m_edit = new QPlainTextEdit(this);
     m_edit->setObjectName(QStringLiteral("control%1PlainTextEdit").arg(IDC_RECEIPT_TEXT));
@@ -56,11 +46,11 @@ ReceiptDialog::ReceiptDialog(QWidget* parent) : QDialog(parent) {
     m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_edit->installEventFilter(this);
-    Place(m_edit, units, kReceiptEditRect);
+    place(m_edit, kReceiptEditRect);
 
-    auto* bottomRuler = new QLabel(FromTemplate(kReceiptRuler), this);
+    auto* bottomRuler = new QLabel(FromUtf8(kReceiptRuler), this);
     bottomRuler->setObjectName(QStringLiteral("bottomRulerLabel"));
-    Place(bottomRuler, units, kReceiptBottomRulerRect);
+    place(bottomRuler, kReceiptBottomRulerRect);
 
     setFixedSize(DluToPixels(font(), kReceiptWidthDlu, kReceiptHeightDlu));
     ok->setFocus();

@@ -144,18 +144,15 @@ Win32ConsoleWindow::~Win32ConsoleWindow() {
 }
 
 void Win32ConsoleWindow::Attach(CConsoleDlg* dlg) {
-    if (m_dlg != nullptr) m_dlg->SetExchangeHistory(nullptr);
+    // The history window shows the logic's history: it goes with the logic it was made for.
+    if (dlg != m_dlg) m_historyWindow.reset();
     m_dlg = dlg;
-    if (m_dlg != nullptr) m_dlg->SetExchangeHistory(&m_history);
 }
 
 void Win32ConsoleWindow::ShowHistory() {
+    if (m_dlg == nullptr) return;
     if (!m_historyWindow) {
-        m_historyWindow = std::make_unique<Win32HistoryWindow>(m_history, m_dialog, m_ui);
-        m_historyWindow->SetResend([this](const std::string& request, const std::string& label) {
-            return m_dlg != nullptr && !Closed() && m_dlg->ResendRequest(request, label);
-        });
-        m_historyWindow->SetCommandRunning(!IsWindowEnabled());
+        m_historyWindow = std::make_unique<Win32HistoryWindow>(m_dlg->HistoryDlg(), m_dialog, m_ui);
     }
     m_historyWindow->Show();
 }
@@ -413,25 +410,19 @@ void Win32ConsoleWindow::SubclassAmountEdit(int id, CAmountEdit& edit) {
     m_amountFields[id] = std::make_unique<AmountFieldHost>(field, edit);
 }
 
-void Win32ConsoleWindow::MessageBox(const std::string& text) {
-    if (Closed()) return;
+void Win32ConsoleWindow::OpenMessageBox(const std::string& text) {
     ::MessageBoxW(m_dialog, Widen(text).c_str(), L"EMVTillbridgeClient", MB_OK);
 }
 
-void Win32ConsoleWindow::ShowAboutBox() {
-    if (!Closed()) RunAboutBox(m_dialog);
-}
+void Win32ConsoleWindow::OpenAboutBox() { RunAboutBox(m_dialog); }
 
 void Win32ConsoleWindow::MessageBeep() { ::MessageBeep(0xFFFFFFFF); }
 
-int Win32ConsoleWindow::DoModalPrompt(PromptDialogData& data) {
-    if (Closed()) return IDCANCEL;
+int Win32ConsoleWindow::OpenPrompt(PromptDialogData& data) {
     return RunPromptDialog(m_dialog, data);
 }
 
-void Win32ConsoleWindow::DoModalReceipt(const std::string& text) {
-    if (!Closed()) RunReceiptDialog(m_dialog, text);
-}
+void Win32ConsoleWindow::OpenReceipt(const std::string& text) { RunReceiptDialog(m_dialog, text); }
 
 void Win32ConsoleWindow::EndDialog(int result) {
     m_ended = true;
@@ -448,7 +439,6 @@ unsigned long Win32ConsoleWindow::WindowHandle() const {
 void Win32ConsoleWindow::EnableWindow(bool enable) {
     // Windows this one owns (the Please Wait window) keep taking input while it is disabled.
     ::EnableWindow(m_dialog, enable);
-    if (m_historyWindow) m_historyWindow->SetCommandRunning(!enable);
 }
 
 bool Win32ConsoleWindow::IsWindowEnabled() const { return ::IsWindowEnabled(m_dialog) != FALSE; }

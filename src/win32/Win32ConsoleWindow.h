@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 
-#include "history/ExchangeHistory.h"
 #include "win32/Win32Api.h"
 #include "win32/Win32HistoryWindow.h"
 #include "win32/Win32UiThread.h"
@@ -26,10 +25,11 @@ public:
     Win32ConsoleWindow(const Win32ConsoleWindow&) = delete;
     Win32ConsoleWindow& operator=(const Win32ConsoleWindow&) = delete;
 
-    // The logic that receives this window's events, and records its exchanges in this
-    // window's history; none until attached.
+    // The logic that receives this window's events; none until attached. Detach (nullptr)
+    // before the logic goes: the history window, which shows the logic's history, goes then.
     void Attach(CConsoleDlg* dlg);
-    // The "Exchange History" window (the window menu): one, modeless, made on first use.
+    // The "Exchange History" window (the window menu): one, modeless, made on first use while
+    // the logic is attached.
     void ShowHistory();
     Win32HistoryWindow* History() const { return m_historyWindow.get(); }
     HWND Dialog() const { return m_dialog; }
@@ -39,8 +39,6 @@ public:
     Win32UiThread& Ui() { return m_ui; }
     bool Ended() const { return m_ended; }
     int Result() const { return m_result; }
-    // Ended and no longer shown: a command still finishing opens no more modal steps.
-    bool Closed() const { return m_ended && !::IsWindowVisible(m_dialog); }
 
     // IWindowPort
     std::string GetDlgItemText(int id) const override;
@@ -62,10 +60,8 @@ public:
     std::string GetRowText(int id, int row, int column) const override;
     void SetFixedPitchFont(int id) override;
     void SubclassAmountEdit(int id, CAmountEdit& edit) override;
-    void MessageBox(const std::string& text) override;
-    void ShowAboutBox() override;
+    bool Closed() const override { return m_ended && !::IsWindowVisible(m_dialog); }
     void MessageBeep() override;
-    int DoModalPrompt(PromptDialogData& data) override;
     void EndDialog(int result) override;
     unsigned long WindowHandle() const override;
     void EnableWindow(bool enable) override;
@@ -73,9 +69,14 @@ public:
     void ShowDlgItem(int id, bool show) override;
     std::unique_ptr<IPleaseWaitView> CreatePleaseWait(std::function<void()> onCancel) override;
     IUiThreadPort& UiThread() override { return m_ui; }
-    void DoModalReceipt(const std::string& text) override;
     void SetListRedraw(int id, bool redraw) override;
     void EnsureRowVisible(int id, int row) override;
+
+protected:
+    void OpenMessageBox(const std::string& text) override;
+    void OpenAboutBox() override;
+    int OpenPrompt(PromptDialogData& data) override;
+    void OpenReceipt(const std::string& text) override;
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -85,8 +86,6 @@ private:
 
     Win32UiThread m_ui;
     HWND m_dialog = nullptr;
-    // The run's exchanges; the window showing them goes before them.
-    CExchangeHistory m_history;
     std::unique_ptr<Win32HistoryWindow> m_historyWindow;
     CConsoleDlg* m_dlg = nullptr;
     bool m_ended = false;

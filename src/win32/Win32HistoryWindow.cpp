@@ -1,6 +1,5 @@
 #include "win32/Win32HistoryWindow.h"
 
-#include "history/PrettyXml.h"
 #include "win32/DialogTemplate.h"
 #include "win32/Win32UiThread.h"
 #include "window/ControlIds.h"
@@ -33,20 +32,24 @@ DialogTemplate HistoryTemplate() {
     return t;
 }
 
-// The pretty-printed lines of a request or reply, as an edit shows them.
-std::string PrettyLines(std::string_view xml) {
+// A pane's own lines, as an edit shows them: the lines of the exchange it is marked against
+// are left out, and so are the marks.
+std::string PaneText(const HistoryPane& pane) {
     std::string text;
-    for (const PrettyLine& line : PrettyPrintXml(xml).lines) {
-        if (!text.empty()) text += "\r\n";
-        text += line.text;
+    bool first = true;
+    for (const MarkedLine& line : pane.lines) {
+        if (line.mark == DiffMark::Removed) continue;
+        if (!first) text += "\r\n";
+        first = false;
+        text += line.line.text;
     }
     return text;
 }
 
 }  // namespace
 
-Win32HistoryWindow::Win32HistoryWindow(CExchangeHistory& history, HWND owner, Win32UiThread& ui)
-    : m_history(history), m_view(history), m_ui(ui) {
+Win32HistoryWindow::Win32HistoryWindow(CHistoryDlg& logic, HWND owner, Win32UiThread& ui)
+    : m_logic(logic), m_ui(ui) {
     const DialogTemplate t = HistoryTemplate();
     m_window = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr), t.Get(), owner, Proc,
                                             reinterpret_cast<LPARAM>(this));
@@ -64,19 +67,12 @@ Win32HistoryWindow::Win32HistoryWindow(CExchangeHistory& history, HWND owner, Wi
         ::SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c),
                        reinterpret_cast<LPARAM>(&column));
     }
-    m_view.SetFilter("", false);
-    Refill();
-    // Each exchange recorded from now on joins the list, if the filter lets it through.
-    m_history.SetListener([this](std::size_t index) {
-        if (!m_view.Matches(index)) return;
-        m_view.Append(index);
-        Refill();
-    });
+    m_logic.Attach(this);
 }
 
 Win32HistoryWindow::~Win32HistoryWindow() {
-    m_history.SetListener({});
     if (m_window == nullptr) return;
+    m_logic.Attach(nullptr);
     m_ui.RemoveDialog(m_window);
     ::DestroyWindow(m_window);
 }
@@ -86,23 +82,19 @@ void Win32HistoryWindow::Show() {
     ::SetForegroundWindow(m_window);
 }
 
-void Win32HistoryWindow::SetCommandRunning(bool running) {
-    m_commandRunning = running;
-    UpdateButtons();
-}
-
 int Win32HistoryWindow::SelectedRow() const {
     return static_cast<int>(
         ::SendMessageW(Item(kList), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
 void Win32HistoryWindow::Refill() {
-    m_refilling = true;
+    m_showing = true;
     HWND list = Item(kList);
     ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     ::SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
-    for (std::size_t row = 0; row < m_view.RowCount(); ++row) {
-        const HistoryEntry& entry = m_view.Row(row);
+    const CHistoryView& rows = m_logic.Rows();
+    for (std::size_t row = 0; row < rows.RowCount(); ++row) {
+        const HistoryEntry& entry = rows.Row(row);
         for (int c = 0; c < kHistoryColumns; ++c) {
             std::wstring text = Widen(HistoryColumnText(entry, static_cast<HistoryColumn>(c)));
             LVITEMW item{};
@@ -114,46 +106,36 @@ void Win32HistoryWindow::Refill() {
                            reinterpret_cast<LPARAM>(&item));
         }
     }
-    // The selected exchange stays selected when rows come or go.
-    if (m_selected != kNoEntry) {
-        const std::size_t row = m_view.RowOfIndex(m_selected);
-        if (row != kNoEntry) {
-            LVITEMW state{};
-            state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-            state.state = LVIS_SELECTED | LVIS_FOCUSED;
-            ::SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
-        }
-    }
     ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(list, nullptr, TRUE);
-    m_refilling = false;
-    ShowSelected();
+    m_showing = false;
 }
 
-void Win32HistoryWindow::ShowSelected() {
-    const int row = SelectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= m_view.RowCount()) {
-        SetWindowTextBytes(Item(kRequest), "");
-        SetWindowTextBytes(Item(kReply), "");
-    } else {
-        const HistoryEntry& entry = m_view.Row(static_cast<std::size_t>(row));
-        SetWindowTextBytes(Item(kRequest), PrettyLines(entry.request));
-        SetWindowTextBytes(Item(kReply), PrettyLines(entry.reply));
+void Win32HistoryWindow::ShowSelectedRow(std::size_t row) {
+    const int selected = SelectedRow();
+    if (row == kNoEntry ? selected < 0 : selected == static_cast<int>(row)) return;
+    m_showing = true;
+    LVITEMW state{};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    if (selected >= 0) {
+        ::SendMessageW(Item(kList), LVM_SETITEMSTATE, static_cast<WPARAM>(selected),
+                       reinterpret_cast<LPARAM>(&state));
     }
-    UpdateButtons();
+    if (row != kNoEntry) {
+        state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        ::SendMessageW(Item(kList), LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+        ::SendMessageW(Item(kList), LVM_ENSUREVISIBLE, row, FALSE);
+    }
+    m_showing = false;
 }
 
-void Win32HistoryWindow::UpdateButtons() {
-    ::EnableWindow(Item(kSendAgain), SelectedRow() >= 0 && !m_commandRunning && m_resend);
+void Win32HistoryWindow::ShowPanes(const HistoryPane& request, const HistoryPane& reply) {
+    SetWindowTextBytes(Item(kRequest), PaneText(request));
+    SetWindowTextBytes(Item(kReply), PaneText(reply));
 }
 
-void Win32HistoryWindow::SendSelectedAgain() {
-    const int row = SelectedRow();
-    if (row < 0 || !m_resend) return;
-    const HistoryEntry& entry = m_view.Row(static_cast<std::size_t>(row));
-    // Copies: the history grows while the command runs.
-    const std::string request = entry.request;
-    if (!m_resend(request, "Send Again " + entry.command)) ::MessageBeep(0xFFFFFFFF);
+void Win32HistoryWindow::EnableButtons(bool, bool sendAgain) {
+    ::EnableWindow(Item(kSendAgain), sendAgain);
 }
 
 INT_PTR CALLBACK Win32HistoryWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -172,12 +154,11 @@ INT_PTR Win32HistoryWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
                 case kFilter:
                 case kInBytes:
                     if (HIWORD(wParam) != EN_CHANGE && HIWORD(wParam) != BN_CLICKED) return FALSE;
-                    m_view.SetFilter(WindowText(Item(kFilter)),
+                    m_logic.OnFilter(WindowText(Item(kFilter)),
                                      ::IsDlgButtonChecked(m_window, kInBytes) == BST_CHECKED);
-                    Refill();
                     return TRUE;
                 case kSendAgain:
-                    SendSelectedAgain();
+                    m_logic.OnSendAgain();
                     return TRUE;
                 case IDCANCEL:  // Close, Escape
                     ::ShowWindow(m_window, SW_HIDE);
@@ -192,12 +173,10 @@ INT_PTR Win32HistoryWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
             const auto* header = reinterpret_cast<const NMHDR*>(lParam);
             if (header->idFrom == static_cast<UINT_PTR>(kList) && header->code == LVN_ITEMCHANGED) {
                 const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
-                if (!m_refilling && (change->uChanged & LVIF_STATE) &&
+                if (!m_showing && (change->uChanged & LVIF_STATE) &&
                     ((change->uNewState ^ change->uOldState) & LVIS_SELECTED)) {
                     const int row = SelectedRow();
-                    m_selected =
-                        row >= 0 ? m_view.IndexOfRow(static_cast<std::size_t>(row)) : kNoEntry;
-                    ShowSelected();
+                    m_logic.OnSelect(row >= 0 ? static_cast<std::size_t>(row) : kNoEntry);
                 }
             }
             return FALSE;

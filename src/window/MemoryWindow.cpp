@@ -171,7 +171,7 @@ void MemoryWindow::SubclassAmountEdit(int id, CAmountEdit& edit) {
     c.host = std::make_unique<AmountHost>(*this, id, edit);
 }
 
-void MemoryWindow::MessageBox(const std::string& text) {
+void MemoryWindow::OpenMessageBox(const std::string& text) {
     messageBoxes.push_back(text);
     journal.push_back("MessageBox " + text);
     if (onMessageBox) onMessageBox(text);
@@ -224,7 +224,7 @@ bool MemoryWindow::ClickPleaseWaitCancel() {
     return true;
 }
 
-int MemoryWindow::DoModalPrompt(PromptDialogData& data) {
+int MemoryWindow::OpenPrompt(PromptDialogData& data) {
     prompts.push_back(data);
     journal.push_back("Prompt " + std::to_string(data.templateId));
     if (promptAnswers.empty()) {
@@ -246,7 +246,7 @@ void MemoryWindow::EndDialog(int result) {
     endResult = result;
 }
 
-void MemoryWindow::DoModalReceipt(const std::string& text) {
+void MemoryWindow::OpenReceipt(const std::string& text) {
     receipts.push_back(text);
     journal.push_back("Receipt");
     if (onReceipt) onReceipt(text);

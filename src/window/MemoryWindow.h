@@ -96,10 +96,9 @@ public:
     std::string GetRowText(int id, int row, int column) const override;
     void SetFixedPitchFont(int id) override;
     void SubclassAmountEdit(int id, CAmountEdit& edit) override;
-    void MessageBox(const std::string& text) override;
-    void ShowAboutBox() override { ++aboutBoxes; }
+    // Ended is closed: a memory window shows nothing once a closing path has ended it.
+    bool Closed() const override { return ended; }
     void MessageBeep() override { ++beeps; }
-    int DoModalPrompt(PromptDialogData& data) override;
     void EndDialog(int result) override;
     unsigned long WindowHandle() const override { return m_handle; }
     void EnableWindow(bool enable) override { m_enabled = enable; }
@@ -107,7 +106,6 @@ public:
     void ShowDlgItem(int id, bool show) override;
     std::unique_ptr<IPleaseWaitView> CreatePleaseWait(std::function<void()> onCancel) override;
     IUiThreadPort& UiThread() override { return ui; }
-    void DoModalReceipt(const std::string& text) override;
 
     // Every Receipt window's text, in order; onReceipt runs while it is open.
     std::vector<std::string> receipts;
@@ -116,6 +114,12 @@ public:
     void EnsureRowVisible(int id, int row) override;
 
     bool HasFixedPitchFont(int id) const;
+
+protected:
+    void OpenMessageBox(const std::string& text) override;
+    void OpenAboutBox() override { ++aboutBoxes; }
+    int OpenPrompt(PromptDialogData& data) override;
+    void OpenReceipt(const std::string& text) override;
 
 private:
     // False for a disabled control; a check box changes its check mark.

@@ -76,14 +76,28 @@ public:
     // control's text, typed or set, runs the logic's update handling.
     virtual void SubclassAmountEdit(int id, CAmountEdit& edit) = 0;
 
-    // Modal steps: a message box with a single OK button, the About box, a beep.
-    virtual void MessageBox(const std::string& text) = 0;
-    virtual void ShowAboutBox() = 0;
-    virtual void MessageBeep() = 0;
-
+    // Modal steps: a message box with a single OK button, the About box, a prompt dialog and
+    // the Receipt window. Each returns when the operator has closed it; a window once closed
+    // opens none of them, and each then returns at once (a prompt as cancelled).
+    void MessageBox(const std::string& text);
+    void ShowAboutBox();
     // Runs a prompt dialog modally. OK copies the edits' texts into data.texts and returns
     // IDOK; Cancel, Escape or the close box returns IDCANCEL and leaves data.texts as it was.
-    virtual int DoModalPrompt(PromptDialogData& data) = 0;
+    int DoModalPrompt(PromptDialogData& data);
+    // The Receipt window (template 131): shows `text` read-only.
+    void DoModalReceipt(const std::string& text);
+    // True while one of those steps is open.
+    bool InModalStep() const { return m_modalSteps > 0; }
+    // Told when a first modal step opens and when the last one closes; one listener, replaced
+    // by the next.
+    void SetModalStepListener(std::function<void()> listener) {
+        m_modalStepListener = std::move(listener);
+    }
+    // Ended by a closing path and no longer shown: a command still finishing (its control call
+    // outlived the window) opens no more modal steps, so the program ends when the command does.
+    virtual bool Closed() const = 0;
+
+    virtual void MessageBeep() = 0;
 
     // Ends the modal window with a result; the window closes when the handler returns.
     virtual void EndDialog(int result) = 0;
@@ -102,13 +116,23 @@ public:
 
     // The thread this window belongs to.
     virtual IUiThreadPort& UiThread() = 0;
-    // The Receipt window (template 131): shows `text` read-only and returns when the operator
-    // has closed it.
-    virtual void DoModalReceipt(const std::string& text) = 0;
 
     // Adding rows to the progress list: with redrawing off a row is added in one repaint,
     // which happens when redrawing is switched on again; EnsureRowVisible scrolls the list
     // until the row is entirely visible.
     virtual void SetListRedraw(int id, bool redraw) = 0;
     virtual void EnsureRowVisible(int id, int row) = 0;
+
+protected:
+    // The view's own modal steps, as the public calls above describe them; called only while
+    // the window is not closed.
+    virtual void OpenMessageBox(const std::string& text) = 0;
+    virtual void OpenAboutBox() = 0;
+    virtual int OpenPrompt(PromptDialogData& data) = 0;
+    virtual void OpenReceipt(const std::string& text) = 0;
+
+private:
+    class ModalStep;
+    int m_modalSteps = 0;
+    std::function<void()> m_modalStepListener;
 };

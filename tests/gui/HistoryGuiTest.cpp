@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,7 @@
 #include "gui/HistoryWindow.h"
 #include "history/PrettyXml.h"
 #include "window/ControlIds.h"
+#include "window/ControlTable.h"
 
 namespace {
 
@@ -49,6 +51,20 @@ std::string Reply(const std::string& status, const std::string& text, const std:
 
 QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Runs `act` on the next modal dialog once it is up, then closes it with Escape as the operator
+// does; gives up after about two seconds without one.
+void WhileModal(std::function<void(QWidget*)> act, int triesLeft = 200) {
+    QTimer::singleShot(10, [act = std::move(act), triesLeft]() mutable {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            if (triesLeft > 0) WhileModal(std::move(act), triesLeft - 1);
+            return;
+        }
+        act(modal);
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
 }
 
 // The block of `view` whose text is `line`, or an invalid block.
@@ -298,6 +314,60 @@ private slots:
         QCOMPARE(Window().GetDlgItemText(IDC_REFERENCE_NO), std::string("222"));
         QCOMPARE(Window().geometry(), geometry);
         QCOMPARE(Window().Content()->size(), content);
+    }
+
+    // A modal dialog of the main window holds every command, Send Again too: its button is
+    // greyed while the dialog is up, a click on it sends nothing, and it works again after.
+    void sendAgainWaitsForAModalDialog_data() {
+        QTest::addColumn<bool>("about");
+        QTest::newRow("About box") << true;
+        QTest::newRow("Accept Terms prompt") << false;
+    }
+
+    void sendAgainWaitsForAModalDialog() {
+        QFETCH(bool, about);
+        m_control->PushReply(Reply("Approved", "APPROVED", "111"));
+        Press(IDC_AUTHORIZATION);
+        HistoryWindow* history = OpenHistory();
+        QVERIFY(history != nullptr);
+        history->SelectRow(0);
+        auto* sendAgain = Find<QPushButton>(history, "sendAgainPushButton");
+        QVERIFY(sendAgain->isEnabled());
+        const int sent = m_control->InstancesCreated();
+
+        bool opened = false;
+        bool enabledUnder = true;
+        int rowsUnder = -1;
+        WhileModal([&](QWidget*) {
+            opened = true;
+            enabledUnder = sendAgain->isEnabled();
+            QTest::mouseClick(sendAgain, Qt::LeftButton);
+            rowsUnder = history->Model().rowCount();
+        });
+        if (about) {
+            // The main window's menu, its About item chosen with the keys.
+            QTimer::singleShot(0, [] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                QVERIFY(menu != nullptr);
+                for (QAction* action : menu->actions()) {
+                    if (action->text() == Text(kAboutMenuItem)) menu->setActiveAction(action);
+                }
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    Window().mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(&Window(), &event);
+        } else {
+            Press(IDC_ACCEPT_TERMS);  // cancelled by the Escape: no request either
+        }
+
+        QVERIFY(opened);
+        QVERIFY(!enabledUnder);
+        QCOMPARE(rowsUnder, 1);
+        QCOMPARE(m_control->InstancesCreated(), sent);
+        QVERIFY(sendAgain->isEnabled());
+        QTest::mouseClick(sendAgain, Qt::LeftButton);
+        QCOMPARE(history->Model().rowCount(), 2);
     }
 
     void copyAndSaveTakeTheExactBytes() {

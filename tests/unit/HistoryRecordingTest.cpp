@@ -34,7 +34,6 @@ protected:
         std::filesystem::create_directory(kTraceLogDirectory);
         UseTraceLog(&log);
         dlg.DoDataExchange();
-        dlg.SetExchangeHistory(&history);
         window.CheckDlgButton(IDC_FORCE_OFFLINE, true);
     }
     ~HistoryRecordingTest() override { UseTraceLog(nullptr); }
@@ -51,9 +50,9 @@ protected:
     TempDir dir;
     CTraceLog log{[] { return LocalTime{2026, 12, 15, 10, 0, 0}; }};
     TestControl control;
-    CExchangeHistory history;
     MemoryWindow window;
     CConsoleDlg dlg{window};
+    const CExchangeHistory& history = dlg.ExchangeHistory();
 };
 
 TEST_F(HistoryRecordingTest, EachExchangeUnderTheNumberTheDayLogGivesIt) {

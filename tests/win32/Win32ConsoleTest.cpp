@@ -487,6 +487,79 @@ TEST_F(Win32ConsoleTest, HistoryWindowListsFiltersAndSendsAnExchangeAgain) {
     EXPECT_EQ(rows(), 2);
 }
 
+// A modal step of the main window holds every command, Send Again in the history window too:
+// its button is greyed while the step is up, its click sends nothing, and it works again after.
+struct ModalCase {
+    const char* name;
+    bool about;  // the About box from the window menu, else the Answer Setup prompt of Get Answer
+};
+
+class Win32ModalTest : public Win32ConsoleTest, public testing::WithParamInterface<ModalCase> {};
+
+TEST_P(Win32ModalTest, SendAgainWaitsForTheModalStep) {
+    const bool about = GetParam().about;
+    control.PushReply(kApproval);
+    Click(IDC_AUTHORIZATION);
+    ::SendMessageW(window.Dialog(), WM_SYSCOMMAND, IDM_HISTORY, 0);
+    ASSERT_NE(window.History(), nullptr);
+    HWND history = window.History()->Window();
+    HWND list = ::GetDlgItem(history, Win32HistoryWindow::kList);
+    HWND sendAgain = ::GetDlgItem(history, Win32HistoryWindow::kSendAgain);
+    LVITEMW select{};
+    select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    select.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&select));
+    ASSERT_TRUE(::IsWindowEnabled(sendAgain));
+    const int sent = control.InstancesCreated();
+
+    const DWORD thread = ::GetCurrentThreadId();
+    bool found = false;
+    bool enabledUnder = true;
+    LRESULT rowsUnder = -1;
+    WhileDriving(
+        [&] {
+            if (about) {
+                ::SendMessageW(window.Dialog(), WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+            } else {
+                Click(IDC_GET_ANSWER);
+            }
+        },
+        [&] {
+            HWND modal = WaitForWindow([&] {
+                return FindThreadWindow(thread, about ? Widen(kAboutCaption) : L"Answer Setup");
+            });
+            if (modal == nullptr) {
+                ::PostThreadMessageW(thread, WM_QUIT, 0, 0);  // ends the modal loop
+                return;
+            }
+            found = true;
+            enabledUnder = ::IsWindowEnabled(sendAgain) != FALSE;
+            // The click as the button reports it, which a greyed button would not even do.
+            ClickFromOtherThread(sendAgain);
+            rowsUnder = ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+            if (about) {
+                ClickFromOtherThread(::GetDlgItem(modal, IDOK));
+            } else {
+                ::SendMessageW(modal, WM_CLOSE, 0, 0);  // cancelled: no request either
+            }
+        });
+    ASSERT_TRUE(found) << "no modal step";
+    EXPECT_FALSE(enabledUnder);
+    EXPECT_EQ(rowsUnder, 1);
+    EXPECT_EQ(control.InstancesCreated(), sent) << "a request went out under the modal step";
+    EXPECT_TRUE(::IsWindowEnabled(sendAgain));
+    control.PushReply(kApproval);
+    ::SendMessageW(sendAgain, BM_CLICK, 0, 0);
+    EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, Win32ModalTest,
+                         testing::Values(ModalCase{"AboutBox", true},
+                                         ModalCase{"AnswerSetupPrompt", false}),
+                         [](const testing::TestParamInfo<ModalCase>& info) {
+                             return info.param.name;
+                         });
+
 // The picture of the window after a sale, for the README: written to artifacts/ beside the test
 // program (tests/win32/screenshot.sh turns it into docs/images/windows-console.png).
 TEST_F(Win32ConsoleTest, PictureOfTheWindowAfterASale) {
