@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "win32/DialogTemplate.h"
+#include "win32/Win32UiThread.h"
 
 std::string TextOf(HWND window) {
     wchar_t text[4096] = {};
@@ -36,6 +37,64 @@ bool SetClipboardText(const std::wstring& text) {
     }
     ::CloseClipboard();
     return ok;
+}
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (!::OpenClipboard(nullptr)) return text;
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            text = chars;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+void SendKey(const KeyPress& key) {
+    std::vector<INPUT> inputs;
+    auto add = [&inputs](WORD vk, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    if (key.control) add(VK_CONTROL, false);
+    if (key.shift) add(VK_SHIFT, false);
+    add(key.key, false);
+    add(key.key, true);
+    if (key.shift) add(VK_SHIFT, true);
+    if (key.control) add(VK_CONTROL, true);
+    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+void PumpInput(Win32UiThread& ui) {
+    // Input reaches the thread's queue a moment after SendInput; quiet for 30 ms is the end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto quietSince = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::GetQueueStatus(QS_ALLINPUT) != 0) {
+            ui.PumpPending();
+            quietSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(30)) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+int TextWidthIn(HWND control, const std::wstring& text) {
+    HDC dc = ::GetDC(control);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
+    HGDIOBJ old = ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(SYSTEM_FONT));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(control, dc);
+    return size.cx;
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
