@@ -49,3 +49,30 @@ void CAmountEdit::OnUpdate() {
     m_shownText = m_amountText;
     m_host->MoveCaretToEnd();
 }
+
+void CAmountEdit::Type(std::string_view chars) {
+    for (const char c : chars) {
+        if (m_host == nullptr) return;
+        if (c < '0' || c > '9') continue;
+        // A caret left inside the digits (by the program) still types at the end.
+        if (!m_host->HasSelection()) m_host->MoveCaretToEnd();
+        m_host->ReplaceSelection(std::string(1, c));
+    }
+}
+
+void CAmountEdit::Backspace(int count) {
+    for (int i = 0; i < std::max(count, 1) && m_host != nullptr; ++i) {
+        if (!m_host->HasSelection()) m_host->MoveCaretToEnd();
+        m_host->DeleteBackward();
+    }
+}
+
+void CAmountEdit::Cut() {
+    if (m_host == nullptr || !m_host->HasSelection()) return;
+    m_host->CopySelection();
+    Backspace();
+}
+
+void CAmountEdit::OnClick() {
+    if (m_host != nullptr) m_host->MoveCaretToEnd();
+}

@@ -60,7 +60,13 @@ const AmountCase kCases[] = {
     {"HomeThenDigit", L"1.25",
      [](Win32ConsoleTest& t, HWND field) { t.PressKeys(field, {{VK_HOME}, {'7'}}); }, "12.57"},
     {"KeypadDigit", L"1.25",
-     [](Win32ConsoleTest& t, HWND field) { t.PressKeys(field, {{VK_NUMPAD7}}); }, "12.57"},
+     [](Win32ConsoleTest& t, HWND field) {
+         const bool numLock = (::GetKeyState(VK_NUMLOCK) & 1) != 0;
+         if (!numLock) t.PressKeys(field, {{VK_NUMLOCK}});
+         t.PressKeys(field, {{VK_NUMPAD7}});
+         if (!numLock) t.PressKeys(field, {{VK_NUMLOCK}});
+     },
+     "12.57"},
     {"DeleteKeyIsBackspace", L"1.25",
      [](Win32ConsoleTest& t, HWND field) { t.PressKeys(field, {{VK_DELETE}}); }, "0.12"},
     {"CtrlVOverTheSelectedAmount", L"1.25",
@@ -70,11 +76,21 @@ const AmountCase kCases[] = {
          t.PressKeys(field, {{'V', false, true}});
      },
      "12.34"},
-    {"ShiftDeleteCutsTheSelectedAmount", L"1.25",
+    {"ShiftDeleteIsBackspaceOnTheSelectedAmount", L"1.25",
      [](Win32ConsoleTest& t, HWND field) {
          t.PressKeys(field, {});
          SelectAll(field);
          t.PressKeys(field, {{VK_DELETE, true}});
+     },
+     "0.00"},
+    {"CtrlBackspaceIsBackspace", L"1.25",
+     [](Win32ConsoleTest& t, HWND field) { t.PressKeys(field, {{VK_BACK, false, true}}); },
+     "0.12"},
+    {"CtrlXCutsTheSelectedAmount", L"1.25",
+     [](Win32ConsoleTest& t, HWND field) {
+         t.PressKeys(field, {});
+         SelectAll(field);
+         t.PressKeys(field, {{'X', false, true}});
      },
      "0.00", L"1.25"},
     {"ShiftInsertPastesAtTheEnd", L"1.25",
