@@ -201,8 +201,10 @@ void RunReceiptDialog(HWND owner, const std::string& text) {
     AddButton(t, IDOK, L"OK", rect(kReceiptOkRect), true);
     t.Add(kStaticClass, kStaticId, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, rect(kReceiptTopRulerRect),
           FromView(kReceiptRuler));
+    // No line wraps: the receipt's 40 columns and the test case scroll sideways instead.
     t.Add(kEditClass, IDC_RECEIPT_TEXT,
-          kVisibleTab | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY,
+          kVisibleTab | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL |
+              ES_READONLY,
           rect(kReceiptEditRect));
     t.Add(kStaticClass, kStaticId, WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
           rect(kReceiptBottomRulerRect), FromView(kReceiptRuler));
