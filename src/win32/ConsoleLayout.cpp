@@ -73,7 +73,9 @@ int ControlWidth(const ControlSpec& spec) {
         case ControlKind::DropDownList:
             return 50;
         case ControlKind::AmountEdit:
-            return 44;  // nine digits and the point
+            // The largest amount, 123456.78, in the fixed-pitch font (8 by 16 pixels, 6 units
+            // by 12 in the dialog's font) with the edit's border and margins.
+            return 58;
         default:
             return 40;
     }

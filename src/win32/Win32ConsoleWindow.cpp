@@ -43,7 +43,7 @@ DWORD ControlStyle(const ControlSpec& spec) {
         case ControlKind::AmountEdit:
             return style | kTab | WS_BORDER | ES_RIGHT | ES_AUTOHSCROLL;
         case ControlKind::Static:
-            return style | SS_LEFT | SS_NOPREFIX;
+            return style | SS_LEFTNOWORDWRAP | SS_NOPREFIX;  // one line
         case ControlKind::SunkenStatic:
             return style | SS_LEFT | SS_NOPREFIX | SS_SUNKEN;
         case ControlKind::ReportList:

@@ -45,7 +45,8 @@ const AmountCase kCases[] = {
     // Keys through the input queue, as typed.
     {"TabIntoTheFieldThenFiveZeroZero", L"1.00",
      [](Win32ConsoleTest& t, HWND field) {
-         t.PressKeys(t.Item(IDC_AUTHORIZATION), {{VK_TAB}, {'5'}, {'0'}, {'0'}});
+         t.PressKeys(::GetNextDlgTabItem(t.window.Dialog(), field, TRUE),
+                     {{VK_TAB}, {'5'}, {'0'}, {'0'}});
          EXPECT_EQ(::GetFocus(), field);
      },
      "5.00"},
@@ -208,7 +209,9 @@ INSTANTIATE_TEST_SUITE_P(Roads, Win32AmountFieldTest, testing::ValuesIn(kCases),
 
 TEST_F(Win32ConsoleTest, TabIntoAmountAndTypedDigitsAreTheAmountSent) {
     control.PushReply(kApproval);
-    PressKeys(Item(IDC_AUTHORIZATION), {{VK_TAB}, {'5'}, {'0'}, {'0'}});
+    // From the control before Amount in the tab order.
+    PressKeys(::GetNextDlgTabItem(window.Dialog(), Item(IDC_AMOUNT), TRUE),
+              {{VK_TAB}, {'5'}, {'0'}, {'0'}});
     Click(IDC_AUTHORIZATION);
     const std::string request = control.LastRequest();
     EXPECT_NE(request.find("<Purchase>5.00</Purchase>"), std::string::npos) << request;
