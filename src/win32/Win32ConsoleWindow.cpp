@@ -211,6 +211,11 @@ INT_PTR Win32ConsoleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
                 EndDialog(IDCANCEL);
             }
             return TRUE;
+        case WM_NOTIFY:
+            for (auto& [id, tips] : m_listTips) {
+                if (tips.OnNotify(reinterpret_cast<const NMHDR*>(lParam))) return TRUE;
+            }
+            return FALSE;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
                 if (m_dlg != nullptr) m_dlg->OnSysCommand(IDM_ABOUTBOX, static_cast<long>(lParam));
@@ -304,6 +309,10 @@ void Win32ConsoleWindow::SetupReportList(int id, const std::vector<ListColumn>& 
     // heading needs.
     RECT unit{0, 0, 4, 8};
     ::MapDialogRect(m_dialog, &unit);
+    const auto scaled = [&unit](int widthPx) {
+        return widthPx * static_cast<int>(unit.right) / kTemplateCharWidth;
+    };
+    std::vector<ColumnBounds>& bounds = m_listColumns[id];
     const int first = Header_GetItemCount(ListView_GetHeader(list));
     for (std::size_t i = 0; i < columns.size(); ++i) {
         std::wstring heading = Widen(columns[i].heading);
@@ -311,21 +320,24 @@ void Win32ConsoleWindow::SetupReportList(int id, const std::vector<ListColumn>& 
             static_cast<int>(::SendMessageW(list, LVM_GETSTRINGWIDTHW, 0,
                                             reinterpret_cast<LPARAM>(heading.c_str()))) +
             kCellMargin;
+        const int width = std::max(scaled(columns[i].widthPx), needed);
+        bounds.push_back({width, std::max(width, scaled(columns[i].maxWidthPx))});
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
         column.fmt = LVCFMT_LEFT;
-        column.cx = std::max(columns[i].widthPx * static_cast<int>(unit.right) / kTemplateCharWidth,
-                             needed);
+        column.cx = width;
         column.pszText = heading.data();
         ::SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(first + static_cast<int>(i)),
                        reinterpret_cast<LPARAM>(&column));
     }
+    m_listTips[id].Attach(list);
 }
 
 std::vector<ListColumn> Win32ConsoleWindow::GetListColumns(int id) const {
     std::vector<ListColumn> columns;
     HWND list = Item(id);
     const int count = list != nullptr ? Header_GetItemCount(ListView_GetHeader(list)) : 0;
+    const auto bounds = m_listColumns.find(id);
     for (int c = 0; c < count; ++c) {
         wchar_t heading[256] = {};
         LVCOLUMNW column{};
@@ -334,13 +346,22 @@ std::vector<ListColumn> Win32ConsoleWindow::GetListColumns(int id) const {
         column.cchTextMax = 256;
         ::SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(c),
                        reinterpret_cast<LPARAM>(&column));
-        columns.push_back({Narrow(heading), column.cx});
+        const bool known =
+            bounds != m_listColumns.end() && c < static_cast<int>(bounds->second.size());
+        columns.push_back(
+            {Narrow(heading), column.cx, known ? bounds->second[static_cast<std::size_t>(c)].most : 0});
     }
     return columns;
 }
 
 void Win32ConsoleWindow::DeleteAllRows(int id) {
-    ::SendMessageW(Item(id), LVM_DELETEALLITEMS, 0, 0);
+    HWND list = Item(id);
+    ::SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+    const auto bounds = m_listColumns.find(id);
+    if (bounds == m_listColumns.end()) return;
+    for (std::size_t c = 0; c < bounds->second.size(); ++c) {
+        ::SendMessageW(list, LVM_SETCOLUMNWIDTH, c, bounds->second[c].first);
+    }
 }
 
 void Win32ConsoleWindow::AppendRow(int id, const std::vector<std::string>& cells) {
@@ -364,13 +385,18 @@ void Win32ConsoleWindow::AppendRow(int id, const std::vector<std::string>& cells
             ::SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row.iItem),
                            reinterpret_cast<LPARAM>(&cell));
         }
-        // Each column but the last widens to the widest text it was given, so a time or a pad
-        // state is never cut; the last takes the rest and is cut at the list's edge.
-        if (c + 1 < columns) {
-            const int needed =
+        // Each column but the last widens to the widest text it was given, up to its bound,
+        // so a time or a pad state is never cut and one long text does not crowd out the
+        // others; the last takes the rest. What does not fit ends in an ellipsis, and the
+        // cell's tooltip shows it whole.
+        const auto bounds = m_listColumns.find(id);
+        if (c + 1 < columns && bounds != m_listColumns.end() &&
+            c < static_cast<int>(bounds->second.size())) {
+            const int needed = std::min(
                 static_cast<int>(::SendMessageW(list, LVM_GETSTRINGWIDTHW, 0,
                                                 reinterpret_cast<LPARAM>(text.c_str()))) +
-                kCellMargin;
+                    kCellMargin,
+                bounds->second[static_cast<std::size_t>(c)].most);
             if (needed > static_cast<int>(::SendMessageW(list, LVM_GETCOLUMNWIDTH, c, 0))) {
                 ::SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(c), needed);
             }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "win32/ListTips.h"
 #include "win32/Win32Api.h"
 #include "win32/Win32HistoryWindow.h"
 #include "win32/Win32UiThread.h"
@@ -92,4 +93,11 @@ private:
     int m_result = 0;
     std::atomic<HWND> m_pleaseWait{nullptr};
     std::map<int, std::unique_ptr<AmountFieldHost>> m_amountFields;
+    // Each report list's columns: the first width and the widest it grows to, in pixels.
+    struct ColumnBounds {
+        int first;
+        int most;
+    };
+    std::map<int, std::vector<ColumnBounds>> m_listColumns;
+    std::map<int, ListTips> m_listTips;
 };

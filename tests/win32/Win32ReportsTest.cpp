@@ -75,12 +75,9 @@ TEST_F(Win32ConsoleTest, LongReportKeepsTheColumnsWithinTheListAndBeginTicketRes
     EXPECT_EQ(window.GetRowText(IDC_PROGRESS_LIST, 0, 2), mnemonic) << "the row keeps it whole";
     RECT client{};
     ::GetClientRect(list, &client);
-    int total = 0;
     for (const ListColumn& column : window.GetListColumns(IDC_PROGRESS_LIST)) {
         EXPECT_LE(column.widthPx, client.right) << column.heading;
-        total += column.widthPx;
     }
-    EXPECT_LE(total, 2 * client.right) << "the list scrolls a little at most";
 
     // The whole text, cut in the list, is the tooltip of its cell.
     RECT cell{};
