@@ -419,7 +419,7 @@ void ConsoleWindow::SubclassAmountEdit(int id, CAmountEdit& edit) {
 }
 
 void ConsoleWindow::OpenMessageBox(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), FromLocal(text),
+    QMessageBox box(QMessageBox::NoIcon, FromUtf8(kMessageBoxCaption), FromLocal(text),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("integrationMessageBox"));
     box.setTextFormat(Qt::PlainText);

@@ -2,24 +2,12 @@
 
 #include <algorithm>
 
+#include "win32/Clipboard.h"
 #include "win32/DialogTemplate.h"
 
 namespace {
 
 constexpr UINT_PTR kSubclassId = 0x54424146;  // "TBAF"
-
-std::wstring ClipboardText(HWND owner) {
-    std::wstring text;
-    if (!::OpenClipboard(owner)) return text;
-    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
-            text = chars;
-            ::GlobalUnlock(data);
-        }
-    }
-    ::CloseClipboard();
-    return text;
-}
 
 // A key message's repeat count, at least once.
 int Repeats(LPARAM lParam) { return std::max(1, static_cast<int>(LOWORD(lParam))); }

@@ -156,7 +156,7 @@ ConsoleLayout LayOutConsole() {
     // Frames first with their own heights; the column holding the report list then gives it
     // the room left at the bottom of the window.
     std::map<Frame, Grid> grids;
-    std::map<Frame, DluRect> frameRects;
+    std::map<Frame, DialogRect> frameRects;
     int columnHeight[2] = {kMargin, kMargin};
     const FrameSpec* stretchFrame = nullptr;
     for (const FrameSpec& frame : ConsoleFrames()) {
@@ -195,7 +195,7 @@ ConsoleLayout LayOutConsole() {
     ConsoleLayout layout;
     int nextY[2] = {kMargin, kMargin};
     for (const FrameSpec& frame : ConsoleFrames()) {
-        DluRect& rect = frameRects[frame.frame];
+        DialogRect& rect = frameRects[frame.frame];
         Grid& grid = grids[frame.frame];
         if (&frame == stretchFrame) {
             const int room = kConsoleHeightDlu - kMargin - columnHeight[frame.column] + kFrameGap;
@@ -220,7 +220,7 @@ ConsoleLayout LayOutConsole() {
         for (const PlacedFrame& placed : layout.frames) {
             if (placed.spec->frame == spec.frame) frame = placed.spec;
         }
-        const DluRect& box = frameRects[spec.frame];
+        const DialogRect& box = frameRects[spec.frame];
         const Grid& grid = grids[spec.frame];
         const int left = box.x + (frame->boxed ? kBoxSide : 0);
         const int top = box.y + (frame->boxed ? kBoxTop : 0);
@@ -228,7 +228,7 @@ ConsoleLayout LayOutConsole() {
             const auto row = static_cast<std::size_t>(cell.row);
             const int rowHeight = grid.rowHeight[row];
             const int h = height > 0 ? std::min(height, rowHeight) : rowHeight;
-            return DluRect{left + grid.colX[static_cast<std::size_t>(cell.col)],
+            return DialogRect{left + grid.colX[static_cast<std::size_t>(cell.col)],
                            top + grid.rowY[row] + (rowHeight - h) / 2, grid.Span(cell), h};
         };
         PlacedControl placed{&spec, cellRect(spec.cell, ControlHeight(spec)), {}};

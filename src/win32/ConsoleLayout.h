@@ -11,13 +11,13 @@
 
 struct PlacedControl {
     const ControlSpec* spec;
-    DluRect rect;
-    DluRect labelRect;  // only for a control with a label
+    DialogRect rect;
+    DialogRect labelRect;  // only for a control with a label
 };
 
 struct PlacedFrame {
     const FrameSpec* spec;
-    DluRect rect;
+    DialogRect rect;
 };
 
 struct ConsoleLayout {

@@ -79,16 +79,16 @@ DialogTemplate ConsoleTemplate() {
     const ConsoleLayout layout = LayOutConsole();
     for (const PlacedFrame& frame : layout.frames) {
         if (!frame.spec->boxed) continue;
-        t.Add(kButtonClass, kStaticId, WS_VISIBLE | BS_GROUPBOX, frame.rect,
+        t.Add(kButtonClass, IDC_STATIC, WS_VISIBLE | BS_GROUPBOX, frame.rect,
               Widen(frame.spec->title));
     }
     for (const PlacedControl& placed : layout.controls) {
         const ControlSpec& spec = *placed.spec;
         if (!spec.label.empty()) {
-            t.Add(kStaticClass, kStaticId, WS_VISIBLE | SS_LEFTNOWORDWRAP, placed.labelRect,
+            t.Add(kStaticClass, IDC_STATIC, WS_VISIBLE | SS_LEFTNOWORDWRAP, placed.labelRect,
                   Widen(spec.label));
         }
-        DluRect rect = placed.rect;
+        DialogRect rect = placed.rect;
         if (spec.kind == ControlKind::DropDownList) rect.height = kDropDownHeight;
         const bool captioned = spec.kind == ControlKind::PushButton ||
                                spec.kind == ControlKind::CheckBox ||
@@ -134,11 +134,17 @@ Win32ConsoleWindow::Win32ConsoleWindow() {
                                  std::to_string(::GetLastError()) + ")");
     }
     m_ui.AddDialog(m_dialog);
+    // Ctrl+H opens the history window, as in the Qt view.
+    ACCEL history{FVIRTKEY | FCONTROL, 'H', static_cast<WORD>(IDM_HISTORY)};
+    m_accelerators = ::CreateAcceleratorTableW(&history, 1);
+    m_ui.SetAccelerators(m_dialog, m_accelerators);
 }
 
 Win32ConsoleWindow::~Win32ConsoleWindow() {
     m_historyWindow.reset();
     m_amountFields.clear();
+    m_ui.SetAccelerators(m_dialog, nullptr);
+    if (m_accelerators != nullptr) ::DestroyAcceleratorTable(m_accelerators);
     m_ui.RemoveDialog(m_dialog);
     ::DestroyWindow(m_dialog);
 }
@@ -153,6 +159,7 @@ void Win32ConsoleWindow::ShowHistory() {
     if (m_dlg == nullptr) return;
     if (!m_historyWindow) {
         m_historyWindow = std::make_unique<Win32HistoryWindow>(m_dlg->HistoryDlg(), m_dialog, m_ui);
+        m_historyWindow->SelectRow(0);  // the newest exchange, as in the Qt view
     }
     m_historyWindow->Show();
 }
@@ -194,6 +201,10 @@ INT_PTR Win32ConsoleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
+            if (HIWORD(wParam) == 1 && id == static_cast<int>(IDM_HISTORY)) {  // an accelerator
+                ShowHistory();
+                return TRUE;
+            }
             if (HIWORD(wParam) != BN_CLICKED || !IsTableButton(id)) return FALSE;
             // Enter is IDOK, Escape IDCANCEL: the logic decides what they do.
             if (m_dlg != nullptr) {
@@ -437,7 +448,7 @@ void Win32ConsoleWindow::SubclassAmountEdit(int id, CAmountEdit& edit) {
 }
 
 void Win32ConsoleWindow::OpenMessageBox(const std::string& text) {
-    ::MessageBoxW(m_dialog, Widen(text).c_str(), L"EMVTillbridgeClient", MB_OK);
+    ::MessageBoxW(m_dialog, Widen(text).c_str(), Widen(kMessageBoxCaption).c_str(), MB_OK);
 }
 
 void Win32ConsoleWindow::OpenAboutBox() { RunAboutBox(m_dialog); }

@@ -29,8 +29,8 @@ public:
     // The logic that receives this window's events; none until attached. Detach (nullptr)
     // before the logic goes: the history window, which shows the logic's history, goes then.
     void Attach(CConsoleDlg* dlg);
-    // The "Exchange History" window (the window menu): one, modeless, made on first use while
-    // the logic is attached.
+    // The "Exchange History" window (the window menu, Ctrl+H): one, modeless, made on first use
+    // while the logic is attached.
     void ShowHistory();
     Win32HistoryWindow* History() const { return m_historyWindow.get(); }
     HWND Dialog() const { return m_dialog; }
@@ -87,6 +87,7 @@ private:
 
     Win32UiThread m_ui;
     HWND m_dialog = nullptr;
+    HACCEL m_accelerators = nullptr;  // Ctrl+H
     std::unique_ptr<Win32HistoryWindow> m_historyWindow;
     CConsoleDlg* m_dlg = nullptr;
     bool m_ended = false;

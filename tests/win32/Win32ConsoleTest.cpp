@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +14,7 @@
 #include "Win32ConsoleFixture.h"
 #include "platform/NamedEvent.h"
 #include "platform/Process.h"
-#include "reply/ReceiptDlg.h"
+#include "window/DialogTables.h"
 #include "window/ControlTable.h"
 
 namespace {
@@ -284,7 +285,7 @@ TEST_F(Win32ConsoleTest, HistoryWindowListsFiltersAndSendsAnExchangeAgain) {
     ASSERT_NE(window.History(), nullptr);
     HWND history = window.History()->Window();
     ASSERT_TRUE(::IsWindowVisible(history));
-    HWND list = ::GetDlgItem(history, Win32HistoryWindow::kList);
+    HWND list = ::GetDlgItem(history, IDC_HISTORY_LIST);
     auto rows = [&] { return ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0); };
     auto cell = [&](int row, HistoryColumn column) {
         wchar_t text[256] = {};
@@ -304,12 +305,16 @@ TEST_F(Win32ConsoleTest, HistoryWindowListsFiltersAndSendsAnExchangeAgain) {
     select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     select.state = LVIS_SELECTED | LVIS_FOCUSED;
     ::SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&select));
-    const std::string reply = TextOf(::GetDlgItem(history, Win32HistoryWindow::kReply));
-    EXPECT_NE(reply.find("<AuthCode>A1B2C3</AuthCode>\r\n"), std::string::npos) << reply;
-    EXPECT_NE(TextOf(::GetDlgItem(history, Win32HistoryWindow::kRequest)).find("<Purchase>"),
-              std::string::npos);
+    const std::vector<std::string> reply = ListBoxLines(::GetDlgItem(history, IDC_HISTORY_REPLY));
+    EXPECT_NE(std::find(reply.begin(), reply.end(), "      <AuthCode>A1B2C3</AuthCode>"),
+              reply.end());
+    const std::vector<std::string> request =
+        ListBoxLines(::GetDlgItem(history, IDC_HISTORY_REQUEST));
+    EXPECT_TRUE(std::any_of(request.begin(), request.end(), [](const std::string& line) {
+        return line.find("<Purchase>") != std::string::npos;
+    }));
 
-    HWND filter = ::GetDlgItem(history, Win32HistoryWindow::kFilter);
+    HWND filter = ::GetDlgItem(history, IDC_HISTORY_FILTER);
     ::SendMessageW(filter, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"no such text"));
     EXPECT_EQ(rows(), 0);
     ::SendMessageW(filter, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"AUTHORIZ"));
@@ -321,7 +326,7 @@ TEST_F(Win32ConsoleTest, HistoryWindowListsFiltersAndSendsAnExchangeAgain) {
     const std::string first = control.LastRequest();
     control.Reset();
     control.PushReply(kApproval);
-    ::SendMessageW(::GetDlgItem(history, Win32HistoryWindow::kSendAgain), BM_CLICK, 0, 0);
+    ::SendMessageW(::GetDlgItem(history, IDC_HISTORY_SEND_AGAIN), BM_CLICK, 0, 0);
     EXPECT_EQ(control.LastRequest(), first);
     EXPECT_EQ(rows(), 2);
 }
@@ -342,8 +347,8 @@ TEST_P(Win32ModalTest, SendAgainWaitsForTheModalStep) {
     ::SendMessageW(window.Dialog(), WM_SYSCOMMAND, IDM_HISTORY, 0);
     ASSERT_NE(window.History(), nullptr);
     HWND history = window.History()->Window();
-    HWND list = ::GetDlgItem(history, Win32HistoryWindow::kList);
-    HWND sendAgain = ::GetDlgItem(history, Win32HistoryWindow::kSendAgain);
+    HWND list = ::GetDlgItem(history, IDC_HISTORY_LIST);
+    HWND sendAgain = ::GetDlgItem(history, IDC_HISTORY_SEND_AGAIN);
     LVITEMW select{};
     select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     select.state = LVIS_SELECTED | LVIS_FOCUSED;

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 
+#include "win32/Clipboard.h"
 #include "win32/DialogTemplate.h"
 #include "win32/Win32UiThread.h"
 
@@ -23,33 +23,21 @@ void TypeChars(HWND control, const std::wstring& text) {
     for (wchar_t c : text) ::SendMessageW(control, WM_CHAR, c, 1);
 }
 
-bool SetClipboardText(const std::wstring& text) {
-    if (!::OpenClipboard(nullptr)) return false;
-    ::EmptyClipboard();
-    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
-    bool ok = false;
-    if (memory != nullptr) {
-        std::memcpy(::GlobalLock(memory), text.c_str(), bytes);
-        ::GlobalUnlock(memory);
-        ok = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-        if (!ok) ::GlobalFree(memory);
-    }
-    ::CloseClipboard();
-    return ok;
-}
+bool SetClipboardText(const std::wstring& text) { return PutOnClipboard(nullptr, text); }
 
-std::wstring ClipboardText() {
-    std::wstring text;
-    if (!::OpenClipboard(nullptr)) return text;
-    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
-            text = chars;
-            ::GlobalUnlock(data);
-        }
+std::wstring ClipboardText() { return ClipboardText(nullptr); }
+
+std::vector<std::string> ListBoxLines(HWND list) {
+    std::vector<std::string> lines;
+    const auto count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::wstring line(static_cast<std::size_t>(::SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1,
+                          L'\0');
+        line.resize(static_cast<std::size_t>(
+            ::SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()))));
+        lines.push_back(Narrow(line));
     }
-    ::CloseClipboard();
-    return text;
+    return lines;
 }
 
 void SendKey(const KeyPress& key) {

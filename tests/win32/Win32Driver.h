@@ -23,6 +23,8 @@ void TypeChars(HWND control, const std::wstring& text);
 // Puts text on the clipboard as CF_UNICODETEXT, or reads it back.
 bool SetClipboardText(const std::wstring& text);
 std::wstring ClipboardText();
+// Every line of a list box with strings (LB_GETTEXT).
+std::vector<std::string> ListBoxLines(HWND list);
 
 // A key with the modifiers held while it is pressed.
 struct KeyPress {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Win32ConsoleFixture.h"
-#include "reply/ReceiptDlg.h"
+#include "window/DialogTables.h"
 #include "window/ControlTable.h"
 
 namespace {
