@@ -1,5 +1,6 @@
 #include "app/ConsoleApp.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include "app/ConsoleDlg.h"
 #include "bridge/ControlBridge.h"
 #include "log/TraceLog.h"
+#include "platform/PaymentControlChoice.h"
 #include "platform/Process.h"
 
 namespace {
@@ -19,7 +21,31 @@ std::string GraceText(std::chrono::milliseconds grace) {
 
 }  // namespace
 
+std::optional<int> ReadStartOptions(int argc, const char* const* argv, ConsoleRunOptions& options) {
+    CLI::App app("EMV Tillbridge Client: the test console for EMV card payments.",
+                 "tillbridge-console");
+    app.add_option("--control", options.control,
+                   "the payment control to call instead of the build's own: on Linux the path of "
+                   "a control library, on Windows a class identifier ({...}) or a ProgID")
+        ->option_text("CONTROL");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error);
+    }
+    return std::nullopt;
+}
+
 int CConsoleApp::Run(IMainWindowHost& host) {
+    if (!m_options.control.empty()) {
+        const platform::PaymentControlChoice choice =
+            platform::ChoosePaymentControl(m_options.control);
+        if (!choice.problem.empty()) {
+            std::fprintf(stderr, "tillbridge-console: %s\n", choice.problem.c_str());
+            std::fflush(stderr);
+        }
+        SetControlLibraryPath(choice.control);
+    }
     // Ctrl+C, a SIGTERM or the close of the console it was started from closes the window like
     // its close box, so the settings are saved and the trace log is written out.
     host.CloseOnTerminationRequest(platform::InstallTerminationRequest());

@@ -21,9 +21,11 @@
 #include "platform/ControlChannel.h"
 #include "platform/Event.h"
 #include "platform/NamedEvent.h"
+#include "platform/PaymentControlChoice.h"
 #include "platform/Process.h"
 #include "platform/ReportEndpoint.h"
 #include "platform/SharedBlock.h"
+#include "platform/Win32Support.h"
 #include "sim/control/com/ComServer.h"
 
 namespace {
@@ -386,6 +388,45 @@ TEST_F(PaymentControlComTest, AClassNotRegisteredOrWithoutItsDllGivesTheCreateFa
     SetControlLibraryPath("not a class identifier");
     EXPECT_EQ(Run("<TStream>x</TStream>"), createFailed);
     EXPECT_TRUE(window.messageBoxes.empty());
+}
+
+// A ProgID of the test's own, registered for the class below.
+constexpr wchar_t kProgIdKey[] = L"Software\\Classes\\Tillbridge.TestProgId";
+
+TEST_F(PaymentControlComTest, ControlOptionTakesAClassOrAProgIdAndSaysWhyOneCannotBeCreated) {
+    ASSERT_EQ(
+        com::RegisterInprocServer(kMissingDllClass, "C:\\nowhere\\hlvEMVX.dll", HKEY_LOCAL_MACHINE),
+        S_OK);
+    const std::string registered = com::ClassIdText(kMissingDllClass);
+    const std::wstring clsidKey = std::wstring(kProgIdKey) + L"\\CLSID";
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, clsidKey.c_str(), nullptr, REG_SZ,
+                                platform::win32::Widen(registered).c_str(),
+                                static_cast<DWORD>((registered.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    struct Case {
+        std::string option;
+        std::string control;
+        std::string problem;  // part of it; "" for none
+    } cases[] = {
+        {"Tillbridge.TestProgId", registered, ""},
+        {registered, registered, ""},
+        {"Tillbridge.NoSuchProgId", "Tillbridge.NoSuchProgId", "no such ProgID is registered"},
+        {"{00000000-1111-2222-3333-444444444444}", "{00000000-1111-2222-3333-444444444444}",
+         "the class {00000000-1111-2222-3333-444444444444} is not registered"},
+        {"{not a class", "{not a class", "not a class identifier"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const platform::PaymentControlChoice choice = platform::ChoosePaymentControl(c.option);
+        EXPECT_EQ(choice.control, c.control);
+        if (c.problem.empty()) {
+            EXPECT_EQ(choice.problem, "");
+        } else {
+            EXPECT_EQ(choice.problem.rfind("--control " + c.option + ": ", 0), 0u) << choice.problem;
+            EXPECT_NE(choice.problem.find(c.problem), std::string::npos) << choice.problem;
+        }
+    }
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProgIdKey);
 }
 
 }  // namespace
