@@ -55,9 +55,9 @@ public:
     // The whole run: the control of --control is chosen (a control that cannot be created is
     // reported on standard error, and each request then gets the 008002 reply), termination
     // requests close the window like its close box, the window runs (InitInstance), then
-    // requests the window outlived get the grace to end. One that
-    // has not ended by then is reported on standard error, the trace log is written out and
-    // the process ends at once. Returns the process's exit status otherwise.
+    // requests the window outlived get the grace to end. One that has not ended by then is
+    // reported on standard error, the trace log is written out and the process ends at once.
+    // Returns the process's exit status otherwise.
     int Run(IMainWindowHost& host);
 
     // Returns false, so that the process ends when the main window has closed.

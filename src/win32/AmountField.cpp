@@ -180,10 +180,14 @@ LRESULT AmountFieldHost::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             ShowMenu(lParam);
             return 0;
         case WM_SETTEXT: {
+            // The update handling leaves the caret at the end, except for the amount it shows
+            // already, which it takes as it is; that one is set with the caret at its end too,
+            // as the Qt view's edit sets every text.
+            const bool shown = lParam != 0 && Narrow(reinterpret_cast<const wchar_t*>(lParam)) ==
+                                                  m_logic->GetAmountText();
             const LRESULT result = ::DefSubclassProc(m_edit, message, wParam, lParam);
             m_logic->OnUpdate();
-            // Text set from code leaves the caret at its end, as the Qt view's edit does.
-            if (m_logic != nullptr && !HasSelection()) MoveCaretToEnd();
+            if (shown && m_logic != nullptr) MoveCaretToEnd();
             return result;
         }
         default:

@@ -26,3 +26,8 @@ struct ConsoleLayout {
 };
 
 ConsoleLayout LayOutConsole();
+
+// The main window's template, from the control table, not yet visible: the frames' group boxes
+// first (they paint only their border and let clicks through), then each control after its
+// label, which gives the tab order and the labels' mnemonics.
+DialogTemplate ConsoleTemplate();

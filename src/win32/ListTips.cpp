@@ -46,22 +46,24 @@ ListTips::~ListTips() {
 void ListTips::Attach(HWND list) {
     if (m_list != nullptr || list == nullptr) return;
     m_list = list;
+    ::SetWindowSubclass(m_list, ListProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void ListTips::MakeTip() {
     m_tip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                               WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, ::GetParent(list),
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, ::GetParent(m_list),
                               nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    if (m_tip != nullptr) {
-        TOOLINFOW tool{};
-        tool.cbSize = sizeof tool;
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = ::GetParent(list);
-        tool.uId = reinterpret_cast<UINT_PTR>(list);
-        tool.lpszText = LPSTR_TEXTCALLBACKW;
-        ::SendMessageW(m_tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-        // Long texts are shown on several lines rather than across the screen.
-        ::SendMessageW(m_tip, TTM_SETMAXTIPWIDTH, 0, 600);
-    }
-    ::SetWindowSubclass(m_list, ListProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    if (m_tip == nullptr) return;
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = ::GetParent(m_list);
+    tool.uId = reinterpret_cast<UINT_PTR>(m_list);
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    ::SendMessageW(m_tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    // Long texts are shown on several lines rather than across the screen.
+    ::SendMessageW(m_tip, TTM_SETMAXTIPWIDTH, 0, 600);
 }
 
 bool ListTips::OnNotify(const NMHDR* notify) {
@@ -80,6 +82,8 @@ LRESULT CALLBACK ListTips::ListProc(HWND list, UINT message, WPARAM wParam, LPAR
                                     UINT_PTR, DWORD_PTR data) {
     if (message == WM_MOUSEMOVE) {
         auto* self = reinterpret_cast<ListTips*>(data);
+        // Made when the mouse first comes, not with the window, which opens sooner so.
+        if (self->m_tip == nullptr) self->MakeTip();
         self->m_mouse = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
         // Another cell: the tip showing goes, and the next asks for that cell's text.
         const auto [row, column] = CellAt(list, self->m_mouse);

@@ -16,12 +16,14 @@ public:
     ListTips(const ListTips&) = delete;
     ListTips& operator=(const ListTips&) = delete;
 
-    // Gives `list` its tooltip, once; the tooltip goes with this object.
+    // Gives `list` its tooltip, once, made when the mouse first moves over it; the tooltip goes
+    // with this object.
     void Attach(HWND list);
     // True when `notify` was the tooltip's request; its text is then the hovered cell's.
     bool OnNotify(const NMHDR* notify);
 
 private:
+    void MakeTip();
     static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR id, DWORD_PTR self);
 

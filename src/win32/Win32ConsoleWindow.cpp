@@ -14,90 +14,10 @@
 
 namespace {
 
-const DialogClass kListViewClass{0, WC_LISTVIEWW};
-constexpr DWORD kTab = WS_TABSTOP;
-// A drop-down list's template height includes its open list.
-constexpr int kDropDownHeight = 120;
 // Column widths of the core are pixels of a font 6 pixels wide on average.
 constexpr int kTemplateCharWidth = 6;
 // Room a list cell keeps around its text.
 constexpr int kCellMargin = 12;
-
-DWORD ControlStyle(const ControlSpec& spec) {
-    DWORD style = (spec.flags & kHidden) ? 0 : WS_VISIBLE;
-    if (spec.flags & kDisabled) style |= WS_DISABLED;
-    switch (spec.kind) {
-        case ControlKind::PushButton:
-            return style | kTab | BS_PUSHBUTTON |
-                   (spec.text.find('\n') != std::string_view::npos ? BS_MULTILINE : 0);
-        case ControlKind::CheckBox:
-            return style | kTab | BS_AUTOCHECKBOX;
-        case ControlKind::DropDownList:
-            return style | kTab | CBS_DROPDOWNLIST | WS_VSCROLL;
-        case ControlKind::Edit:
-            return style | kTab | WS_BORDER | ES_AUTOHSCROLL;
-        case ControlKind::DigitsEdit:
-            return style | kTab | WS_BORDER | ES_NUMBER | ES_RIGHT;
-        case ControlKind::MultiLineEdit:
-            return style | kTab | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL;
-        case ControlKind::AmountEdit:
-            return style | kTab | WS_BORDER | ES_RIGHT | ES_AUTOHSCROLL;
-        case ControlKind::Static:
-            return style | SS_LEFTNOWORDWRAP | SS_NOPREFIX;  // one line
-        case ControlKind::SunkenStatic:
-            return style | SS_LEFT | SS_NOPREFIX | SS_SUNKEN;
-        case ControlKind::ReportList:
-            return style | kTab | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
-    }
-    return style;
-}
-
-const DialogClass& ControlClass(ControlKind kind) {
-    switch (kind) {
-        case ControlKind::PushButton:
-        case ControlKind::CheckBox:
-            return kButtonClass;
-        case ControlKind::DropDownList:
-            return kComboBoxClass;
-        case ControlKind::Static:
-        case ControlKind::SunkenStatic:
-            return kStaticClass;
-        case ControlKind::ReportList:
-            return kListViewClass;
-        default:
-            return kEditClass;
-    }
-}
-
-// The main window's template, from the control table: the frames' group boxes first (they
-// paint only their border and let clicks through), then each control after its label, which
-// gives the tab order and the labels' mnemonics.
-DialogTemplate ConsoleTemplate() {
-    DialogTemplate t(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                     {0, 0, kConsoleWidthDlu, kConsoleHeightDlu}, Widen(kConsoleCaption),
-                     L"MS Sans Serif", 8);
-    const ConsoleLayout layout = LayOutConsole();
-    for (const PlacedFrame& frame : layout.frames) {
-        if (!frame.spec->boxed) continue;
-        t.Add(kButtonClass, IDC_STATIC, WS_VISIBLE | BS_GROUPBOX, frame.rect,
-              Widen(frame.spec->title));
-    }
-    for (const PlacedControl& placed : layout.controls) {
-        const ControlSpec& spec = *placed.spec;
-        if (!spec.label.empty()) {
-            t.Add(kStaticClass, IDC_STATIC, WS_VISIBLE | SS_LEFTNOWORDWRAP, placed.labelRect,
-                  Widen(spec.label));
-        }
-        DialogRect rect = placed.rect;
-        if (spec.kind == ControlKind::DropDownList) rect.height = kDropDownHeight;
-        const bool captioned = spec.kind == ControlKind::PushButton ||
-                               spec.kind == ControlKind::CheckBox ||
-                               spec.kind == ControlKind::Static;
-        t.Add(ControlClass(spec.kind), spec.id, ControlStyle(spec), rect,
-              captioned ? Widen(spec.text) : std::wstring());
-    }
-    return t;
-}
 
 bool IsTableButton(int id) {
     if (id == IDOK || id == IDCANCEL) return true;

@@ -16,7 +16,18 @@ CAmountEdit::~CAmountEdit() {
 }
 
 void CAmountEdit::SetAmount(long cents) {
-    if (m_host != nullptr) m_host->SetWindowText(std::to_string(cents));
+    if (m_host == nullptr) return;
+    const std::string digits = std::to_string(cents);
+    if (StripLeadingZeros(digits).size() > kMaxLength) {
+        m_host->SetWindowText(digits);  // refused by the update handling, with its beep
+        return;
+    }
+    // What the update handling makes of the digits, set in one change of the text rather than
+    // two (a window's text costs its layout each time); the update handling then finds it as
+    // it is.
+    m_host->SetWindowText(FormatAmount(digits));
+    m_shownText = m_amountText;
+    m_host->MoveCaretToEnd();
 }
 
 std::string CAmountEdit::FormatAmount(const std::string& text) {

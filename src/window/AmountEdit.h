@@ -54,8 +54,8 @@ public:
     void Attach(IAmountEditHost* host) { m_host = host; }
     IAmountEditHost* Host() const { return m_host; }
 
-    // Sets the window text to the amount in cents written in decimal; the update handling
-    // turns it into the shown amount (100 shows "1.00").
+    // Shows the amount in cents as the update handling shows it written in decimal (100
+    // shows "1.00"); one too long is refused as that handling refuses it.
     void SetAmount(long cents);
     // The text last accepted and shown.
     std::string GetAmountText() const { return m_shownText; }
