@@ -172,6 +172,16 @@ Picture PictureOf(HWND window) {
         // PrintWindow leaves out the children, and its WM_PRINT leaves out buttons and texts).
         ::RedrawWindow(window, nullptr, nullptr,
                        RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        // Wine puts what was drawn on the screen a little later, while the thread handles its
+        // messages: a while of them first, so the copy holds every control.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        for (MSG message; std::chrono::steady_clock::now() < until;) {
+            while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                ::TranslateMessage(&message);
+                ::DispatchMessageW(&message);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         if (::BitBlt(memory, 0, 0, picture.width, picture.height, screen, rect.left, rect.top,
                      SRCCOPY)) {
             ::GdiFlush();
