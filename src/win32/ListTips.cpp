@@ -18,7 +18,9 @@ std::pair<int, int> CellAt(HWND list, POINT point) {
     return {hit.iItem, hit.iSubItem};
 }
 
-std::wstring CellText(HWND list, int row, int column) {
+}  // namespace
+
+std::wstring ListCellText(HWND list, int row, int column) {
     std::wstring text(256, L'\0');
     for (;;) {
         LVITEMW item{};
@@ -27,15 +29,13 @@ std::wstring CellText(HWND list, int row, int column) {
         item.cchTextMax = static_cast<int>(text.size());
         const auto length = static_cast<std::size_t>(::SendMessageW(
             list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)));
-        if (length + 1 < text.size() || text.size() > kMaxTipChars) {
-            text.resize(std::min(length, kMaxTipChars));
+        if (length + 1 < text.size() || text.size() >= 1 << 20) {
+            text.resize(length);
             return text;
         }
         text.resize(text.size() * 4);
     }
 }
-
-}  // namespace
 
 ListTips::~ListTips() {
     if (m_list == nullptr) return;
@@ -72,7 +72,8 @@ bool ListTips::OnNotify(const NMHDR* notify) {
         return false;
     }
     const auto [row, column] = CellAt(m_list, m_mouse);
-    m_text = row >= 0 ? CellText(m_list, row, column) : std::wstring();
+    m_text = row >= 0 ? ListCellText(m_list, row, column) : std::wstring();
+    if (m_text.size() > kMaxTipChars) m_text.resize(kMaxTipChars);
     auto* info = reinterpret_cast<NMTTDISPINFOW*>(const_cast<NMHDR*>(notify));
     info->lpszText = m_text.data();
     return true;

@@ -9,6 +9,9 @@
 
 #include "win32/Win32Api.h"
 
+// The text of a report-view list's cell, whole (up to a million characters).
+std::wstring ListCellText(HWND list, int row, int column);
+
 class ListTips {
 public:
     ListTips() = default;

@@ -26,23 +26,6 @@ bool IsTableButton(int id) {
            (spec->kind == ControlKind::PushButton || spec->kind == ControlKind::CheckBox);
 }
 
-std::wstring ListCellText(HWND list, int row, int column) {
-    std::wstring text(256, L'\0');
-    for (;;) {
-        LVITEMW item{};
-        item.iSubItem = column;
-        item.pszText = text.data();
-        item.cchTextMax = static_cast<int>(text.size());
-        const auto length = static_cast<std::size_t>(::SendMessageW(
-            list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)));
-        if (length + 1 < text.size() || text.size() >= 1 << 20) {
-            text.resize(length);
-            return text;
-        }
-        text.resize(text.size() * 4);
-    }
-}
-
 }  // namespace
 
 Win32ConsoleWindow::Win32ConsoleWindow() {

@@ -1,6 +1,7 @@
 #include "Win32Driver.h"
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 
 #include "win32/Clipboard.h"
@@ -149,12 +150,11 @@ void WhileDriving(const std::function<void()>& action, const std::function<void(
     thread.join();
 }
 
-Picture PictureOf(HWND window) {
-    Picture picture;
-    RECT rect{};
-    ::GetWindowRect(window, &rect);
-    picture.width = rect.right - rect.left;
-    picture.height = rect.bottom - rect.top;
+namespace {
+
+// A DIB section of a picture's size, top-down 32-bit pixels, selected into a memory DC while
+// `draw` runs; the pixels are then the picture's, unless `draw` says it drew nothing.
+void DrawInto(Picture& picture, const std::function<bool(HDC memory, HDC screen)>& draw) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = picture.width;
@@ -168,22 +168,7 @@ Picture PictureOf(HWND window) {
     HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bitmap != nullptr) {
         HGDIOBJ old = ::SelectObject(memory, bitmap);
-        // From the screen, where the window and every control have drawn themselves (Wine's
-        // PrintWindow leaves out the children, and its WM_PRINT leaves out buttons and texts).
-        ::RedrawWindow(window, nullptr, nullptr,
-                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        // Wine puts what was drawn on the screen a little later, while the thread handles its
-        // messages: a while of them first, so the copy holds every control.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-        for (MSG message; std::chrono::steady_clock::now() < until;) {
-            while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                ::TranslateMessage(&message);
-                ::DispatchMessageW(&message);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (::BitBlt(memory, 0, 0, picture.width, picture.height, screen, rect.left, rect.top,
-                     SRCCOPY)) {
+        if (draw(memory, screen)) {
             ::GdiFlush();
             const auto* begin = static_cast<const std::uint32_t*>(bits);
             picture.pixels.assign(begin, begin + picture.width * picture.height);
@@ -193,6 +178,48 @@ Picture PictureOf(HWND window) {
     }
     ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);
+}
+
+}  // namespace
+
+Picture PrintedClient(HWND window) {
+    Picture picture;
+    RECT client{};
+    ::GetClientRect(window, &client);
+    picture.width = client.right;
+    picture.height = client.bottom;
+    DrawInto(picture, [window](HDC memory, HDC) {
+        ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory),
+                       PRF_CLIENT | PRF_ERASEBKGND);
+        return true;
+    });
+    return picture;
+}
+
+Picture PictureOf(HWND window) {
+    Picture picture;
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    picture.width = rect.right - rect.left;
+    picture.height = rect.bottom - rect.top;
+    // From the screen, where the window and every control have drawn themselves (Wine's
+    // PrintWindow leaves out the children, and its WM_PRINT leaves out buttons and texts).
+    ::RedrawWindow(window, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    // Wine puts what was drawn on the screen a little later, while the thread handles its
+    // messages: a while of them first, so the copy holds every control.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    for (MSG message; std::chrono::steady_clock::now() < until;) {
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    DrawInto(picture, [&rect, &picture](HDC memory, HDC screen) {
+        return ::BitBlt(memory, 0, 0, picture.width, picture.height, screen, rect.left, rect.top,
+                        SRCCOPY) != FALSE;
+    });
     return picture;
 }
 

@@ -64,4 +64,7 @@ struct Picture {
     std::vector<std::uint32_t> pixels;
 };
 Picture PictureOf(HWND window);
+// What a window draws in its client area, drawn into a picture of its own (WM_PRINTCLIENT), as
+// it draws itself on the screen.
+Picture PrintedClient(HWND window);
 bool WriteBmp(const Picture& picture, const std::string& path);

@@ -34,33 +34,7 @@ std::uint32_t PixelOf(Rgb rgb) {
 // `colour`, and the colour at the line's right end.
 class PaneDrawing {
 public:
-    explicit PaneDrawing(HWND pane) : m_pane(pane) {
-        RECT client{};
-        ::GetClientRect(pane, &client);
-        m_width = client.right;
-        m_height = client.bottom;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = m_width;
-        info.bmiHeader.biHeight = -m_height;  // top-down
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        HDC screen = ::GetDC(nullptr);
-        HDC memory = ::CreateCompatibleDC(screen);
-        void* bits = nullptr;
-        HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = ::SelectObject(memory, bitmap);
-        ::SendMessageW(pane, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory),
-                       PRF_CLIENT | PRF_ERASEBKGND);
-        ::GdiFlush();
-        const auto* begin = static_cast<const std::uint32_t*>(bits);
-        m_pixels.assign(begin, begin + m_width * m_height);
-        ::SelectObject(memory, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(memory);
-        ::ReleaseDC(nullptr, screen);
-    }
+    explicit PaneDrawing(HWND pane) : m_pane(pane), m_picture(PrintedClient(pane)) {}
     bool Shows(int row, std::size_t from, std::size_t n, std::uint32_t colour) const {
         const RECT item = ItemRect(row);
         const std::wstring line = Widen(ListBoxLines(m_pane)[static_cast<std::size_t>(row)]);
@@ -75,7 +49,7 @@ public:
     }
     std::uint32_t RightEnd(int row) const {
         const RECT item = ItemRect(row);
-        return Pixel(m_width - 3, (item.top + item.bottom) / 2);
+        return Pixel(m_picture.width - 3, (item.top + item.bottom) / 2);
     }
 
 private:
@@ -86,13 +60,14 @@ private:
         return item;
     }
     std::uint32_t Pixel(int x, int y) const {
-        if (x < 0 || y < 0 || x >= m_width || y >= m_height) return 0;
-        return m_pixels[static_cast<std::size_t>(y * m_width + x)] & 0xFFFFFF;
+        if (x < 0 || y < 0 || x >= m_picture.width || y >= m_picture.height ||
+            m_picture.pixels.empty()) {
+            return 0;
+        }
+        return m_picture.pixels[static_cast<std::size_t>(y * m_picture.width + x)] & 0xFFFFFF;
     }
     HWND m_pane;
-    int m_width = 0;
-    int m_height = 0;
-    std::vector<std::uint32_t> m_pixels;
+    Picture m_picture;
 };
 
 int RowOf(const std::vector<std::string>& lines, const std::string& line) {
