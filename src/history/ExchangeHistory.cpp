@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <pugixml.hpp>
+#include <set>
 
 #include "cardnumber/CardNumber.h"
 #include "platform/LocalTime.h"
+#include "runner/format/VolatileElements.h"
 
 namespace {
 
@@ -71,6 +74,34 @@ struct ReplyStatus final : pugi::xml_tree_walker {
     }
 };
 
+// The first element of each of `names` in document order, at any depth; none when the reply
+// is not XML.
+struct FirstElements final : pugi::xml_tree_walker {
+    explicit FirstElements(const std::set<std::string>& wanted) : names(wanted) {}
+    const std::set<std::string>& names;
+    std::map<std::string, pugi::xml_node> found;
+
+    bool for_each(pugi::xml_node& node) override {
+        if (node.type() == pugi::node_element && names.count(node.name()) != 0) {
+            found.try_emplace(node.name(), node);
+        }
+        return found.size() < names.size();
+    }
+};
+
+// The values that `after` holds unlike `before`.
+std::vector<FieldValue> Changes(const std::vector<FieldValue>& before,
+                                const std::vector<FieldValue>& after) {
+    std::map<int, const FieldValue*> was;
+    for (const FieldValue& value : before) was[value.id] = &value;
+    std::vector<FieldValue> changes;
+    for (const FieldValue& value : after) {
+        const auto found = was.find(value.id);
+        if (found == was.end() || !(*found->second == value)) changes.push_back(value);
+    }
+    return changes;
+}
+
 std::string TimeText(std::chrono::system_clock::time_point pressed) {
     return platform::TimeOfDayText(std::chrono::system_clock::to_time_t(pressed));
 }
@@ -80,13 +111,6 @@ std::string DurationText(std::chrono::steady_clock::duration duration) {
     char text[32];
     std::snprintf(text, sizeof text, ms < 100 ? "%.1f ms" : "%.0f ms", ms);
     return text;
-}
-
-bool WriteWhole(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return !file.fail();
 }
 
 }  // namespace
@@ -168,6 +192,85 @@ void CExchangeHistory::Record(ExchangeRecord record) {
     if (m_listener) m_listener(index);
 }
 
+void CExchangeHistory::SetOpeningValues(std::vector<FieldValue> values) {
+    m_opening = std::move(values);
+    m_window = m_opening;
+}
+
+void CExchangeHistory::BeginPress(int button, std::map<int, std::string> answer,
+                                  const std::vector<FieldValue>& window) {
+    if (!m_presses.empty() && !m_presses.back().ended) EndPress(window);
+    HistoryPress& press = m_presses.emplace_back();
+    press.button = button;
+    press.answer = std::move(answer);
+    press.edited = Changes(m_window, window);
+    press.firstEntry = press.endEntry = m_entries.size();
+    m_window = window;
+}
+
+void CExchangeHistory::EndPress(const std::vector<FieldValue>& window) {
+    if (m_presses.empty() || m_presses.back().ended) return;
+    HistoryPress& press = m_presses.back();
+    press.changed = Changes(m_window, window);
+    press.endEntry = m_entries.size();
+    press.ended = true;
+    m_window = window;
+}
+
+Session SessionOfHistory(const CExchangeHistory& history) {
+    std::set<std::string> names = DefaultVolatileElements();
+    names.insert({"CmdStatus", "TextResponse"});
+    // The step of `entries`, read from the last of them.
+    auto step = [&history, &names](SessionPress press, std::size_t first, std::size_t end) {
+        if (first == end) return press;
+        const HistoryEntry& last = history.At(end - 1);
+        if (press.button == 0) press.request = last.request;
+        press.replied = true;
+        pugi::xml_document document;
+        if (!document.load_buffer(last.reply.data(), last.reply.size(), pugi::parse_default,
+                                  pugi::encoding_utf8)) {
+            return press;
+        }
+        FirstElements found(names);
+        document.traverse(found);
+        for (const auto& [name, node] : found.found) {
+            if (name == "CmdStatus") {
+                press.status = TextOf(node);
+            } else if (name == "TextResponse") {
+                press.textResponse = TextOf(node);
+            } else {
+                press.volatileValues.emplace_back(name, TextOf(node));
+            }
+        }
+        return press;
+    };
+
+    Session session;
+    session.opening = history.OpeningValues();
+    std::size_t next = 0;  // the first exchange not yet written
+    auto sendAlone = [&](std::size_t until) {
+        for (; next < until; ++next) {
+            session.presses.push_back(step(SessionPress{}, next, next + 1));
+        }
+    };
+    for (std::size_t p = 0; p < history.PressCount(); ++p) {
+        const HistoryPress& press = history.Press(p);
+        if (!press.ended) break;  // the command still runs: not part of the run so far
+        sendAlone(press.firstEntry);
+        SessionPress written;
+        written.button = press.button;
+        written.answer = press.answer;
+        written.edited = press.edited;
+        written.changed = press.changed;
+        session.presses.push_back(step(std::move(written), press.firstEntry, press.endEntry));
+        next = press.endEntry;
+    }
+    if (history.PressCount() == 0 || history.Press(history.PressCount() - 1).ended) {
+        sendAlone(history.Size());
+    }
+    return session;
+}
+
 bool CHistoryView::Needle::FoundIn(std::string_view haystack) const {
     // Horspool: compare from the needle's end, skip by the last byte of the window.
     const std::size_t n = text.size();
@@ -224,10 +327,17 @@ bool SaveExchange(const HistoryEntry& entry, const std::filesystem::path& folder
     const auto [requestName, replyName] = ExchangeFileNames(entry);
     for (const auto& [name, bytes] :
          {std::pair{requestName, &entry.request}, std::pair{replyName, &entry.reply}}) {
-        if (!WriteWhole(folder / name, *bytes)) {
-            error = "Could not write " + (folder / name).string();
-            return false;
-        }
+        if (!WriteFileWhole(folder / name, *bytes, error)) return false;
     }
     return true;
+}
+
+bool WriteFileWhole(const std::filesystem::path& file, const std::string& bytes,
+                    std::string& error) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out.fail()) return true;
+    error = "Could not write " + file.string();
+    return false;
 }

@@ -1,0 +1,42 @@
+#include "runner/format/WindowValues.h"
+
+#include "window/ControlTable.h"
+#include "window/WindowPort.h"
+
+namespace {
+
+// What an operator sets; statics and the progress list are the console's own output.
+bool IsValueKind(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::CheckBox:
+        case ControlKind::DropDownList:
+        case ControlKind::Edit:
+        case ControlKind::DigitsEdit:
+        case ControlKind::MultiLineEdit:
+        case ControlKind::AmountEdit:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::vector<FieldValue> ReadWindowValues(const IWindowPort& window) {
+    std::vector<FieldValue> values;
+    for (const ControlSpec& spec : ConsoleControls()) {
+        if (!IsValueKind(spec.kind)) continue;
+        FieldValue& value = values.emplace_back();
+        value.id = spec.id;
+        value.text = spec.kind == ControlKind::CheckBox
+                         ? (window.IsDlgButtonChecked(spec.id) ? "true" : "false")
+                         : window.GetDlgItemText(spec.id);
+        value.enabled = window.IsDlgItemEnabled(spec.id);
+    }
+    return values;
+}
+
+bool IsWindowValue(int id) {
+    const ControlSpec* spec = FindControl(id);
+    return spec != nullptr && IsValueKind(spec->kind);
+}
