@@ -109,7 +109,7 @@ TEST(ScenarioWriterTest, EveryControlIsNamedSoTheLoaderFindsItAgain) {
     for (const ControlSpec& spec : ConsoleControls()) {
         const NameUse use =
             spec.kind == ControlKind::PushButton ? NameUse::Button : NameUse::Field;
-        if (use == NameUse::Field && !IsWindowValue(spec.id)) continue;
+        if (use == NameUse::Field && !IsValueKind(spec.kind)) continue;
         const std::string name = ScenarioName(spec.id, use);
         EXPECT_EQ(FindControlByName(name, use), spec.id) << name;
         EXPECT_EQ(name.find('\n'), std::string::npos) << name;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "editdistance/EditDistance.h"
+#include "runner/format/WindowValues.h"
 #include "window/ControlIds.h"
 #include "window/ControlTable.h"
 
@@ -29,20 +30,10 @@ std::string Normalise(std::string_view text) {
 
 bool IsButton(const ControlSpec& spec) { return spec.kind == ControlKind::PushButton; }
 
+// What a field check or a set names: whatever holds a value, the console's own texts too.
 bool IsField(const ControlSpec& spec) {
-    switch (spec.kind) {
-        case ControlKind::CheckBox:
-        case ControlKind::DropDownList:
-        case ControlKind::Edit:
-        case ControlKind::DigitsEdit:
-        case ControlKind::MultiLineEdit:
-        case ControlKind::AmountEdit:
-        case ControlKind::Static:
-        case ControlKind::SunkenStatic:
-            return true;
-        default:
-            return false;
-    }
+    return IsValueKind(spec.kind) || spec.kind == ControlKind::Static ||
+           spec.kind == ControlKind::SunkenStatic;
 }
 
 std::string_view ShownName(const ControlSpec& spec) {

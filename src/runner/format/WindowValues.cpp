@@ -1,11 +1,7 @@
 #include "runner/format/WindowValues.h"
 
-#include "window/ControlTable.h"
 #include "window/WindowPort.h"
 
-namespace {
-
-// What an operator sets; statics and the progress list are the console's own output.
 bool IsValueKind(ControlKind kind) {
     switch (kind) {
         case ControlKind::CheckBox:
@@ -20,8 +16,6 @@ bool IsValueKind(ControlKind kind) {
     }
 }
 
-}  // namespace
-
 std::vector<FieldValue> ReadWindowValues(const IWindowPort& window) {
     std::vector<FieldValue> values;
     for (const ControlSpec& spec : ConsoleControls()) {
@@ -34,9 +28,4 @@ std::vector<FieldValue> ReadWindowValues(const IWindowPort& window) {
         value.enabled = window.IsDlgItemEnabled(spec.id);
     }
     return values;
-}
-
-bool IsWindowValue(int id) {
-    const ControlSpec* spec = FindControl(id);
-    return spec != nullptr && IsValueKind(spec->kind);
 }

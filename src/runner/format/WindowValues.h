@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "window/ControlTable.h"
+
 class IWindowPort;
 
 struct FieldValue {
@@ -22,5 +24,6 @@ struct FieldValue {
 // The values of every field and box of the control table, in its order.
 std::vector<FieldValue> ReadWindowValues(const IWindowPort& window);
 
-// Whether a control of the table is one ReadWindowValues reads.
-bool IsWindowValue(int id);
+// Whether a control of this kind holds what an operator sets (edits, amount fields, lists,
+// boxes), which ReadWindowValues reads; statics and the progress list are the console's own.
+bool IsValueKind(ControlKind kind);
