@@ -42,8 +42,8 @@ std::vector<DayRecord> DayRecords(std::string_view text) {
         DayRecord& out = records.emplace_back();
         out.begin = at;
         out.end = end + kRecordEnd.size();
-        out.timed = record.size() >= kTimeLength && record[0] == '[' &&
-                    record[kTimeLength - 1] == ']';
+        out.timed =
+            record.size() >= kTimeLength && record[0] == '[' && record[kTimeLength - 1] == ']';
         out.body = out.timed ? record.substr(kTimeLength) : record;
         at = out.end;
     }
@@ -52,8 +52,7 @@ std::vector<DayRecord> DayRecords(std::string_view text) {
 
 std::optional<long> RequestRecordTrace(std::string_view body, std::string_view& request) {
     const std::size_t head = kTraceMark.size() + kTraceDigits + 2;
-    if (body.size() < head || !body.starts_with(kTraceMark) ||
-        body.substr(head - 2, 2) != "\r\n") {
+    if (body.size() < head || !body.starts_with(kTraceMark) || body.substr(head - 2, 2) != "\r\n") {
         return std::nullopt;
     }
     long number = 0;
@@ -76,8 +75,7 @@ std::optional<std::vector<ExchangeRecord>> ReadDayLogExchanges(std::string_view 
         return std::nullopt;
     };
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
-        return fail(nul, "a NUL byte: the file is in another encoding than the 8-bit text "
-                         "the console writes");
+        return fail(nul, "a NUL byte: another encoding than the 8-bit text the console writes");
     }
     const std::vector<DayRecord> records = DayRecords(text);
     const std::size_t tail = records.empty() ? 0 : records.back().end;
@@ -100,10 +98,9 @@ std::optional<std::vector<ExchangeRecord>> ReadDayLogExchanges(std::string_view 
         std::size_t bare = 0;
         std::optional<std::string> unlogged = Unlogged(logged, bare);
         if (!unlogged) {
-            const std::size_t offset = bodyAt + static_cast<std::size_t>(logged.data() -
-                                                                          record.body.data());
-            return fail(offset + bare, "a line feed without its CR: the console ends every "
-                                       "line with CR LF");
+            const std::size_t offset =
+                bodyAt + static_cast<std::size_t>(logged.data() - record.body.data());
+            return fail(offset + bare, "a line feed without its CR, which the console writes");
         }
         if (trace) {
             ExchangeRecord& exchange = exchanges.emplace_back();

@@ -241,10 +241,12 @@ private slots:
         QVERIFY(!dayLog.empty());
         fs::copy_file(dayLog, dir / "session-day.log");
 
-        // Played against a fresh simulator: the same requests, but for the window sending them.
+        // Played against a fresh simulator: the same requests, but for the window sending them;
+        // the evidence pack, which refuses a card number in any file, takes the scenario in.
         std::string output;
         const std::map<std::string, std::string> tmp = {{"TMPDIR", dir.string()}};
-        QVERIFY2(Run({"session.yaml", "--record", "fresh", "--quiet"}, output, tmp) == 0,
+        QVERIFY2(Run({"session.yaml", "--record", "fresh", "--evidence", "pack.tar.gz", "--quiet"},
+                     output, tmp) == 0,
                  output.c_str());
         const fs::path fresh = dir / "fresh" / "session" / "lane_1";
         for (std::size_t i = 0; i < session.size(); ++i) {

@@ -72,8 +72,8 @@ TEST(DayLogTest, AFileThatDoesNotHoldIsRefusedWithItsLine) {
          "a record without its [HH:MM:SS] time"},
         {"record cut short", good + "[09:41:08]TRACE DATA:00000002\r\n<TStream>", next,
          "a record without its separator line"},
-        {"line feed without its CR", good + "[09:41:08]TRACE DATA:00000002\r\n<a>\n</a>" +
-                                         "\r\n----------\r\n" + Reply(),
+        {"line feed without its CR",
+         good + "[09:41:08]TRACE DATA:00000002\r\n<a>\n</a>" + "\r\n----------\r\n" + Reply(),
          next + 1, "a line feed without its CR"},
         {"line ends of one LF", "[09:41:07]Startup\n----------\n", 1,
          "a record without its separator line"},

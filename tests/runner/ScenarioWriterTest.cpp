@@ -107,8 +107,7 @@ TEST(ScenarioWriterTest, PromptsAreAnsweredAndSharedCaptionsNamedByTheirId) {
 // Every control a scenario can name comes back from the name the writer gives it.
 TEST(ScenarioWriterTest, EveryControlIsNamedSoTheLoaderFindsItAgain) {
     for (const ControlSpec& spec : ConsoleControls()) {
-        const NameUse use =
-            spec.kind == ControlKind::PushButton ? NameUse::Button : NameUse::Field;
+        const NameUse use = spec.kind == ControlKind::PushButton ? NameUse::Button : NameUse::Field;
         if (use == NameUse::Field && !IsValueKind(spec.kind)) continue;
         const std::string name = ScenarioName(spec.id, use);
         EXPECT_EQ(FindControlByName(name, use), spec.id) << name;
@@ -154,15 +153,19 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"QuotesAndBackslashes", "say \"hi\" \\ \\n", "say \"hi\" \\ \\n"},
         TextCase{"YamlWords", "true", "true"}, TextCase{"Null", "~", "~"},
         TextCase{"Comment", "a # b: c - d", "a # b: c - d"},
-        TextCase{"ControlCharacters", std::string("a\tb\x01\x7f\x1b", 6), std::string("a\tb\x01\x7f\x1b", 6)},
-        TextCase{"Utf8", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac"},
+        TextCase{"ControlCharacters", std::string("a\tb\x01\x7f\x1b", 6),
+                 std::string("a\tb\x01\x7f\x1b", 6)},
+        TextCase{"Utf8",
+                 "Gr\xc3\xbc\xc3\x9f"
+                 "e \xe2\x82\xac",
+                 "Gr\xc3\xbc\xc3\x9f"
+                 "e \xe2\x82\xac"},
         TextCase{"RequestLines",
                  "<?xml version=\"1.0\"?>\r\n<TStream>\r\n\t<Admin>\r\n   three blanks\r\n\r\n"
                  "  \r\n</TStream>\r\n",
                  "<?xml version=\"1.0\"?>\r\n<TStream>\r\n\t<Admin>\r\n   three blanks\r\n\r\n"
                  "  \r\n</TStream>\r\n"},
-        TextCase{"LoneLineFeeds", " a\n b\n", " a\n b\n"},
-        TextCase{"Blanks", "  ", "  "},
+        TextCase{"LoneLineFeeds", " a\n b\n", " a\n b\n"}, TextCase{"Blanks", "  ", "  "},
         TextCase{"CaptureLookalike", "${record} and $${x}", "$${record} and $$${x}"}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
@@ -177,7 +180,8 @@ TEST(ScenarioWriterTest, ATextResponseWithDigitsIsExpectedWithAnyDigits) {
         {"APPROVED", ValueCheck::Kind::Equals, "APPROVED", ""},
         {"Batch 12 closed", ValueCheck::Kind::Regex, "^Batch [0-9]+ closed$", "Batch 3 closed"},
         {"Paid 1.00 (of 2.00) [ok]?", ValueCheck::Kind::Regex,
-         "^Paid [0-9]+\\.[0-9]+ \\(of [0-9]+\\.[0-9]+\\) \\[ok\\]\\?$", "Paid 10.00 (of 2.50) [ok]?"},
+         "^Paid [0-9]+\\.[0-9]+ \\(of [0-9]+\\.[0-9]+\\) \\[ok\\]\\?$",
+         "Paid 10.00 (of 2.50) [ok]?"},
         {"Line 1\n$2{x}", ValueCheck::Kind::Regex, "^Line [0-9]+\\x0A\\$[0-9]+\\{x\\}$",
          "Line 9\n$1{x}"},
         {std::nullopt, ValueCheck::Kind::Absent, "", ""},

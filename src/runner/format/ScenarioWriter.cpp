@@ -164,8 +164,8 @@ private:
         for (const FieldValue& value : press.edited) m_window[value.id] = value;
         if (press.button != 0) {
             out.steps += SetStep();
-            out.steps += "  - press: " + QuotedYaml(ScenarioName(press.button, NameUse::Button)) +
-                         "\n";
+            out.steps +=
+                "  - press: " + QuotedYaml(ScenarioName(press.button, NameUse::Button)) + "\n";
             std::string answer;
             for (const int id : PromptFields(press.button)) {
                 const auto text = press.answer.find(id);
@@ -182,7 +182,8 @@ private:
             out.steps += "        CmdStatus: " + Expected(press.status, false) + "\n";
             out.steps += "        TextResponse: " + Expected(press.textResponse, true) + "\n";
             for (const auto& [element, value] : press.volatileValues) {
-                if (value.size() >= kShortestCaptured) m_captures.push_back({value, index, element});
+                if (value.size() >= kShortestCaptured)
+                    m_captures.push_back({value, index, element});
             }
         }
         // What the reply put into the window it puts there in a later run too, with that
