@@ -14,14 +14,15 @@ import sys
 ALLOWED = {
     "platform": set(),
     "cardnumber": set(),
+    "xml": set(),
     "window": {"platform"},
     "log": {"platform"},
     "compose": {"window", "platform"},
     "bridge": {"window", "platform"},
     "status": {"window", "platform"},
     "dialogs": {"window", "platform"},
-    "reply": {"log", "window", "platform"},
-    "history": {"cardnumber", "platform"},
+    "reply": {"log", "window", "platform", "xml"},
+    "history": {"cardnumber", "platform", "xml"},
     "app": {"compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
             "platform"},
     "gui": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
@@ -29,8 +30,8 @@ ALLOWED = {
     "win32": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
               "platform"},
     "runner": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history",
-               "window", "platform", "cardnumber"},
-    "sim": {"platform", "cardnumber"},
+               "window", "platform", "cardnumber", "xml"},
+    "sim": {"platform", "cardnumber", "xml"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z0-9_]+)/')
