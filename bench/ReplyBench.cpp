@@ -105,8 +105,6 @@ void BM_ReadReplyBesideBareParse(benchmark::State& state) {
             receiptBytes = values.receipt.size();
         }));
     }
-    // Apart: a refused text leaves the thread no parser to reuse, so the next read would start
-    // a fresh one.
     for (std::size_t i = 0; i < 10000; ++i) {
         refused.push_back(TimeUs([&] {
             CXmlReader reader;

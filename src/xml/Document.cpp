@@ -138,8 +138,6 @@ struct ParserFree {
 
 // The processor takes a length as an int; a larger text goes in several pieces.
 constexpr std::size_t kPiece = std::size_t{1} << 30;
-// The largest text after which a thread keeps its parser for the next.
-constexpr std::size_t kKeptParserText = 64 * 1024;
 
 // Runs the processor over the whole text with the handlers `builder` sets (none without one).
 // The encoding named here overrides the document's declaration: the text is UTF-8. Without a
@@ -149,24 +147,10 @@ bool Run(std::string_view text, Problem* problem, Builder* builder) {
         if (problem != nullptr) *problem = std::move(found);
         return false;
     };
-    // One parser per thread, reset for each text (which clears every handler and all that the
-    // text before left): it keeps its buffers, a fifth of a reply's parse. Kept only after a
-    // small text that parsed, so a thread never holds the room a large or hostile one took.
-    thread_local std::unique_ptr<XML_ParserStruct, ParserFree> kept;
-    std::unique_ptr<XML_ParserStruct, ParserFree> parser = std::move(kept);
-    if (parser && !XML_ParserReset(parser.get(), "UTF-8")) parser.reset();
-    if (!parser) parser.reset(XML_ParserCreate("UTF-8"));
+    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
     if (!parser) {
         return fail({Problem::Kind::NoParser, 0, 0, 0, XML_ErrorString(XML_ERROR_NO_MEMORY)});
     }
-    struct KeepAfter {
-        std::unique_ptr<XML_ParserStruct, ParserFree>& parser;
-        std::unique_ptr<XML_ParserStruct, ParserFree>& kept;
-        bool keep;
-        ~KeepAfter() {
-            if (keep) kept = std::move(parser);
-        }
-    } after{parser, kept, text.size() <= kKeptParserText};
     if (builder != nullptr) {
         builder->parser = parser.get();
         XML_SetUserData(parser.get(), builder);
@@ -182,7 +166,6 @@ bool Run(std::string_view text, Problem* problem, Builder* builder) {
         const bool last = at + piece == text.size();
         if (XML_Parse(parser.get(), text.data() + at, static_cast<int>(piece), last) !=
             XML_STATUS_OK) {
-            after.keep = false;
             const bool outOfMemory = builder != nullptr && builder->outOfMemory;
             const XML_Error code = outOfMemory ? XML_ERROR_NO_MEMORY : XML_GetErrorCode(parser.get());
             Problem found;
