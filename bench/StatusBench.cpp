@@ -285,19 +285,24 @@ void BM_ReaderParse(benchmark::State& state) {
 }
 BENCHMARK(BM_ReaderParse);
 
+// What the console does with each report: a fresh reader, the parse, the three lookups.
+void ParseAndLookUp(const std::string& text) {
+    CJsonReader reader;
+    reader.Parse(text);
+    std::string padState = reader.GetValue("PadState");
+    std::string mnemonic = reader.GetValue("Mnemonic");
+    std::string displayMsg = reader.GetValue("DisplayMsg");
+    benchmark::DoNotOptimize(padState.data());
+    benchmark::DoNotOptimize(mnemonic.data());
+    benchmark::DoNotOptimize(displayMsg.data());
+}
+
 void BM_ReaderParseAndThreeLookups(benchmark::State& state) {
     const std::string report = Report200();
     long allocations = 0;
     for (auto _ : state) {
         const long before = g_allocations.load(std::memory_order_relaxed);
-        CJsonReader reader;
-        reader.Parse(report);
-        std::string padState = reader.GetValue("PadState");
-        std::string mnemonic = reader.GetValue("Mnemonic");
-        std::string displayMsg = reader.GetValue("DisplayMsg");
-        benchmark::DoNotOptimize(padState.data());
-        benchmark::DoNotOptimize(mnemonic.data());
-        benchmark::DoNotOptimize(displayMsg.data());
+        ParseAndLookUp(report);
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
     }
     state.counters["allocs/report"] = benchmark::Counter(static_cast<double>(allocations) /
@@ -312,14 +317,7 @@ void ReaderMedian(int samples) {
     ns.reserve(static_cast<std::size_t>(samples));
     for (int i = 0; i < samples; ++i) {
         const auto start = Clock::now();
-        CJsonReader reader;
-        reader.Parse(report);
-        std::string a = reader.GetValue("PadState");
-        std::string b = reader.GetValue("Mnemonic");
-        std::string c = reader.GetValue("DisplayMsg");
-        benchmark::DoNotOptimize(a.data());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::DoNotOptimize(c.data());
+        ParseAndLookUp(report);
         ns.push_back(static_cast<double>((Clock::now() - start).count()));
     }
     std::sort(ns.begin(), ns.end());
@@ -363,14 +361,7 @@ void ReaderLargeTexts(int rounds, int deepLevels) {
         std::vector<double> ms;
         for (int r = 0; r < rounds; ++r) {
             const auto start = Clock::now();
-            CJsonReader reader;
-            reader.Parse(shape.text);
-            std::string a = reader.GetValue("PadState");
-            std::string b = reader.GetValue("Mnemonic");
-            std::string c = reader.GetValue("DisplayMsg");
-            benchmark::DoNotOptimize(a.data());
-            benchmark::DoNotOptimize(b.data());
-            benchmark::DoNotOptimize(c.data());
+            ParseAndLookUp(shape.text);
             ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
         std::sort(ms.begin(), ms.end());
