@@ -29,8 +29,10 @@ struct Builder {
 
     static Builder& Of(void* data) { return *static_cast<Builder*>(data); }
 
+    // After a failure the processor may still report an event or two; they change nothing.
     template <class Work>
     void Guarded(Work&& work) {
+        if (outOfMemory) return;
         try {
             work();
         } catch (...) {
@@ -76,7 +78,6 @@ struct Builder {
             }
             element.attributeCount = (doc.m_attributes.size() - element.attributes) / 2;
             element.textBegin = doc.m_text.size();
-            element.parent = b.open.empty() ? Document::npos : b.open.back().element;
             element.leadBegin = b.open.empty() ? element.textBegin : b.open.back().ownFrom;
             doc.m_elements.push_back(element);
             b.open.push_back({doc.m_elements.size() - 1, element.textBegin});

@@ -60,7 +60,6 @@ public:
     // when it has none): with them a copy keeps mixed content as it stands.
     std::string_view TextBefore(std::size_t element) const;
     std::string_view TextAtEnd(std::size_t element) const;
-    std::size_t Parent(std::size_t element) const { return m_elements[element].parent; }
     // One past the element's last descendant: its first child is element + 1 when that is
     // below End(element), and each next sibling of a child is End(child).
     std::size_t End(std::size_t element) const { return m_elements[element].end; }
@@ -78,7 +77,7 @@ private:
         std::size_t name, nameLength;  // in m_names
         std::size_t textBegin, textEnd;
         std::size_t leadBegin, tailBegin;  // where TextBefore and TextAtEnd begin
-        std::size_t parent, end;
+        std::size_t end;
         std::size_t attributes, attributeCount;  // in m_attributes
     };
     struct Span {
