@@ -24,14 +24,15 @@ ALLOWED = {
     "platform": set(),
     "cardnumber": set(),
     "editdistance": set(),
+    "xml": set(),
     "window": {"platform"},
     "log": {"platform"},
     "compose": {"window", "platform"},
     "bridge": {"window", "platform"},
     "status": {"window", "platform"},
     "dialogs": {"window", "platform"},
-    "reply": {"log", "window", "platform"},
-    "history": {"cardnumber", "platform"},
+    "reply": {"log", "window", "platform", "xml"},
+    "history": {"cardnumber", "platform", "xml"},
     "app": {"compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
             "platform"},
     "gui": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
@@ -40,10 +41,11 @@ ALLOWED = {
               "platform"},
     # The runner starts its simulator with the launcher and checks fault steps with the plan.
     "runner": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history",
-               "window", "platform", "cardnumber", "editdistance", "sim/launch", "sim/faults"},
+               "window", "platform", "cardnumber", "editdistance", "sim/launch", "sim/faults",
+               "xml"},
     # The simulator; its main also sends faults to a running simulator through the launcher's
     # sender.
-    "sim": {"sim/faults", "sim/launch", "platform", "cardnumber", "editdistance"},
+    "sim": {"sim/faults", "sim/launch", "platform", "cardnumber", "editdistance", "xml"},
     "sim/faults": {"editdistance"},
     "sim/launch": {"sim/faults", "platform"},
     # The stand-in control writes its own error replies with the simulator's reply writer.
