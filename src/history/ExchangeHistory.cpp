@@ -5,12 +5,11 @@
 #include <ctime>
 #include <fstream>
 #include <map>
-#include <pugixml.hpp>
-#include <set>
 
 #include "cardnumber/CardNumber.h"
 #include "platform/LocalTime.h"
 #include "runner/format/VolatileElements.h"
+#include "xml/Document.h"
 
 namespace {
 
@@ -40,54 +39,6 @@ std::string_view TagText(std::string_view text, std::string_view name) {
     if (end == std::string_view::npos) return {};
     return text.substr(begin + open.size(), end - begin - open.size());
 }
-
-// All character data inside an element, in document order.
-std::string TextOf(pugi::xml_node element) {
-    std::string text;
-    for (pugi::xml_node node = element.first_child(); node;) {
-        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-            text += node.value();
-        }
-        if (pugi::xml_node child = node.first_child()) {
-            node = child;
-            continue;
-        }
-        while (node != element && !node.next_sibling()) node = node.parent();
-        if (node == element) break;
-        node = node.next_sibling();
-    }
-    return text;
-}
-
-// The reply's status fields: the first element of each name in document order, at any depth.
-struct ReplyStatus final : pugi::xml_tree_walker {
-    pugi::xml_node status, text, hlvxCode, otherCode;
-
-    bool for_each(pugi::xml_node& node) override {
-        if (node.type() != pugi::node_element) return true;
-        const std::string_view name = node.name();
-        if (!status && name == "CmdStatus") status = node;
-        if (!text && name == "TextResponse") text = node;
-        if (!hlvxCode && name == "HLVXReturnCode") hlvxCode = node;
-        if (!otherCode && name.ends_with("ReturnCode")) otherCode = node;
-        return !(status && text && hlvxCode);
-    }
-};
-
-// The first element of each of `names` in document order, at any depth; none when the reply
-// is not XML.
-struct FirstElements final : pugi::xml_tree_walker {
-    explicit FirstElements(const std::set<std::string>& wanted) : names(wanted) {}
-    const std::set<std::string>& names;
-    std::map<std::string, pugi::xml_node> found;
-
-    bool for_each(pugi::xml_node& node) override {
-        if (node.type() == pugi::node_element && names.count(node.name()) != 0) {
-            found.try_emplace(node.name(), node);
-        }
-        return found.size() < names.size();
-    }
-};
 
 // The values that `after` holds unlike `before`.
 std::vector<FieldValue> Changes(const std::vector<FieldValue>& before,
@@ -163,14 +114,20 @@ void CExchangeHistory::Record(ExchangeRecord record) {
     entry.request = std::move(record.request);
     entry.reply = std::move(record.reply);
 
-    pugi::xml_document document;
-    if (document.load_buffer(entry.reply.data(), entry.reply.size(), pugi::parse_default,
-                             pugi::encoding_utf8)) {
-        ReplyStatus found;
-        document.traverse(found);
-        entry.status = TextOf(found.status);
-        entry.textResponse = TextOf(found.text);
-        entry.returnCode = TextOf(found.hlvxCode ? found.hlvxCode : found.otherCode);
+    // The first element of each name, at any depth, of a reply the reply reader would load.
+    xml::Document document;
+    if (document.Parse(entry.reply)) {
+        const auto text = [&document](std::size_t element) {
+            return element == xml::Document::npos ? std::string()
+                                                  : std::string(document.Text(element));
+        };
+        std::size_t returnCode = document.Find("HLVXReturnCode");
+        for (std::size_t i = 0; returnCode == xml::Document::npos && i < document.Size(); ++i) {
+            if (document.Name(i).ends_with("ReturnCode")) returnCode = i;
+        }
+        entry.status = text(document.Find("CmdStatus"));
+        entry.textResponse = text(document.Find("TextResponse"));
+        entry.returnCode = text(returnCode);
     }
 
     char trace[16];
@@ -218,29 +175,24 @@ void CExchangeHistory::EndPress(const std::vector<FieldValue>& window) {
 }
 
 Session SessionOfHistory(const CExchangeHistory& history) {
-    std::set<std::string> names = DefaultVolatileElements();
-    names.insert({"CmdStatus", "TextResponse"});
-    // The step of `entries`, read from the last of them.
-    auto step = [&history, &names](SessionPress press, std::size_t first, std::size_t end) {
+    // A press's step, its reply read from the last of its exchanges [first, end) as the reply
+    // reader reads it, so that a run checks what the console saw.
+    auto step = [&history](SessionPress press, std::size_t first, std::size_t end) {
         if (first == end) return press;
         const HistoryEntry& last = history.At(end - 1);
         if (press.button == 0) press.request = last.request;
         press.replied = true;
-        pugi::xml_document document;
-        if (!document.load_buffer(last.reply.data(), last.reply.size(), pugi::parse_default,
-                                  pugi::encoding_utf8)) {
-            return press;
-        }
-        FirstElements found(names);
-        document.traverse(found);
-        for (const auto& [name, node] : found.found) {
-            if (name == "CmdStatus") {
-                press.status = TextOf(node);
-            } else if (name == "TextResponse") {
-                press.textResponse = TextOf(node);
-            } else {
-                press.volatileValues.emplace_back(name, TextOf(node));
-            }
+        xml::Document document;
+        if (!document.Parse(last.reply)) return press;
+        const auto text = [&document](std::string_view name) -> std::optional<std::string> {
+            const std::size_t element = document.Find(name);
+            if (element == xml::Document::npos) return std::nullopt;
+            return std::string(document.Text(element));
+        };
+        press.status = text("CmdStatus");
+        press.textResponse = text("TextResponse");
+        for (const std::string& name : DefaultVolatileElements()) {
+            if (auto value = text(name)) press.volatileValues.emplace_back(name, std::move(*value));
         }
         return press;
     };

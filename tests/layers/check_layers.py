@@ -24,16 +24,17 @@ ALLOWED = {
     "platform": set(),
     "cardnumber": set(),
     "editdistance": set(),
+    "xml": set(),
     "window": {"platform"},
     "log": {"platform"},
     "compose": {"window", "platform"},
     "bridge": {"window", "platform"},
     "status": {"window", "platform"},
     "dialogs": {"window", "platform"},
-    "reply": {"log", "window", "platform"},
+    "reply": {"log", "window", "platform", "xml"},
     # The history keeps the window's values at each press and saves the run as a scenario
     # with the scenario format's writer.
-    "history": {"runner/format", "cardnumber", "platform"},
+    "history": {"runner/format", "cardnumber", "platform", "xml"},
     "app": {"compose", "bridge", "reply", "status", "log", "dialogs", "history", "runner/format",
             "window", "platform"},
     "gui": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
@@ -43,13 +44,13 @@ ALLOWED = {
     # The runner starts its simulator with the launcher and checks fault steps with the plan.
     "runner": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history",
                "runner/format", "window", "platform", "cardnumber", "editdistance", "sim/launch",
-               "sim/faults"},
+               "sim/faults", "xml"},
     # The scenario format's control names and writer: below the history, which saves a run
     # with them, so the console needs nothing else of the runner (no YAML reader, no RE2).
     "runner/format": {"window", "platform", "cardnumber", "editdistance"},
     # The simulator; its main also sends faults to a running simulator through the launcher's
     # sender.
-    "sim": {"sim/faults", "sim/launch", "platform", "cardnumber", "editdistance"},
+    "sim": {"sim/faults", "sim/launch", "platform", "cardnumber", "editdistance", "xml"},
     "sim/faults": {"editdistance"},
     "sim/launch": {"sim/faults", "platform"},
     # The stand-in control writes its own error replies with the simulator's reply writer.
