@@ -208,7 +208,10 @@ void ConsoleWindow::BuildControls() {
         QGridLayout* grid = grids.value(static_cast<int>(spec.frame));
         QWidget* parent = grid->parentWidget();
         QWidget* control = MakeControl(spec, parent, units);
-        grid->addWidget(control, spec.cell.row, spec.cell.col, 1, spec.cell.colSpan);
+        // A check box is as wide as its box and caption, which is where it takes a click.
+        grid->addWidget(control, spec.cell.row, spec.cell.col, 1, spec.cell.colSpan,
+                        spec.kind == ControlKind::CheckBox ? Qt::AlignLeft | Qt::AlignVCenter
+                                                           : Qt::Alignment());
         m_controls.insert(spec.id, control);
         if (!spec.label.empty()) {
             auto* label = new QLabel(FromUtf8(spec.label), parent);

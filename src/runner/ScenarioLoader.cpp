@@ -6,7 +6,8 @@
 #include <regex>
 #include <sstream>
 
-#include "runner/ControlNames.h"
+#include "history/ExchangeHistory.h"
+#include "runner/format/ControlNames.h"
 #include "runner/GoldenDiff.h"
 #include "runner/Scenario.h"
 #include "sim/faults/FaultPlan.h"
@@ -301,9 +302,14 @@ Step ReadStep(const YAML::Node& node) {
             }
             step.faults.push_back(text);
         }
+    } else if (kind == "send") {
+        allowOnly({"send"});
+        step.kind = Step::Kind::Send;
+        step.request = Scalar(first.second, "send");
+        if (step.request.empty()) Fail(first.second, "send takes the request's text");
     } else {
-        Fail(first.first,
-             "unknown step \"" + kind + "\" (set, press, wait, expect, capture, repeat, fault)");
+        Fail(first.first, "unknown step \"" + kind +
+                              "\" (set, press, wait, expect, capture, repeat, fault, send)");
     }
     return step;
 }
@@ -354,6 +360,8 @@ std::string Step::Describe() const {
                 text += (text.empty() ? "fault " : "; ") + fault;
             return text;
         }
+        case Kind::Send:
+            return "send " + CommandOfRequest(request);
     }
     return {};
 }

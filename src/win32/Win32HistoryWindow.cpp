@@ -1,9 +1,11 @@
 #include "win32/Win32HistoryWindow.h"
 
+#include <commdlg.h>
 #include <shlobj.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "win32/Clipboard.h"
 #include "win32/DialogTemplate.h"
@@ -23,6 +25,22 @@ std::wstring ChooseFolderOfTheSystem(HWND owner) {
     const bool named = ::SHGetPathFromIDListW(chosen, path) != FALSE;
     ::CoTaskMemFree(chosen);
     return named ? path : std::wstring();
+}
+
+// The file to save the run as a scenario in, asked with the system's save dialog, which asks
+// before it replaces a file; "" when the operator cancels.
+std::wstring ChooseScenarioFileOfTheSystem(HWND owner) {
+    wchar_t path[MAX_PATH * 4] = {};
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = L"Scenarios (*.yaml, *.yml)\0*.yaml;*.yml\0";
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = static_cast<DWORD>(std::size(path));
+    dialog.lpstrTitle = L"Save as Scenario";
+    dialog.lpstrDefExt = L"yaml";
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    return ::GetSaveFileNameW(&dialog) ? path : std::wstring();
 }
 
 }  // namespace
@@ -145,6 +163,10 @@ void Win32HistoryWindow::ShowCount(const std::string& text) {
     SetWindowTextBytes(Item(IDC_HISTORY_COUNT), text);
 }
 
+void Win32HistoryWindow::EnableSaveScenario(bool enabled) {
+    ::EnableWindow(Item(IDC_HISTORY_SAVE_SCENARIO), enabled);
+}
+
 void Win32HistoryWindow::CopyBytes(ExchangeSide side) {
     if (const std::string* bytes = m_logic.CopyText(side)) PutOnClipboard(m_window, Widen(*bytes));
 }
@@ -156,6 +178,18 @@ void Win32HistoryWindow::SaveSelected() {
     if (folder.empty()) return;
     std::string error;
     if (!m_logic.Save(std::filesystem::path(folder), error)) {
+        ::MessageBoxW(m_window, Widen(error).c_str(), Widen(HistoryTable().caption).c_str(),
+                      MB_OK | MB_ICONWARNING);
+    }
+}
+
+void Win32HistoryWindow::SaveScenario() {
+    if (!m_logic.SaveScenarioEnabled()) return;
+    const std::wstring file = m_chooseScenarioFile ? m_chooseScenarioFile(m_window)
+                                                   : ChooseScenarioFileOfTheSystem(m_window);
+    if (file.empty()) return;
+    std::string error;
+    if (!m_logic.SaveScenario(std::filesystem::path(file), error)) {
         ::MessageBoxW(m_window, Widen(error).c_str(), Widen(HistoryTable().caption).c_str(),
                       MB_OK | MB_ICONWARNING);
     }
@@ -212,6 +246,9 @@ INT_PTR Win32HistoryWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
                     return TRUE;
                 case IDC_HISTORY_SEND_AGAIN:
                     m_logic.OnSendAgain();
+                    return TRUE;
+                case IDC_HISTORY_SAVE_SCENARIO:
+                    SaveScenario();
                     return TRUE;
                 case IDCANCEL:  // Close, Escape
                     ::ShowWindow(m_window, SW_HIDE);

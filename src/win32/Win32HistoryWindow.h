@@ -3,10 +3,10 @@
 // The "Exchange History" window on Win32, a view of CHistoryDlg built from the window's table
 // (window/DialogTables.h), as the Qt view is: every exchange of the run in a report-view list,
 // newest first, with a filter and the count; the selected one's request and reply
-// pretty-printed side by side, coloured by part and marked line by line against
-// the previous exchange of its command under their headings (XmlPane); Copy Request, Copy Reply, Save...
-// and Send Again, a command of the main window's own. Modeless, owned by the main window,
-// resizable; closing it only hides it.
+// pretty-printed side by side, coloured by part and marked line by line against the previous
+// exchange of its command under their headings (XmlPane); Copy Request, Copy Reply, Save...,
+// Send Again (a command of the main window's own) and Save as Scenario.... Modeless, owned by
+// the main window, resizable; closing it only hides it.
 
 #include <cstddef>
 #include <functional>
@@ -33,10 +33,11 @@ public:
     // Selects a row as the operator's click does.
     void SelectRow(int row);
 
-    // Asks where to save an exchange; an empty answer saves nothing. The system's folder
-    // dialog unless set.
-    using FolderChooser = std::function<std::wstring(HWND owner)>;
-    void SetFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
+    // Ask where to save an exchange (a folder) and the run as a scenario (a file); an empty
+    // answer saves nothing. The system's dialogs unless set.
+    using Chooser = std::function<std::wstring(HWND owner)>;
+    void SetFolderChooser(Chooser chooser) { m_chooseFolder = std::move(chooser); }
+    void SetScenarioFileChooser(Chooser chooser) { m_chooseScenarioFile = std::move(chooser); }
 
 private:
     // IHistoryView
@@ -46,6 +47,7 @@ private:
     void ShowPanes(const HistoryPane& request, const HistoryPane& reply) override;
     void EnableButtons(bool selection, bool sendAgain) override;
     void ShowCount(const std::string& text) override;
+    void EnableSaveScenario(bool enabled) override;
     void Beep() override { ::MessageBeep(0xFFFFFFFF); }
 
     static INT_PTR CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -56,6 +58,7 @@ private:
     HWND Item(int id) const { return ::GetDlgItem(m_window, id); }
     void CopyBytes(ExchangeSide side);
     void SaveSelected();
+    void SaveScenario();
     // Places every control for the client area's size, each by its growth.
     void Relayout();
 
@@ -67,5 +70,6 @@ private:
     ListTips m_tips;
     XmlPane m_requestPane;
     XmlPane m_replyPane;
-    FolderChooser m_chooseFolder;
+    Chooser m_chooseFolder;
+    Chooser m_chooseScenarioFile;
 };

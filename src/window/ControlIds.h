@@ -155,6 +155,7 @@ constexpr int IDC_HISTORY_COPY_REQUEST = 1509;
 constexpr int IDC_HISTORY_COPY_REPLY = 1510;
 constexpr int IDC_HISTORY_SAVE = 1511;
 constexpr int IDC_HISTORY_SEND_AGAIN = 1512;
+constexpr int IDC_HISTORY_SAVE_SCENARIO = 1513;
 
 // A label that the program never addresses.
 constexpr int IDC_STATIC = -1;

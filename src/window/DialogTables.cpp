@@ -70,6 +70,7 @@ constexpr std::array kHistory{
     DialogControl{IDC_HISTORY_COPY_REPLY, K::Button, "Copy Re&ply", {71, 309, 60, 14}, "copyReply", kDisabled, {0, 0, 100, 0}},
     DialogControl{IDC_HISTORY_SAVE, K::Button, "&Save...", {135, 309, 60, 14}, "save", kDisabled, {0, 0, 100, 0}},
     DialogControl{IDC_HISTORY_SEND_AGAIN, K::Button, "Send &Again", {199, 309, 60, 14}, "sendAgain", kDisabled, {0, 0, 100, 0}},
+    DialogControl{IDC_HISTORY_SAVE_SCENARIO, K::Button, "Save as Sce&nario...", {263, 309, 80, 14}, "saveScenario", kDisabled, {0, 0, 100, 0}},
     DialogControl{IDCANCEL, K::Button, "&Close", {493, 309, 60, 14}, "close", 0, {100, 0, 100, 0}},
 };
 

@@ -24,26 +24,33 @@ ALLOWED = {
     "platform": set(),
     "cardnumber": set(),
     "editdistance": set(),
+    "xml": set(),
     "window": {"platform"},
     "log": {"platform"},
     "compose": {"window", "platform"},
     "bridge": {"window", "platform"},
     "status": {"window", "platform"},
     "dialogs": {"window", "platform"},
-    "reply": {"log", "window", "platform"},
-    "history": {"cardnumber", "platform"},
-    "app": {"compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
-            "platform"},
+    "reply": {"log", "window", "platform", "xml"},
+    # The history keeps the window's values at each press and saves the run as a scenario
+    # with the scenario format's writer.
+    "history": {"runner/format", "cardnumber", "platform", "xml"},
+    "app": {"compose", "bridge", "reply", "status", "log", "dialogs", "history", "runner/format",
+            "window", "platform"},
     "gui": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
             "platform"},
     "win32": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
               "platform"},
     # The runner starts its simulator with the launcher and checks fault steps with the plan.
     "runner": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history",
-               "window", "platform", "cardnumber", "editdistance", "sim/launch", "sim/faults"},
+               "runner/format", "window", "platform", "cardnumber", "editdistance", "sim/launch",
+               "sim/faults", "xml"},
+    # The scenario format's control names and writer: below the history, which saves a run
+    # with them, so the console needs nothing else of the runner (no YAML reader, no RE2).
+    "runner/format": {"window", "platform", "cardnumber", "editdistance"},
     # The simulator; its main also sends faults to a running simulator through the launcher's
     # sender.
-    "sim": {"sim/faults", "sim/launch", "platform", "cardnumber", "editdistance"},
+    "sim": {"sim/faults", "sim/launch", "platform", "cardnumber", "editdistance", "xml"},
     "sim/faults": {"editdistance"},
     "sim/launch": {"sim/faults", "platform"},
     # The stand-in control writes its own error replies with the simulator's reply writer.
@@ -56,12 +63,13 @@ LAYERED = ("src", "sim")
 
 
 def folder_of(root, path):
-    """The layer of a file of src/ or sim/; None for anything else (include/, a library)."""
+    """The layer of a file of src/ or sim/; None for anything else (include/, a library). A
+    folder inside a folder of src/ is a layer of its own ("runner/format")."""
     rel = os.path.relpath(path, root).split(os.sep)
     if rel[0] == "sim":
         return "/".join(rel[:-1])
     if rel[0] == "src" and len(rel) > 2:
-        return rel[1]
+        return "/".join(rel[1:-1])
     return None
 
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandRunner.h"
-#include "runner/ControlNames.h"
+#include "runner/format/ControlNames.h"
 #include "runner/Scenario.h"
 #include "window/ControlIds.h"
 

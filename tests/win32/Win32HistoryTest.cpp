@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,7 @@ TEST_F(Win32HistoryTest, CtrlHOpensItAndItsPanesAreMarkedAgainstThePreviousExcha
     EXPECT_TRUE(screen.Shows(added, name + 9, 5, PixelOf(PartColour(XmlPart::Text))));
 }
 
-TEST_F(Win32HistoryTest, CopiesAndSavesTheSelectedExchangesBytes) {
+TEST_F(Win32HistoryTest, CopiesAndSavesTheSelectedExchangeAndTheRun) {
     control.PushReply(kApproval);
     Click(IDC_AUTHORIZATION);
     const std::string request = control.LastRequest();
@@ -138,6 +139,13 @@ TEST_F(Win32HistoryTest, CopiesAndSavesTheSelectedExchangesBytes) {
     const auto [requestName, replyName] = ExchangeFileNames(dlg.ExchangeHistory().At(0));
     EXPECT_EQ(folder.Read(requestName), request);
     EXPECT_EQ(folder.Read(replyName), kApproval);
+
+    // The run as a scenario, as the Qt window saves it.
+    EXPECT_TRUE(::IsWindowEnabled(In(IDC_HISTORY_SAVE_SCENARIO)));
+    const std::filesystem::path scenario = folder.Path() / "authorization.yaml";
+    window.History()->SetScenarioFileChooser([&](HWND) { return scenario.wstring(); });
+    ::SendMessageW(In(IDC_HISTORY_SAVE_SCENARIO), BM_CLICK, 0, 0);
+    EXPECT_NE(folder.Read(scenario.filename().string()).find("Authorization"), std::string::npos);
 
     // A line of a pane, selected and copied with Ctrl+C.
     HWND reply = In(IDC_HISTORY_REPLY);
