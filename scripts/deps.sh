@@ -3,8 +3,8 @@
 # are missing, so a second run costs one dpkg query. `scripts/deps.sh tests` adds what only the
 # tests need (Chromium, which reads a run's HTML report back headless); `scripts/deps.sh fuzz`
 # adds clang and its libFuzzer runtime for the fuzz preset; `scripts/deps.sh windows` the
-# mingw-w64 cross compilers, Wine, the NSIS installer compiler and GoogleTest's source for the
-# windows preset.
+# mingw-w64 cross compilers, Wine, the NSIS installer compiler, GoogleTest's source, zlib and
+# what RE2's generated tables are made from for the windows preset.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libpugixml-dev libgtest-dev libgmock-dev
           libbenchmark-dev libyaml-cpp-dev libre2-dev libarchive-dev libssl-dev libcli11-dev
@@ -13,7 +13,8 @@ for extra in "$@"; do
     case "$extra" in
         tests) packages+=(chromium) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
-        windows) packages+=(g++-mingw-w64-x86-64-posix wine64 xvfb xauth nsis googletest) ;;
+        windows) packages+=(g++-mingw-w64-x86-64-posix wine64 xvfb xauth nsis googletest
+                            libz-mingw-w64-dev unicode-data python3-six) ;;
         *) echo "deps.sh: unknown group '$extra'" >&2; exit 2 ;;
     esac
 done

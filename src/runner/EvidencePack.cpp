@@ -2,15 +2,17 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 
 #include "cardnumber/CardNumber.h"
+#include "platform/Digest.h"
+#include "runner/Paths.h"
 
 namespace {
 
@@ -42,10 +44,20 @@ struct ArchiveReader {
     ~ArchiveReader() { archive_read_free(a); }
 };
 
+// A pack's file by the system's own form of its name (UTF-16 on Windows), so any name opens.
+int OpenForWriting(archive* a, const wchar_t* name) { return archive_write_open_filename_w(a, name); }
+int OpenForWriting(archive* a, const char* name) { return archive_write_open_filename(a, name); }
+int OpenForReading(archive* a, const wchar_t* name) {
+    return archive_read_open_filename_w(a, name, 64 * 1024);
+}
+int OpenForReading(archive* a, const char* name) {
+    return archive_read_open_filename(a, name, 64 * 1024);
+}
+
 bool AddEntry(archive* a, const std::string& name, const std::string& bytes) {
     std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
                                                                         archive_entry_free);
-    archive_entry_set_pathname(entry.get(), name.c_str());
+    archive_entry_set_pathname_utf8(entry.get(), name.c_str());
     archive_entry_set_size(entry.get(), static_cast<la_int64_t>(bytes.size()));
     archive_entry_set_filetype(entry.get(), AE_IFREG);
     archive_entry_set_perm(entry.get(), 0644);
@@ -58,13 +70,12 @@ bool AddEntry(archive* a, const std::string& name, const std::string& bytes) {
 }  // namespace
 
 std::string Sha256Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    const auto digest = platform::Sha256(bytes);
+    if (!digest) throw std::runtime_error("no SHA-256 from the system");
     std::string hex;
     char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    for (const std::uint8_t byte : *digest) {
+        std::snprintf(pair, sizeof pair, "%02x", byte);
         hex += pair;
     }
     return hex;
@@ -92,17 +103,24 @@ bool WriteEvidencePack(const std::string& path, const std::vector<EvidenceFile>&
         }
     }
 
+    std::string manifest;
+    try {
+        manifest = ManifestText(files);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+
     // Written beside the target and renamed over it, so a failed pack never replaces a good one.
-    const std::string partial = path + ".partial";
+    const std::filesystem::path partial = Utf8Path(path + ".partial");
     ArchiveWriter writer;
     archive_write_add_filter_gzip(writer.a);
     archive_write_set_format_pax_restricted(writer.a);
-    if (archive_write_open_filename(writer.a, partial.c_str()) != ARCHIVE_OK) {
+    if (OpenForWriting(writer.a, partial.c_str()) != ARCHIVE_OK) {
         return fail("cannot write " + path + ": " + archive_error_string(writer.a));
     }
     bool ok = true;
     for (const EvidenceFile& file : files) ok = ok && AddEntry(writer.a, file.name, file.bytes);
-    ok = ok && AddEntry(writer.a, kManifestName, ManifestText(files));
+    ok = ok && AddEntry(writer.a, kManifestName, manifest);
     ok = archive_write_close(writer.a) == ARCHIVE_OK && ok;
     std::error_code ignored;
     if (!ok) {
@@ -110,7 +128,7 @@ bool WriteEvidencePack(const std::string& path, const std::vector<EvidenceFile>&
         std::filesystem::remove(partial, ignored);
         return fail("cannot write " + path + ": " + (why != nullptr ? why : "write failed"));
     }
-    std::filesystem::rename(partial, path, ignored);
+    std::filesystem::rename(partial, Utf8Path(path), ignored);
     if (ignored) {
         std::filesystem::remove(partial, ignored);
         return fail("cannot write " + path);
@@ -123,7 +141,7 @@ bool ReadEvidencePack(const std::string& path, std::vector<EvidenceFile>& files,
     ArchiveReader reader;
     archive_read_support_filter_gzip(reader.a);
     archive_read_support_format_tar(reader.a);
-    if (archive_read_open_filename(reader.a, path.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    if (OpenForReading(reader.a, Utf8Path(path).c_str()) != ARCHIVE_OK) {
         if (error != nullptr)
             *error = "cannot read " + path + ": " + archive_error_string(reader.a);
         return false;
@@ -131,7 +149,8 @@ bool ReadEvidencePack(const std::string& path, std::vector<EvidenceFile>& files,
     archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(reader.a, &entry)) == ARCHIVE_OK) {
-        EvidenceFile file{archive_entry_pathname(entry), {}};
+        const char* name = archive_entry_pathname_utf8(entry);
+        EvidenceFile file{name != nullptr ? name : "", {}};
         char buffer[64 * 1024];
         la_ssize_t n = 0;
         while ((n = archive_read_data(reader.a, buffer, sizeof buffer)) > 0) {

@@ -1,14 +1,13 @@
 #include <re2/re2.h>
 #include <yaml-cpp/yaml.h>
 
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 
 #include "FaultPlan.h"
 #include "runner/ControlNames.h"
 #include "runner/GoldenDiff.h"
+#include "runner/Paths.h"
 #include "runner/Scenario.h"
 #include "window/ControlIds.h"
 #include "window/ControlTable.h"
@@ -457,11 +456,10 @@ std::optional<ScenarioError> FaultStepWithoutSimulator(const Scenario& scenario)
 }
 
 std::optional<Scenario> LoadScenarioFile(const std::string& path, ScenarioError& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const auto text = ReadFileBytes(Utf8Path(path));
+    if (!text) {
         error = {path, 0, 0, "cannot read the file"};
         return std::nullopt;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return LoadScenario(text, path, error);
+    return LoadScenario(*text, path, error);
 }

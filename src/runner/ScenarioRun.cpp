@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <pugixml.hpp>
@@ -18,6 +16,7 @@
 #include "runner/ControlNames.h"
 #include "runner/DayLogCheck.h"
 #include "runner/GoldenDiff.h"
+#include "runner/Paths.h"
 #include "window/ControlIds.h"
 #include "window/ControlTable.h"
 #include "window/MemoryWindow.h"
@@ -63,20 +62,6 @@ bool ChecksDayLog(const std::vector<Step>& steps) {
     return std::any_of(steps.begin(), steps.end(), [](const Step& step) {
         return step.dayLogConsistent || ChecksDayLog(step.steps);
     });
-}
-
-std::optional<std::string> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
 }
 
 // The in-memory window, telling the lane of each progress row as it is appended: the row's
@@ -295,7 +280,7 @@ private:
         std::snprintf(number, sizeof number, "%05d", m_exchangeNumber);
         // One folder per scenario file and lane, so the scenarios of one run never overwrite
         // each other's exchanges.
-        const std::string lane = SafeName(std::filesystem::path(m_scenario.file).stem().string()) +
+        const std::string lane = SafeName(Utf8Text(Utf8Path(m_scenario.file).stem())) +
                                  "/" + SafeName(m_lane.name);
         const std::string base = std::string(number);
         for (const auto& [suffix, text] :
@@ -303,11 +288,11 @@ private:
               {"-reply.xml", &exchange.reply}}) {
             const std::string name = base + suffix;
             if (!m_options.recordDir.empty() &&
-                !WriteFile(std::filesystem::path(m_options.recordDir) / lane / name, *text)) {
+                !WriteFileBytes(Utf8Path(m_options.recordDir) / lane / name, *text, true)) {
                 result.failures.push_back("cannot record " + name + " in " + m_options.recordDir);
             }
             if (m_options.goldenDir.empty()) continue;
-            const auto golden = ReadFile(std::filesystem::path(m_options.goldenDir) / lane / name);
+            const auto golden = ReadFileBytes(Utf8Path(m_options.goldenDir) / lane / name);
             if (!golden) {
                 result.failures.push_back("the golden run has no " + lane + "/" + name);
                 continue;
