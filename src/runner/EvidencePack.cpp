@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -45,19 +46,23 @@ struct ArchiveReader {
 };
 
 // A pack's file by the system's own form of its name (UTF-16 on Windows), so any name opens.
-int OpenForWriting(archive* a, const wchar_t* name) { return archive_write_open_filename_w(a, name); }
-int OpenForWriting(archive* a, const char* name) { return archive_write_open_filename(a, name); }
-int OpenForReading(archive* a, const wchar_t* name) {
+[[maybe_unused]] int OpenForWriting(archive* a, const wchar_t* name) {
+    return archive_write_open_filename_w(a, name);
+}
+[[maybe_unused]] int OpenForWriting(archive* a, const char* name) {
+    return archive_write_open_filename(a, name);
+}
+[[maybe_unused]] int OpenForReading(archive* a, const wchar_t* name) {
     return archive_read_open_filename_w(a, name, 64 * 1024);
 }
-int OpenForReading(archive* a, const char* name) {
+[[maybe_unused]] int OpenForReading(archive* a, const char* name) {
     return archive_read_open_filename(a, name, 64 * 1024);
 }
 
 bool AddEntry(archive* a, const std::string& name, const std::string& bytes) {
     std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
                                                                         archive_entry_free);
-    archive_entry_set_pathname_utf8(entry.get(), name.c_str());
+    archive_entry_set_pathname(entry.get(), name.c_str());
     archive_entry_set_size(entry.get(), static_cast<la_int64_t>(bytes.size()));
     archive_entry_set_filetype(entry.get(), AE_IFREG);
     archive_entry_set_perm(entry.get(), 0644);
@@ -115,6 +120,13 @@ bool WriteEvidencePack(const std::string& path, const std::vector<EvidenceFile>&
     ArchiveWriter writer;
     archive_write_add_filter_gzip(writer.a);
     archive_write_set_format_pax_restricted(writer.a);
+    // A name beyond ASCII goes in as its bytes (UTF-8), never through the process's locale, so
+    // it survives in any script and a pack is the same on both platforms.
+    const bool pastAscii = std::any_of(files.begin(), files.end(), [](const EvidenceFile& file) {
+        return std::any_of(file.name.begin(), file.name.end(),
+                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    });
+    if (pastAscii) archive_write_set_format_option(writer.a, "pax", "hdrcharset", "BINARY");
     if (OpenForWriting(writer.a, partial.c_str()) != ARCHIVE_OK) {
         return fail("cannot write " + path + ": " + archive_error_string(writer.a));
     }
@@ -149,7 +161,7 @@ bool ReadEvidencePack(const std::string& path, std::vector<EvidenceFile>& files,
     archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(reader.a, &entry)) == ARCHIVE_OK) {
-        const char* name = archive_entry_pathname_utf8(entry);
+        const char* name = archive_entry_pathname(entry);
         EvidenceFile file{name != nullptr ? name : "", {}};
         char buffer[64 * 1024];
         la_ssize_t n = 0;

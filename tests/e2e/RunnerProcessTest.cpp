@@ -10,6 +10,7 @@
 #include "KeptLogs.h"
 #include "TempDir.h"
 #include "platform/ChildProcess.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -18,9 +19,12 @@ protected:
     int Run(const std::string& yaml, std::vector<std::string> extra = {}) {
         return RunWith(yaml, {"--control", "/nonexistent/hlvEMVX.so"}, extra);
     }
-    // A run against the simulator it starts itself, with the test's directory as TMPDIR.
-    int RunWithSimulator(const std::string& yaml) {
-        return RunWith(yaml, {}, {}, {{"TMPDIR", dir.Path().string()}});
+    // A run against the simulator it starts itself, with the test's directory as the temporary
+    // one (TMPDIR on Linux, TMP on Windows).
+    int RunWithSimulator(const std::string& yaml) { return RunWith(yaml, {}, {}, Temporary()); }
+    std::map<std::string, std::string> Temporary() const {
+        const std::string here = dir.Path().string();
+        return {{"TMPDIR", here}, {"TMP", here}, {"TEMP", here}};
     }
     int RunWith(const std::string& yaml, std::vector<std::string> args,
                 const std::vector<std::string>& extra,
@@ -33,7 +37,10 @@ protected:
     // tillbridge-run with exactly these arguments.
     int Invoke(const std::vector<std::string>& args,
                const std::map<std::string, std::string>& environment = {}) {
-        auto child = platform::ChildProcess::Start(TILLBRIDGE_RUN, args, environment, "out.txt");
+        // TILLBRIDGE_RUN is absolute, or a name beside this program (Windows).
+        const std::string program =
+            (std::filesystem::path(platform::ExecutableDirectory()) / TILLBRIDGE_RUN).string();
+        auto child = platform::ChildProcess::Start(program, args, environment, "out.txt");
         if (!child) return -1;
         const int status = child->Wait(60000);
         output = dir.Read("out.txt");
@@ -185,7 +192,7 @@ TEST_F(RunnerProcessTest, AFileNeverInheritsWhatTheOneBeforeLeftInTheSimulator) 
     dir.Write("a.yaml", "steps:\n  - fault: \"ServerVersion: notxml\"\n");
     dir.Write("b.yaml", press + "  - expect: { reply: { ServerVersion: { contains: "
                                 "tillgate-sim } } }\n");
-    EXPECT_EQ(Invoke({"a.yaml", "b.yaml"}, {{"TMPDIR", dir.Path().string()}}), 0) << output;
+    EXPECT_EQ(Invoke({"a.yaml", "b.yaml"}, Temporary()), 0) << output;
 }
 
 }  // namespace
