@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the console need, and only those that
 # are missing, so a second run costs one dpkg query. `scripts/deps.sh tests` adds what only the
-# tests need (Chromium, which reads a run's HTML report back headless); `scripts/deps.sh fuzz`
+# tests need (Chromium, which reads a run's HTML report back headless; Node.js and npm, which
+# install the CI recipes' linters); `scripts/deps.sh fuzz`
 # adds clang and its libFuzzer runtime for the fuzz preset; `scripts/deps.sh windows` the
 # mingw-w64 cross compilers, Wine, the NSIS installer compiler, GoogleTest's source, zlib and
 # what RE2's generated tables are made from for the windows preset.
@@ -11,7 +12,7 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev libpugixml-dev libgtest-
           dpkg-dev lintian xvfb xauth fonts-dejavu-core fonts-liberation desktop-file-utils)
 for extra in "$@"; do
     case "$extra" in
-        tests) packages+=(chromium) ;;
+        tests) packages+=(chromium nodejs) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
         windows) packages+=(g++-mingw-w64-x86-64-posix wine64 xvfb xauth nsis googletest
                             libz-mingw-w64-dev unicode-data python3-six) ;;
