@@ -234,8 +234,8 @@ private:
         const std::size_t requestsBefore = m_outcome.requests.size();
         bool fired = false;
         {
-            DelayedAction watchdog(std::chrono::duration<double>(Timeout(step)),
-                                   [this] { m_window.ui.Quit(); });
+            m_watchdog.Arm(std::chrono::duration<double>(Timeout(step)),
+                           [this] { m_window.ui.Quit(); });
             std::unique_ptr<DelayedAction> cancel;
             if (step.cancelAfterSeconds > 0) {
                 cancel = std::make_unique<DelayedAction>(
@@ -244,7 +244,7 @@ private:
                     });
             }
             m_window.Click(m_dlg, step.button);
-            fired = watchdog.Finish();
+            fired = m_watchdog.Disarm();
         }
         if (fired) {
             m_window.ui.CancelQuit();  // in case the press ended just before the time-out
@@ -467,6 +467,8 @@ private:
     const LaneOptions& m_options;
     const StepProgress& m_progress;
     LaneWindow m_window;
+    // A press's time-out: one thread for the lane's presses, not one per press.
+    platform::Watchdog m_watchdog;
     CConsoleDlg m_dlg{m_window};
     LaneOutcome m_outcome;
     std::vector<Exchange> m_exchanges;
