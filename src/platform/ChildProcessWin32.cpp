@@ -134,21 +134,20 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(
     ::InitializeProcThreadAttributeList(nullptr, 1, 0, &listBytes);
     std::vector<unsigned char> list(listBytes);
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
-    const bool listed =
-        !inherited.empty() && listBytes > 0 &&
-        ::InitializeProcThreadAttributeList(attributes, 1, 0, &listBytes) &&
-        ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                    inherited.data(), inherited.size() * sizeof(HANDLE), nullptr,
-                                    nullptr);
+    const bool listed = !inherited.empty() && listBytes > 0 &&
+                        ::InitializeProcThreadAttributeList(attributes, 1, 0, &listBytes) &&
+                        ::UpdateProcThreadAttribute(
+                            attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                            inherited.size() * sizeof(HANDLE), nullptr, nullptr);
     if (listed) startup.lpAttributeList = attributes;
     PROCESS_INFORMATION process{};
     // No shell: the program is started by its own path, its arguments quoted as they are.
-    const BOOL started = ::CreateProcessW(
-        win32::Widen(program).c_str(), line.data(), nullptr, nullptr,
-        inherited.empty() ? FALSE : TRUE,
-        CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED |
-            (listed ? EXTENDED_STARTUPINFO_PRESENT : 0),
-        block.data(), nullptr, &startup.StartupInfo, &process);
+    const BOOL started =
+        ::CreateProcessW(win32::Widen(program).c_str(), line.data(), nullptr, nullptr,
+                         inherited.empty() ? FALSE : TRUE,
+                         CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED |
+                             (listed ? EXTENDED_STARTUPINFO_PRESENT : 0),
+                         block.data(), nullptr, &startup.StartupInfo, &process);
     if (listed) ::DeleteProcThreadAttributeList(attributes);
     if (!started) {
         if (why != nullptr) *why = win32::Failure("cannot start " + program);

@@ -65,8 +65,7 @@ public:
 
     // Runs `action` once `delay` has passed unless Disarm comes first; replaces one armed.
     void Arm(std::chrono::duration<double> delay, std::function<void()> action) {
-        const auto deadline =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(delay);
+        const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(delay);
         bool wake = false;
         {
             std::lock_guard<std::mutex> lock(m_lock);

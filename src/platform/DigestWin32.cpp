@@ -31,8 +31,8 @@ bool Succeeded(NTSTATUS status) { return status >= 0; }
 std::optional<Sha256Digest> Sha256(std::string_view bytes) {
     Provider provider;
     Hash hash;
-    if (!Succeeded(::BCryptOpenAlgorithmProvider(&provider.handle, BCRYPT_SHA256_ALGORITHM,
-                                                 nullptr, 0)) ||
+    if (!Succeeded(
+            ::BCryptOpenAlgorithmProvider(&provider.handle, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
         !Succeeded(::BCryptCreateHash(provider.handle, &hash.handle, nullptr, 0, nullptr, 0, 0))) {
         return std::nullopt;
     }
@@ -40,15 +40,15 @@ std::optional<Sha256Digest> Sha256(std::string_view bytes) {
     auto* data = reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data()));
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ULONG part = static_cast<ULONG>(
-            std::min<std::size_t>(left, std::numeric_limits<ULONG>::max()));
+        const ULONG part =
+            static_cast<ULONG>(std::min<std::size_t>(left, std::numeric_limits<ULONG>::max()));
         if (!Succeeded(::BCryptHashData(hash.handle, data, part, 0))) return std::nullopt;
         data += part;
         left -= part;
     }
     Sha256Digest digest{};
-    if (!Succeeded(::BCryptFinishHash(hash.handle, digest.data(),
-                                      static_cast<ULONG>(digest.size()), 0))) {
+    if (!Succeeded(
+            ::BCryptFinishHash(hash.handle, digest.data(), static_cast<ULONG>(digest.size()), 0))) {
         return std::nullopt;
     }
     return digest;

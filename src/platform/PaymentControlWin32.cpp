@@ -37,8 +37,8 @@ bool ControlClass(const std::string& name, CLSID& clsid, std::string* why = null
     const HRESULT found = ::CLSIDFromProgID(wide.c_str(), &clsid);
     if (SUCCEEDED(found)) return true;
     if (why != nullptr) {
-        *why = win32::Failure("no class has the ProgID \"" + name + "\"",
-                              static_cast<DWORD>(found));
+        *why =
+            win32::Failure("no class has the ProgID \"" + name + "\"", static_cast<DWORD>(found));
     }
     return false;
 }
@@ -174,8 +174,8 @@ bool ProbePaymentControl(std::string& why) {
     CLSID clsid{};
     if (!ControlClass(name, clsid, &why)) return false;
     ComRef<IClassFactory> factory;
-    const HRESULT got = ::CoGetClassObject(clsid, kCreationContext, nullptr, IID_IClassFactory,
-                                           factory.putVoid());
+    const HRESULT got =
+        ::CoGetClassObject(clsid, kCreationContext, nullptr, IID_IClassFactory, factory.putVoid());
     if (SUCCEEDED(got) && factory.get() != nullptr) return true;
     why = win32::Failure("the class " + name + " cannot be created", static_cast<DWORD>(got));
     return false;

@@ -20,8 +20,7 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
     return bytes;
 }
 
-bool WriteFileBytes(const std::filesystem::path& path, const std::string& bytes,
-                    bool makeFolders) {
+bool WriteFileBytes(const std::filesystem::path& path, const std::string& bytes, bool makeFolders) {
     if (makeFolders && path.has_parent_path()) {
         std::error_code ignored;
         std::filesystem::create_directories(path.parent_path(), ignored);

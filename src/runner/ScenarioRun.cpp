@@ -280,8 +280,8 @@ private:
         std::snprintf(number, sizeof number, "%05d", m_exchangeNumber);
         // One folder per scenario file and lane, so the scenarios of one run never overwrite
         // each other's exchanges.
-        const std::string lane = SafeName(Utf8Text(Utf8Path(m_scenario.file).stem())) +
-                                 "/" + SafeName(m_lane.name);
+        const std::string lane =
+            SafeName(Utf8Text(Utf8Path(m_scenario.file).stem())) + "/" + SafeName(m_lane.name);
         const std::string base = std::string(number);
         for (const auto& [suffix, text] :
              {std::pair<const char*, const std::string*>{"-request.xml", &exchange.request},

@@ -90,9 +90,8 @@ std::optional<Shard> EngineSlice(const Engine& engine, const Environment& enviro
     const std::optional<int> number = Number(*index);
     const int slice = number ? *number - engine.firstIndex + 1 : 0;
     if (!number || slice < 1 || slice > *total) {
-        error = found + ": " + engine.indexVariable + " is not one of " +
-                std::to_string(*total) + " workers counted from " +
-                std::to_string(engine.firstIndex);
+        error = found + ": " + engine.indexVariable + " is not one of " + std::to_string(*total) +
+                " workers counted from " + std::to_string(engine.firstIndex);
         return std::nullopt;
     }
     if (engine.countVariable != nullptr && givenCount && *givenCount != *total) {
@@ -142,7 +141,8 @@ std::optional<Shard> ResolveShard(std::string_view text, const Environment& envi
         error = "--shard auto found no CI engine's slice: none of";
         for (const Engine& engine : kEngines) {
             error += std::string(" ") + engine.indexVariable + ",";
-            if (engine.countVariable != nullptr) error += std::string(" ") + engine.countVariable + ",";
+            if (engine.countVariable != nullptr)
+                error += std::string(" ") + engine.countVariable + ",";
         }
         error.back() = ' ';
         error += "is set";

@@ -295,7 +295,8 @@ int Run(const Options& options) {
     if (!options.control.empty()) SetControlLibraryPath(options.control);
     std::string unusable;
     if (!scenarios.empty() && !platform::ProbePaymentControl(unusable)) {
-        std::fprintf(stderr, "the payment control %s cannot be used, so every request gets the "
+        std::fprintf(stderr,
+                     "the payment control %s cannot be used, so every request gets the "
                      "008002 reply: %s\n",
                      options.control.empty() ? "of this build" : options.control.c_str(),
                      unusable.c_str());

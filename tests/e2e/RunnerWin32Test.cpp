@@ -52,10 +52,10 @@ int RunIn(const fs::path& directory, const std::vector<std::string>& args, std::
 class StandInRegistered : public testing::Environment {
 public:
     void SetUp() override {
-        ASSERT_EQ(com::RegisterInprocServer(kStandIn, platform::ExecutableDirectory() +
-                                                          "\\hlvEMVX.dll",
-                                            HKEY_LOCAL_MACHINE),
-                  S_OK);
+        ASSERT_EQ(
+            com::RegisterInprocServer(kStandIn, platform::ExecutableDirectory() + "\\hlvEMVX.dll",
+                                      HKEY_LOCAL_MACHINE),
+            S_OK);
     }
     void TearDown() override { com::UnregisterInprocServer(kStandIn, HKEY_LOCAL_MACHINE); }
 
@@ -121,18 +121,20 @@ protected:
     static constexpr const char* kProgId = "Tillbridge.TestControl.1";
     void SetUp() override {
         // The COM test control echoes each request; its ProgID names its class.
-        ASSERT_EQ(com::RegisterInprocServer(kTestControl,
-                                            platform::ExecutableDirectory() + "\\TestControlCom.dll",
-                                            HKEY_LOCAL_MACHINE),
+        ASSERT_EQ(com::RegisterInprocServer(
+                      kTestControl, platform::ExecutableDirectory() + "\\TestControlCom.dll",
+                      HKEY_LOCAL_MACHINE),
                   S_OK);
-        ASSERT_EQ(::RegSetKeyValueA(HKEY_LOCAL_MACHINE,
-                                    (std::string("Software\\Classes\\") + kProgId + "\\CLSID").c_str(),
-                                    nullptr, REG_SZ, TestControl::kClassId,
-                                    static_cast<DWORD>(std::strlen(TestControl::kClassId) + 1)),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            ::RegSetKeyValueA(HKEY_LOCAL_MACHINE,
+                              (std::string("Software\\Classes\\") + kProgId + "\\CLSID").c_str(),
+                              nullptr, REG_SZ, TestControl::kClassId,
+                              static_cast<DWORD>(std::strlen(TestControl::kClassId) + 1)),
+            ERROR_SUCCESS);
     }
     void TearDown() override {
-        ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string("Software\\Classes\\") + kProgId).c_str());
+        ::RegDeleteTreeA(HKEY_LOCAL_MACHINE,
+                         (std::string("Software\\Classes\\") + kProgId).c_str());
         com::UnregisterInprocServer(kTestControl, HKEY_LOCAL_MACHINE);
     }
 
@@ -177,15 +179,14 @@ TEST_P(RunnerControlTest, NamesTheClassByIdentifierOrProgId) {
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, RunnerControlTest,
-    testing::Values(ControlCase{"{A7B7926B-ED42-4FCB-872D-942E41CA4AF9}", true, ""},
-                    ControlCase{"Tillbridge.TestControl.1", true, ""},
-                    ControlCase{"{0F0F0F0F-0000-4000-8000-000000000001}", false,
-                                "the class {0F0F0F0F-0000-4000-8000-000000000001} cannot be "
-                                "created"},
-                    ControlCase{"No.Such.Control", false,
-                                "no class has the ProgID \"No.Such.Control\""},
-                    ControlCase{"{not a class}", false,
-                                "\"{not a class}\" is not a class identifier"}));
+    testing::Values(
+        ControlCase{"{A7B7926B-ED42-4FCB-872D-942E41CA4AF9}", true, ""},
+        ControlCase{"Tillbridge.TestControl.1", true, ""},
+        ControlCase{"{0F0F0F0F-0000-4000-8000-000000000001}", false,
+                    "the class {0F0F0F0F-0000-4000-8000-000000000001} cannot be "
+                    "created"},
+        ControlCase{"No.Such.Control", false, "no class has the ProgID \"No.Such.Control\""},
+        ControlCase{"{not a class}", false, "\"{not a class}\" is not a class identifier"}));
 
 // A scenario, its reports and its pack in a folder whose name has blanks and letters that no
 // ANSI code page holds together: the runner's names are UTF-8 throughout.
@@ -195,16 +196,17 @@ TEST(RunnerNamesTest, FolderWithBlanksAndLettersOfSeveralScriptsWorks) {
     const fs::path where = dir.Path() / Utf8Path(folder);
     fs::create_directories(where);
     const std::string scenario = folder + "/sale \xCE\xA9.yaml";
-    ASSERT_TRUE(WriteFileBytes(dir.Path() / Utf8Path(scenario),
-                               "scenario: \xCE\xA9 sale\nsteps:\n"
-                               "  - set: { Suppress Integration Dialogs: true }\n"
-                               "  - press: Server Version\n"
-                               "  - expect: { reply: { ServerVersion: { contains: tillgate-sim } } }\n"));
+    ASSERT_TRUE(
+        WriteFileBytes(dir.Path() / Utf8Path(scenario),
+                       "scenario: \xCE\xA9 sale\nsteps:\n"
+                       "  - set: { Suppress Integration Dialogs: true }\n"
+                       "  - press: Server Version\n"
+                       "  - expect: { reply: { ServerVersion: { contains: tillgate-sim } } }\n"));
     std::string output;
     EXPECT_EQ(RunIn(dir.Path(),
                     {scenario, "--junit", folder + "/junit \xCE\xA9.xml", "--report",
-                     folder + "/report \xCE\xA9.html", "--evidence", folder + "/pack \xCE\xA9.tar.gz",
-                     "--record", folder + "/record \xCE\xA9"},
+                     folder + "/report \xCE\xA9.html", "--evidence",
+                     folder + "/pack \xCE\xA9.tar.gz", "--record", folder + "/record \xCE\xA9"},
                     output),
               0)
         << output;
@@ -221,7 +223,8 @@ TEST(RunnerNamesTest, FolderWithBlanksAndLettersOfSeveralScriptsWorks) {
     ASSERT_TRUE(ReadEvidencePack(folder + "/pack \xCE\xA9.tar.gz", files, &why)) << why;
     EXPECT_TRUE(VerifyEvidencePack(files, &why)) << why;
     bool hasScenario = false;
-    for (const EvidenceFile& file : files) hasScenario |= file.name == "scenarios/sale \xCE\xA9.yaml";
+    for (const EvidenceFile& file : files)
+        hasScenario |= file.name == "scenarios/sale \xCE\xA9.yaml";
     EXPECT_TRUE(hasScenario);
 }
 

@@ -26,8 +26,7 @@ TEST(EvidencePackTest, ManifestVerifiesAndCatchesAnEditedFile) {
     read.erase(read.begin());
     EXPECT_FALSE(VerifyEvidencePack(read, &error));
     EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(Sha256Hex("abc"),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 // A pack named, and holding names, in letters of several scripts: both go in as UTF-8 bytes

@@ -302,7 +302,8 @@ TEST(ControlChannelWin32Test, ManyClientsAtOnceEachGetTheirOwnReply) {
             while (auto connection = listener->Accept()) {
                 served.emplace_back([c = std::shared_ptr(std::move(connection))] {
                     std::string frame;
-                    if (c->ReadFrame(frame, 10000) == platform::ControlConnection::ReadResult::Frame)
+                    if (c->ReadFrame(frame, 10000) ==
+                        platform::ControlConnection::ReadResult::Frame)
                         c->WriteFrame("reply to " + frame);
                     c->ShutdownWrite();
                 });
@@ -319,7 +320,8 @@ TEST(ControlChannelWin32Test, ManyClientsAtOnceEachGetTheirOwnReply) {
                 std::string why, reply;
                 auto client = platform::ConnectControlChannel(&why);
                 if (!client || !client->WriteFrame(request) ||
-                    client->ReadFrame(reply, 10000) != platform::ControlConnection::ReadResult::Frame ||
+                    client->ReadFrame(reply, 10000) !=
+                        platform::ControlConnection::ReadResult::Frame ||
                     reply != "reply to " + request) {
                     ++wrong;
                 }
