@@ -48,12 +48,13 @@ runner_source() {  # runner_source PACKAGE DIR: the package's source unpacked in
 runner_source yaml-cpp "$dir/yaml-cpp"
 runner_source libarchive "$dir/libarchive"
 # Debian's RE2 source leaves out its generated tables; they are made as Debian's build makes
-# them, from the unicode-data package (scripts/deps.sh windows).
+# them, from the unicode-data package, with Debian's own Python and its python3-six
+# (scripts/deps.sh windows).
 if [ ! -f "$dir/re2/re2/unicode_groups.cc" ]; then
     runner_source re2 "$dir/re2.src"
     (cd "$dir/re2.src" && perl re2/make_perl_groups.pl >re2/perl_groups.cc &&
-        python3 re2/make_unicode_casefold.py >re2/unicode_casefold.cc &&
-        python3 re2/make_unicode_groups.py >re2/unicode_groups.cc)
+        /usr/bin/python3 re2/make_unicode_casefold.py >re2/unicode_casefold.cc &&
+        /usr/bin/python3 re2/make_unicode_groups.py >re2/unicode_groups.cc)
     rm -rf "$dir/re2"
     mv "$dir/re2.src" "$dir/re2"
 fi
