@@ -166,6 +166,9 @@ void Server::Deliver(platform::ControlConnection& channel, const Outcome& outcom
                          outcome.fault->spec.c_str(),
                          outcome.command.empty() ? "a request" : outcome.command.c_str());
             std::fflush(nullptr);
+            // The name goes first: a client that sees this request break is refused from then
+            // on, never taken by the ending process (whose descriptors close in no set order).
+            m_listener.Close();
             std::_Exit(kFaultExitStatus);
         default:  // a hang was played by the simulator; its reply goes out as it is
             channel.WriteFrame(outcome.reply);

@@ -143,14 +143,17 @@ struct ControlListener::Waiting {
 
 ControlListener::ControlListener(void* claim) : m_claim(claim) {}
 
-ControlListener::~ControlListener() {
+ControlListener::~ControlListener() { Close(); }
+
+void ControlListener::Close() {
     if (m_waiting && m_waiting->pipe && !m_waiting->connectedAtOnce) {
         ::CancelIoEx(m_waiting->pipe.get(), &m_waiting->overlapped);
         DWORD ignored = 0;
         ::GetOverlappedResult(m_waiting->pipe.get(), &m_waiting->overlapped, &ignored, TRUE);
     }
     m_waiting.reset();
-    ::CloseHandle(m_claim);
+    if (m_claim != nullptr) ::CloseHandle(m_claim);
+    m_claim = nullptr;
 }
 
 WaitHandle ControlListener::Handle() const { return m_connected.Handle(); }
