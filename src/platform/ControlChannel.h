@@ -103,7 +103,8 @@ public:
     // Readable (signalled) while a connection waits.
     WaitHandle Handle() const;
     // Gives the name up at once: from now on a client is refused, as after the server has
-    // ended, and Accept takes nothing. The connections taken stay as they are.
+    // ended, and Accept takes nothing. The connections taken stay as they are. On the thread
+    // that accepts.
     void Close();
 
 private:
