@@ -370,9 +370,19 @@ private:
             Check(result, "Text Response", *step.textResponse,
                   m_window.GetDlgItemText(IDC_TEXT_RESPONSE));
         }
-        const int rows = m_window.GetRowCount(IDC_PROGRESS_LIST);
+        int rows = m_window.GetRowCount(IDC_PROGRESS_LIST);
         for (const auto& [index, cells] : step.progressRows) {
             if (index == Step::kAnyRow) {
+                // A report may still be on its way when the press has its reply: the row gets
+                // until the step's time-out.
+                const auto deadline = Clock::now() + std::chrono::duration<double>(Timeout(step));
+                for (StepResult probe; Clock::now() < deadline; probe = {}) {
+                    ExpectAnyRow(probe, cells, rows);
+                    if (probe.failures.empty()) break;
+                    platform::Event never;
+                    m_window.ui.RunUntil(never.Handle(), 20);
+                    rows = m_window.GetRowCount(IDC_PROGRESS_LIST);
+                }
                 ExpectAnyRow(result, cells, rows);
                 continue;
             }
