@@ -234,22 +234,20 @@ std::unique_ptr<ControlConnection> ConnectControlChannel(std::string* why) {
     win32::Handle pipe;
     // Every instance busy: the server makes the next one as soon as it takes a client, but
     // clients that wait together race for it, so a busy pipe is tried again for up to 5 s.
-    for (int attempt = 0; attempt < 50 && !pipe; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
         // Identification only: the server may learn who we are, not act as us.
         pipe.reset(::CreateFileA(
             name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
             FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
         if (pipe) break;
         const DWORD error = ::GetLastError();
-        if (error != ERROR_PIPE_BUSY) {
+        if (error != ERROR_PIPE_BUSY || std::chrono::steady_clock::now() >= deadline) {
             SetWhy(why, win32::Failure("connect " + name, error));
             return nullptr;
         }
-        ::WaitNamedPipeA(name.c_str(), 100);  // an instance free, or 100 ms gone: try again
-    }
-    if (!pipe) {
-        SetWhy(why, win32::Failure("connect " + name, ERROR_PIPE_BUSY));
-        return nullptr;
+        // An instance free, or 100 ms gone; one that another client took at once: a moment.
+        if (!::WaitNamedPipeA(name.c_str(), 100)) ::Sleep(1);
     }
     // Requests go only to a server of our own user.
     ULONG server = 0;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -312,26 +313,36 @@ TEST(ControlChannelWin32Test, ManyClientsAtOnceEachGetTheirOwnReply) {
         for (std::thread& t : served) t.join();
     });
     std::atomic<int> wrong{0};
+    std::mutex firstLock;
+    std::string first;  // what went wrong first
     std::vector<std::thread> clients;
     for (int i = 0; i < kClients; ++i) {
-        clients.emplace_back([i, &wrong] {
+        clients.emplace_back([&, i] {
             for (int n = 0; n < kRequests; ++n) {
                 const std::string request = std::to_string(i) + "." + std::to_string(n);
-                std::string why, reply;
+                std::string why, reply, problem;
                 auto client = platform::ConnectControlChannel(&why);
-                if (!client || !client->WriteFrame(request) ||
-                    client->ReadFrame(reply, 10000) !=
-                        platform::ControlConnection::ReadResult::Frame ||
-                    reply != "reply to " + request) {
-                    ++wrong;
+                if (!client) {
+                    problem = "connect: " + why;
+                } else if (!client->WriteFrame(request)) {
+                    problem = "write";
+                } else if (const auto read = client->ReadFrame(reply, 10000);
+                           read != platform::ControlConnection::ReadResult::Frame) {
+                    problem = "read " + std::to_string(static_cast<int>(read));
+                } else if (reply != "reply to " + request) {
+                    problem = "reply \"" + reply + "\" to " + request;
                 }
+                if (problem.empty()) continue;
+                ++wrong;
+                std::lock_guard<std::mutex> hold(firstLock);
+                if (first.empty()) first = problem;
             }
         });
     }
     for (std::thread& t : clients) t.join();
     stop = true;
     server.join();
-    EXPECT_EQ(wrong, 0) << "of " << kClients * kRequests << " requests";
+    EXPECT_EQ(wrong, 0) << "of " << kClients * kRequests << " requests; first: " << first;
 }
 
 std::string SystemProgram(const char* name) {
