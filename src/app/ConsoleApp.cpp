@@ -8,7 +8,7 @@
 #include "app/ConsoleDlg.h"
 #include "bridge/ControlBridge.h"
 #include "log/TraceLog.h"
-#include "platform/PaymentControlChoice.h"
+#include "platform/PaymentControl.h"
 #include "platform/Process.h"
 
 namespace {
@@ -38,13 +38,15 @@ std::optional<int> ReadStartOptions(int argc, const char* const* argv, ConsoleRu
 
 int CConsoleApp::Run(IMainWindowHost& host) {
     if (!m_options.control.empty()) {
-        const platform::PaymentControlChoice choice =
-            platform::ChoosePaymentControl(m_options.control);
-        if (!choice.problem.empty()) {
-            std::fprintf(stderr, "tillbridge-console: %s\n", choice.problem.c_str());
+        SetControlLibraryPath(m_options.control);
+        std::string why;
+        if (!platform::ProbePaymentControl(why)) {
+            std::fprintf(stderr,
+                         "tillbridge-console: --control %s: %s; every request will get the "
+                         "008002 reply\n",
+                         m_options.control.c_str(), why.c_str());
             std::fflush(stderr);
         }
-        SetControlLibraryPath(choice.control);
     }
     // Ctrl+C, a SIGTERM or the close of the console it was started from closes the window like
     // its close box, so the settings are saved and the trace log is written out.

@@ -1,14 +1,13 @@
 #include <re2/re2.h>
 #include <yaml-cpp/yaml.h>
 
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 
 #include "history/ExchangeHistory.h"
 #include "runner/format/ControlNames.h"
 #include "runner/GoldenDiff.h"
+#include "runner/Paths.h"
 #include "runner/Scenario.h"
 #include "sim/faults/FaultPlan.h"
 #include "window/ControlIds.h"
@@ -465,11 +464,10 @@ std::optional<ScenarioError> FaultStepWithoutSimulator(const Scenario& scenario)
 }
 
 std::optional<Scenario> LoadScenarioFile(const std::string& path, ScenarioError& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const auto text = ReadFileBytes(Utf8Path(path));
+    if (!text) {
         error = {path, 0, 0, "cannot read the file"};
         return std::nullopt;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return LoadScenario(text, path, error);
+    return LoadScenario(*text, path, error);
 }

@@ -7,8 +7,11 @@
 // After windows.h, which it needs:
 #include <tlhelp32.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,11 +24,9 @@
 #include "platform/ControlChannel.h"
 #include "platform/Event.h"
 #include "platform/NamedEvent.h"
-#include "platform/PaymentControlChoice.h"
 #include "platform/Process.h"
 #include "platform/ReportEndpoint.h"
 #include "platform/SharedBlock.h"
-#include "platform/Win32Support.h"
 #include "sim/control/com/ComServer.h"
 
 namespace {
@@ -285,6 +286,66 @@ TEST(ControlChannelWin32Test, FramesGoBothWaysAndAReadEndsOnTimeOutOrShutdown) {
     EXPECT_EQ(client->ReadFrame(frame, 5000), platform::ControlConnection::ReadResult::Closed);
 }
 
+// Clients that come while the server is making its next instance (the one that finds the
+// client already connected) are served like the others, and each gets its own reply.
+TEST(ControlChannelWin32Test, ManyClientsAtOnceEachGetTheirOwnReply) {
+    PrivateNamespace space;
+    std::string why;
+    auto listener = platform::ControlListener::Claim(&why);
+    ASSERT_TRUE(listener) << why;
+    ASSERT_TRUE(listener->Open(&why)) << why;
+    constexpr int kClients = 8, kRequests = 40;
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        std::vector<std::thread> served;
+        const platform::WaitHandle waiting = listener->Handle();
+        while (!stop) {
+            if (platform::WaitForAny({&waiting, 1}, 20) != 0) continue;
+            while (auto connection = listener->Accept()) {
+                served.emplace_back([c = std::shared_ptr(std::move(connection))] {
+                    std::string frame;
+                    if (c->ReadFrame(frame, 10000) ==
+                        platform::ControlConnection::ReadResult::Frame)
+                        c->WriteFrame("reply to " + frame);
+                    c->ShutdownWrite();
+                });
+            }
+        }
+        for (std::thread& t : served) t.join();
+    });
+    std::atomic<int> wrong{0};
+    std::mutex firstLock;
+    std::string first;  // what went wrong first
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&, i] {
+            for (int n = 0; n < kRequests; ++n) {
+                const std::string request = std::to_string(i) + "." + std::to_string(n);
+                std::string why, reply, problem;
+                auto client = platform::ConnectControlChannel(&why);
+                if (!client) {
+                    problem = "connect: " + why;
+                } else if (!client->WriteFrame(request)) {
+                    problem = "write";
+                } else if (const auto read = client->ReadFrame(reply, 10000);
+                           read != platform::ControlConnection::ReadResult::Frame) {
+                    problem = "read " + std::to_string(static_cast<int>(read));
+                } else if (reply != "reply to " + request) {
+                    problem = "reply \"" + reply + "\" to " + request;
+                }
+                if (problem.empty()) continue;
+                ++wrong;
+                std::lock_guard<std::mutex> hold(firstLock);
+                if (first.empty()) first = problem;
+            }
+        });
+    }
+    for (std::thread& t : clients) t.join();
+    stop = true;
+    server.join();
+    EXPECT_EQ(wrong, 0) << "of " << kClients * kRequests << " requests; first: " << first;
+}
+
 std::string SystemProgram(const char* name) {
     char directory[MAX_PATH] = {};
     ::GetSystemDirectoryA(directory, MAX_PATH);
@@ -388,45 +449,6 @@ TEST_F(PaymentControlComTest, AClassNotRegisteredOrWithoutItsDllGivesTheCreateFa
     SetControlLibraryPath("not a class identifier");
     EXPECT_EQ(Run("<TStream>x</TStream>"), createFailed);
     EXPECT_TRUE(window.messageBoxes.empty());
-}
-
-// A ProgID of the test's own, registered for the class below.
-constexpr wchar_t kProgIdKey[] = L"Software\\Classes\\Tillbridge.TestProgId";
-
-TEST_F(PaymentControlComTest, ControlOptionTakesAClassOrAProgIdAndSaysWhyOneCannotBeCreated) {
-    ASSERT_EQ(
-        com::RegisterInprocServer(kMissingDllClass, "C:\\nowhere\\hlvEMVX.dll", HKEY_LOCAL_MACHINE),
-        S_OK);
-    const std::string registered = com::ClassIdText(kMissingDllClass);
-    const std::wstring clsidKey = std::wstring(kProgIdKey) + L"\\CLSID";
-    ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, clsidKey.c_str(), nullptr, REG_SZ,
-                                platform::win32::Widen(registered).c_str(),
-                                static_cast<DWORD>((registered.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
-    struct Case {
-        std::string option;
-        std::string control;
-        std::string problem;  // part of it; "" for none
-    } cases[] = {
-        {"Tillbridge.TestProgId", registered, ""},
-        {registered, registered, ""},
-        {"Tillbridge.NoSuchProgId", "Tillbridge.NoSuchProgId", "no such ProgID is registered"},
-        {"{00000000-1111-2222-3333-444444444444}", "{00000000-1111-2222-3333-444444444444}",
-         "the class {00000000-1111-2222-3333-444444444444} is not registered"},
-        {"{not a class", "{not a class", "not a class identifier"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.option);
-        const platform::PaymentControlChoice choice = platform::ChoosePaymentControl(c.option);
-        EXPECT_EQ(choice.control, c.control);
-        if (c.problem.empty()) {
-            EXPECT_EQ(choice.problem, "");
-        } else {
-            EXPECT_EQ(choice.problem.rfind("--control " + c.option + ": ", 0), 0u) << choice.problem;
-            EXPECT_NE(choice.problem.find(c.problem), std::string::npos) << choice.problem;
-        }
-    }
-    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProgIdKey);
 }
 
 }  // namespace
