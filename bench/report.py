@@ -136,21 +136,28 @@ def rows(r, meta):
             r.missing.append("%s: %s %s" % (name, prefix, counter))
         return Figure(values)
 
-    # Start-up: fresh processes to the first window exposed.
+    # Start-up: fresh processes to the first window exposed, against the same window's widgets
+    # built bare (no logic behind them), and those against an empty dialog of the same size.
     for platform, label in (("offscreen", "offscreen"), ("xvfb", "Xvfb")):
         name = "Startup-" + platform
         if platform == "xvfb" and not (r.folder / (name + ".txt")).exists():
             add("Start-up", "console to first window, %s, median" % label, "not run (no xvfb-run)",
-                "≤ 1.5 × bare dialog", "bare QDialog", NOT_MEASURED)
+                "≤ 1.1 × its widgets bare", "the same widgets, no logic", NOT_MEASURED)
             continue
-        console, bare, ratio = (fig(name, k) for k in
-                                ("console_median_ms", "bare_median_ms", "ratio"))
+        console, widgets, bare, ratio, widgets_ratio = (
+            fig(name, k) for k in ("console_median_ms", "floor_median_ms", "bare_median_ms",
+                                   "ratio", "floor_ratio"))
         measured = console.show(ms)
         if ratio.ok:
             measured += ", %.2f ×" % ratio.value
         add("Start-up", "console to first window, %s, median" % label, measured,
-            "≤ 1.5 × bare dialog", "bare QDialog " + bare.show(ms),
-            verdict(lambda: ratio.value <= 1.5, ratio))
+            "≤ 1.1 × its widgets bare", "the same widgets, no logic " + widgets.show(ms),
+            verdict(lambda: ratio.value <= 1.1, ratio))
+        measured = widgets.show(ms)
+        if widgets_ratio.ok:
+            measured += ", %.2f ×" % widgets_ratio.value
+        add("Start-up", "its widgets bare, %s, median: what the widgets cost" % label, measured,
+            "no goal", "empty QDialog " + bare.show(ms), NO_GOAL)
 
     # Composition of the largest directive request on the in-memory window.
     compose = "BM_ComposeAuthorizationEveryOption"

@@ -19,8 +19,10 @@ spec.loader.exec_module(report)
 
 # Every probe figure the table reads, at a value that meets its goal where there is one.
 PROBES = {
-    "Startup-offscreen": {"bare_median_ms": 10, "console_median_ms": 15, "ratio": 1.5},
-    "Startup-xvfb": {"bare_median_ms": 30, "console_median_ms": 60, "ratio": 2.0},
+    "Startup-offscreen": {"bare_median_ms": 10, "floor_median_ms": 14, "console_median_ms": 15.4,
+                          "ratio": 1.1, "floor_ratio": 1.4},
+    "Startup-xvfb": {"bare_median_ms": 30, "floor_median_ms": 40, "console_median_ms": 60,
+                     "ratio": 1.5, "floor_ratio": 1.33},
     "UiDispatch": {"timer_p99_us": 5, "timer_max_us": 9000, "posted_p99_us": 16000,
                    "posted_max_us": 40000, "sent_p99_us": 16001, "sent_max_us": 20000},
     "StatusBench": {"block_median_ms": 5.9, "block_p99_ms": 12.5, "pushed_median_ms": 0.02,
@@ -132,8 +134,9 @@ class ReportTest(unittest.TestCase):
         status, text, markdown = run_report(self.folder)
         self.assertEqual(status, 0)
         cases = [
-            ("Start-up / console to first window, offscreen, median", "met"),  # 1.5 x exactly
+            ("Start-up / console to first window, offscreen, median", "met"),  # 1.1 x exactly
             ("Start-up / console to first window, Xvfb, median", "missed"),
+            ("Start-up / its widgets bare, offscreen, median: what the widgets cost", "-"),
             ("Compose / Authorization, every option, median per request", "met"),
             ("Compose / Authorization, every option, p99 per request", "missed"),  # 10 us is not under
             ("Trace log / Log caller, burst, median", "met"),
@@ -167,6 +170,11 @@ class ReportTest(unittest.TestCase):
             with self.subTest(figure=figure):
                 self.assertEqual(row(markdown, figure)[5], expected)
         # Each value and its baseline come from the keys of its own case.
+        self.assertEqual(row(markdown, "Start-up / console to first window, offscreen, median")
+                         [2:5], ["15.40 ms, 1.10 ×", "≤ 1.1 × its widgets bare",
+                                 "the same widgets, no logic 14.00 ms"])
+        self.assertEqual(row(markdown, "Start-up / its widgets bare, Xvfb, median: what the "
+                                       "widgets cost")[2:4], ["40.00 ms, 1.33 ×", "no goal"])
         self.assertEqual(row(markdown, "Control bridge / echo control request beyond the call, p99")
                          [2:5], ["381.0 µs, 101.0 µs over the floor",
                                  "≤ empty worker p99 + 100 µs", "empty worker thread p99 280.0 µs"])
