@@ -15,6 +15,8 @@ class Request {
 public:
     // False with `problem` set when the text is not well-formed XML or not a TStream document.
     bool Parse(std::string_view text, std::string& problem);
+    // The request as it was given.
+    const std::string& Text() const { return m_text; }
 
     // The text of the first element of that name; nothing when the request has none.
     std::optional<std::string> Get(std::string_view name) const;
@@ -28,12 +30,14 @@ public:
     std::vector<std::string> UnknownElements() const;
 
 private:
+    std::string m_text;
     pugi::xml_document m_doc;
     pugi::xml_node m_section;
 };
 
-// True for every element name the console sends, and the envelope's.
-bool IsKnownElement(std::string_view name);
+// The name a request is known by: its directive, else its tran code; "" when it has neither in
+// a section this simulator serves.
+std::string CommandName(const Request& request);
 
 // At most `limit` bytes of a name taken from a request, for replies and the verbose log.
 std::string Clip(std::string_view text, std::size_t limit = 64);

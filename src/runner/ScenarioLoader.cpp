@@ -1,6 +1,7 @@
 #include <re2/re2.h>
 #include <yaml-cpp/yaml.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -10,6 +11,7 @@
 #include "runner/GoldenDiff.h"
 #include "runner/Scenario.h"
 #include "sim/faults/FaultPlan.h"
+#include "sim/rules/Rules.h"
 #include "window/ControlIds.h"
 #include "window/ControlTable.h"
 
@@ -104,7 +106,14 @@ ValueCheck Check(const YAML::Node& node) {
     return check;
 }
 
-std::vector<Step> Steps(const YAML::Node& node);
+std::vector<Step> Steps(const YAML::Node& node, const std::string& fileName);
+
+// A file a scenario names, by its path from the scenario file's folder.
+std::string BesideScenario(const std::string& fileName, const std::string& path) {
+    const std::filesystem::path named(path);
+    if (named.is_absolute()) return path;
+    return (std::filesystem::path(fileName).parent_path() / named).lexically_normal().string();
+}
 
 int ColumnOf(const YAML::Node& key) {
     static const char* const kColumns[] = {"Time", "Pad State", "Mnemonic", "Display Msg"};
@@ -171,7 +180,7 @@ void ReadExpect(const YAML::Node& node, Step& step) {
     }
 }
 
-Step ReadStep(const YAML::Node& node) {
+Step ReadStep(const YAML::Node& node, const std::string& fileName) {
     if (!node.IsMap() || node.size() == 0)
         Fail(node, "a step is a map such as {press: Begin Ticket}");
     Step step;
@@ -278,7 +287,7 @@ Step ReadStep(const YAML::Node& node) {
         }
         step.count = std::stoi(text);
         if (!node["steps"]) Fail(node, "repeat needs steps");
-        step.steps = Steps(node["steps"]);
+        step.steps = Steps(node["steps"], fileName);
     } else if (kind == "fault") {
         allowOnly({"fault"});
         step.kind = Step::Kind::Fault;
@@ -301,18 +310,33 @@ Step ReadStep(const YAML::Node& node) {
             }
             step.faults.push_back(text);
         }
+    } else if (kind == "rules") {
+        allowOnly({"rules"});
+        step.kind = Step::Kind::Rules;
+        const std::string name = Scalar(first.second, "rules");
+        // Read and checked with the simulator's own reader, so that a bad rule fails the load.
+        if (name != "default") {
+            const std::string path = BesideScenario(fileName, name);
+            std::ifstream in(path, std::ios::binary);
+            if (!in) Fail(first.second, "cannot read the rules file " + path);
+            step.rulesSource = name;
+            step.rulesText.assign(std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>());
+            std::string why;
+            if (!tillgate::ReadRules(step.rulesText, name, why)) Fail(first.second, why);
+        }
     } else {
-        Fail(first.first,
-             "unknown step \"" + kind + "\" (set, press, wait, expect, capture, repeat, fault)");
+        Fail(first.first, "unknown step \"" + kind +
+                              "\" (set, press, wait, expect, capture, repeat, fault, rules)");
     }
     return step;
 }
 
-std::vector<Step> Steps(const YAML::Node& node) {
+std::vector<Step> Steps(const YAML::Node& node, const std::string& fileName) {
     if (!node.IsSequence()) Fail(node, "steps is a list");
     std::vector<Step> steps;
     steps.reserve(node.size());
-    for (const auto& s : node) steps.push_back(ReadStep(s));
+    for (const auto& s : node) steps.push_back(ReadStep(s, fileName));
     return steps;
 }
 
@@ -354,6 +378,8 @@ std::string Step::Describe() const {
                 text += (text.empty() ? "fault " : "; ") + fault;
             return text;
         }
+        case Kind::Rules:
+            return "rules " + (rulesSource.empty() ? std::string("default") : rulesSource);
     }
     return {};
 }
@@ -399,8 +425,27 @@ std::optional<Scenario> LoadScenario(const std::string& yamlText, const std::str
                         }
                     }
                 }
+            } else if (key == "replay") {
+                // Checked by the simulator when it starts: a day log that does not hold stops it.
+                const bool list = value.IsSequence() && value.size() > 0;
+                if (!value.IsScalar() && !list) Fail(value, "replay is a day log or a list of them");
+                std::vector<YAML::Node> items;
+                if (list) {
+                    for (const YAML::Node& item : value) items.push_back(item);
+                } else {
+                    items.push_back(value);
+                }
+                for (const YAML::Node& item : items) {
+                    scenario.replay.push_back(
+                        BesideScenario(fileName, Scalar(item, "a day log")));
+                }
+            } else if (key == "replay_mode") {
+                scenario.replayMode = Scalar(value, "replay_mode");
+                if (scenario.replayMode != "strict" && scenario.replayMode != "fallback") {
+                    Fail(value, "replay_mode is strict or fallback");
+                }
             } else if (key == "steps") {
-                scenario.lanes.push_back({"lane 1", Steps(value)});
+                scenario.lanes.push_back({"lane 1", Steps(value, fileName)});
             } else if (key == "lanes") {
                 if (!value.IsSequence() || value.size() == 0)
                     Fail(value, "lanes is a list of lanes");
@@ -409,11 +454,12 @@ std::optional<Scenario> LoadScenario(const std::string& yamlText, const std::str
                     const std::string name =
                         lane["name"] ? Scalar(lane["name"], "name")
                                      : "lane " + std::to_string(scenario.lanes.size() + 1);
-                    scenario.lanes.push_back({name, Steps(lane["steps"])});
+                    scenario.lanes.push_back({name, Steps(lane["steps"], fileName)});
                 }
             } else {
                 Fail(entry.first, "unknown key \"" + key +
-                                      "\" (scenario, timeout, speed, volatile, steps, lanes)");
+                                      "\" (scenario, timeout, speed, volatile, replay, "
+                                      "replay_mode, steps, lanes)");
             }
         }
         if (scenario.lanes.empty()) Fail(root, "a scenario needs steps or lanes");
@@ -437,7 +483,7 @@ namespace {
 
 const Step* FirstFaultStep(const std::vector<Step>& steps) {
     for (const Step& step : steps) {
-        if (step.kind == Step::Kind::Fault) return &step;
+        if (step.kind == Step::Kind::Fault || step.kind == Step::Kind::Rules) return &step;
         if (const Step* nested = FirstFaultStep(step.steps)) return nested;
     }
     return nullptr;
@@ -446,11 +492,17 @@ const Step* FirstFaultStep(const std::vector<Step>& steps) {
 }  // namespace
 
 std::optional<ScenarioError> FaultStepWithoutSimulator(const Scenario& scenario) {
+    const char* const kElsewhere = " needs the run's own simulator, and --control runs against "
+                                   "another control";
+    if (!scenario.replay.empty()) {
+        return ScenarioError{scenario.file, 0, 0, std::string("a replay") + kElsewhere};
+    }
     for (const Lane& lane : scenario.lanes) {
         if (const Step* step = FirstFaultStep(lane.steps)) {
-            return ScenarioError{scenario.file, step->line, step->column,
-                                 "a fault step needs the run's own simulator, and --control "
-                                 "runs against another control"};
+            return ScenarioError{
+                scenario.file, step->line, step->column,
+                std::string(step->kind == Step::Kind::Rules ? "a rules step" : "a fault step") +
+                    kElsewhere};
         }
     }
     return std::nullopt;

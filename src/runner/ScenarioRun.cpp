@@ -18,6 +18,7 @@
 #include "runner/DayLogCheck.h"
 #include "runner/GoldenDiff.h"
 #include "sim/launch/FaultCommand.h"
+#include "sim/rules/Rules.h"
 #include "window/ControlIds.h"
 #include "window/ControlTable.h"
 #include "window/MemoryWindow.h"
@@ -174,6 +175,8 @@ private:
                 return Capture(step, result);
             case Step::Kind::Fault:
                 return SendFaults(step);
+            case Step::Kind::Rules:
+                return SendRules(step);
             case Step::Kind::Repeat:
                 return;
         }
@@ -189,6 +192,19 @@ private:
                 throw std::runtime_error("the simulator refused the fault: " + message);
             case tillgate::FaultCommandResult::NoSimulator:
                 throw std::runtime_error("the fault was not sent: " + message);
+        }
+    }
+
+    // The rules are in force once the simulator answered, as faults are.
+    static void SendRules(const Step& step) {
+        std::string message;
+        switch (tillgate::SendRulesCommand({step.rulesSource, step.rulesText}, message)) {
+            case tillgate::FaultCommandResult::Accepted:
+                return;
+            case tillgate::FaultCommandResult::Refused:
+                throw std::runtime_error("the simulator refused the rules: " + message);
+            case tillgate::FaultCommandResult::NoSimulator:
+                throw std::runtime_error("the rules were not sent: " + message);
         }
     }
 
