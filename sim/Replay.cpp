@@ -203,8 +203,8 @@ std::string ReplayBook::Closest(std::string_view command, const std::string& key
     if (bestUnlike.empty()) {
         // Only `next` of an entry changes after the book is made, and only under the lock.
         const std::vector<std::size_t>& alike = m_alike.at(std::string(command) + '\0' + key).recorded;
-        return "every one of the " + std::to_string(alike.size()) + " recorded " + name +
-               " requests like it was answered already (the last is at " +
+        return "the " + std::to_string(alike.size()) + " recorded " + name +
+               " request(s) like it were answered already (the last at " +
                m_recorded[alike.back()].where + ")";
     }
     std::vector<std::string_view> elements;

@@ -66,46 +66,49 @@ Outcome Simulator::Handle(int padId, std::string_view text) {
     const std::string command = parsed ? CommandName(request) : std::string();
     // Every request counts, a broken one too ("*" matches it).
     outcome.fault = m_faults.ForRequest(command);
-    const RecordedExchange* recorded = nullptr;
-    std::string miss;
-    if (m_replay != nullptr && !(outcome.fault && outcome.fault->kind == FaultKind::Hang)) {
-        recorded = m_replay->Take(command, text, miss);
-        if (recorded) {
-            outcome.notes.push_back("replayed " + recorded->where);
-        } else {
-            outcome.notes.push_back("no recorded reply: " + miss);
+    // The recorded reply of a replay, or in strict mode the error that there is none.
+    const auto fromReplay = [&]() -> const RecordedExchange* {
+        std::string miss;
+        const RecordedExchange* recorded = m_replay->Take(command, text, miss);
+        outcome.notes.push_back(recorded ? "replayed " + recorded->where
+                                         : "no recorded reply: " + miss);
+        if (!recorded && m_replayMode == ReplayMode::Strict) {
+            outcome.reply = SimpleReply(kOriginServer, code::kNotRecorded, "Error",
+                                        "No recorded reply for " +
+                                            (command.empty() ? std::string("this request")
+                                                             : Clip(command)) +
+                                            ": " + miss);
         }
-    }
-    const bool refuseUnrecorded =
-        m_replay != nullptr && !recorded && m_replayMode == ReplayMode::Strict;
-    if (!parsed && !recorded && !refuseUnrecorded) {
-        outcome.reply = SimpleReply(kOriginServer, code::kMalformed, "Error", problem);
-        outcome.status = "Error";
-        outcome.text = problem;
-        return outcome;
-    }
-    if (parsed) outcome.ignoredElements = request.UnknownElements();
-    const std::shared_ptr<Pad> pad = PadFor(padId);
-    std::unique_lock<std::mutex> busy(pad->busy, std::try_to_lock);
-    if (!busy.owns_lock()) {
-        outcome.command = Clip(request.Get("Directive").value_or(request.Value("TranCode")));
-        outcome.reply = SimpleReply(kOriginServer, code::kBusy, "Error",
-                                    "PIN pad busy - one request at a time");
-    } else if (outcome.fault && outcome.fault->kind == FaultKind::Hang) {
-        // The pad does nothing with the request; only the cancel event (or a stop) ends it.
-        outcome.command = Clip(command);
-        outcome.reply = m_player.Hold(*pad);
-    } else if (recorded) {
-        outcome.command = Clip(command);
-        outcome.reply = parsed ? Replayed(*pad, request, command, *recorded) : recorded->reply;
-    } else if (refuseUnrecorded) {
-        outcome.command = Clip(command);
-        outcome.reply = SimpleReply(
-            kOriginServer, code::kNotRecorded, "Error",
-            "No recorded reply for " + (command.empty() ? std::string("this request") : Clip(command)) +
-                ": " + miss);
+        return recorded;
+    };
+    if (!parsed) {
+        const RecordedExchange* recorded = m_replay != nullptr ? fromReplay() : nullptr;
+        if (recorded) outcome.reply = recorded->reply;
+        if (outcome.reply.empty()) {
+            outcome.reply = SimpleReply(kOriginServer, code::kMalformed, "Error", problem);
+        }
     } else {
-        outcome.reply = Dispatch(*pad, request, outcome);
+        outcome.ignoredElements = request.UnknownElements();
+        const std::shared_ptr<Pad> pad = PadFor(padId);
+        std::unique_lock<std::mutex> busy(pad->busy, std::try_to_lock);
+        if (!busy.owns_lock()) {
+            outcome.command = Clip(request.Get("Directive").value_or(request.Value("TranCode")));
+            outcome.reply = SimpleReply(kOriginServer, code::kBusy, "Error",
+                                        "PIN pad busy - one request at a time");
+        } else if (outcome.fault && outcome.fault->kind == FaultKind::Hang) {
+            // The pad does nothing with the request; only the cancel event (or a stop) ends it.
+            outcome.command = Clip(command);
+            outcome.reply = m_player.Hold(*pad);
+        } else if (m_replay != nullptr) {
+            outcome.command = Clip(command);
+            if (const RecordedExchange* recorded = fromReplay()) {
+                outcome.reply = Replayed(*pad, request, command, *recorded);
+            } else if (outcome.reply.empty()) {
+                outcome.reply = Dispatch(*pad, request, outcome);
+            }
+        } else {
+            outcome.reply = Dispatch(*pad, request, outcome);
+        }
     }
     // The status and text for the log, read back from the reply itself.
     pugi::xml_document reply;
