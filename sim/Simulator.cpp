@@ -132,7 +132,6 @@ RuleAnswer Simulator::Ask(const Request& request, std::string_view command,
 }
 
 std::string Simulator::Finish(Pad& pad, const RuleAnswer& answer, std::string reply) {
-    if (answer.delayMs) m_player.Delay(*answer.delayMs);
     if (answer.reports) {
         for (const RuleReport& report : *answer.reports) {
             m_player.Report(pad, report.padState, report.mnemonic, report.displayMsg);
@@ -179,6 +178,7 @@ std::string Simulator::Dispatch(Pad& pad, const Request& request, Outcome& outco
     } else {
         reply = Transaction(pad, request, *name);
     }
+    if (answer.delayMs) m_player.Delay(*answer.delayMs);
     return Finish(pad, answer, std::move(reply));
 }
 
@@ -245,19 +245,25 @@ bool Simulator::ReadCard(Pad& pad, const Request& request, bool manual, int limi
     return true;
 }
 
-std::string Simulator::CardDataCollection(Pad& pad, const Request& request, bool manual,
-                                          const std::optional<RuleCard>& ruleCard) {
+bool Simulator::CardOnFile(Pad& pad, const Request& request) {
     const auto useLast = request.Get("UseLastCardID");
     if (useLast && pad.lastCard && *useLast == pad.lastCard->cardId) {
         pad.card = pad.lastCard;
         m_player.Report(pad, "CardRead", "ONFILE",
                         pad.card->brand + " " + MaskedAccount(pad.card->lastFour));
-    } else {
-        if (const auto placeholder = request.Get("PlaceHolderAmount")) {
-            m_player.Report(pad, "Amount", "AMOUNT", "Amount $" + *placeholder);
-        }
-        std::string reply;
-        if (!ReadCard(pad, request, manual, 0, ruleCard, reply)) return reply;
+        return true;
+    }
+    if (const auto placeholder = request.Get("PlaceHolderAmount")) {
+        m_player.Report(pad, "Amount", "AMOUNT", "Amount $" + *placeholder);
+    }
+    return false;
+}
+
+std::string Simulator::CardDataCollection(Pad& pad, const Request& request, bool manual,
+                                          const std::optional<RuleCard>& ruleCard) {
+    std::string reply;
+    if (!CardOnFile(pad, request) && !ReadCard(pad, request, manual, 0, ruleCard, reply)) {
+        return reply;
     }
     const Pad::Card& card = *pad.card;
     return ReplyWriter(kOriginDevice, code::kSuccess, "Success", "Card data collected")
@@ -318,9 +324,7 @@ std::string Simulator::Authorization(Pad& pad, const Request& request, Outcome& 
             }
             if (answer.delayMs) m_player.Delay(*answer.delayMs);
             m_player.Report(pad, "Idle", "TIMEOUT", "Host did not answer");
-            RuleAnswer rest = answer;
-            rest.delayMs.reset();
-            return Finish(pad, rest,
+            return Finish(pad, answer,
                           SimpleReply(decision.reply.origin, decision.reply.returnCode,
                                       decision.reply.status, decision.reply.text));
         }
@@ -386,9 +390,7 @@ std::string Simulator::Authorization(Pad& pad, const Request& request, Outcome& 
     m_player.Report(pad, verdict.status, decision.Approved() ? "APPR" : "DECL",
                     verdict.text + " $" +
                         FormatAmount(decision.Approved() ? decision.amount : decision.total));
-    RuleAnswer rest = answer;
-    rest.delayMs.reset();
-    return Finish(pad, rest, reply.Text());
+    return Finish(pad, answer, reply.Text());
 }
 
 std::string Simulator::Replayed(Pad& pad, const Request& request, const std::string& command,
@@ -427,17 +429,7 @@ std::string Simulator::Replayed(Pad& pad, const Request& request, const std::str
             m_player.Play(pad, request, *script);
         }
     } else if (command == "CardDataCollection" || command == "CardDataCollectionManual") {
-        const auto useLast = request.Get("UseLastCardID");
-        if (useLast && pad.lastCard && *useLast == pad.lastCard->cardId && !cancelled) {
-            pad.card = pad.lastCard;
-            m_player.Report(pad, "CardRead", "ONFILE",
-                            pad.card->brand + " " + MaskedAccount(pad.card->lastFour));
-        } else {
-            if (const auto placeholder = request.Get("PlaceHolderAmount")) {
-                m_player.Report(pad, "Amount", "AMOUNT", "Amount $" + *placeholder);
-            }
-            readCard(command == "CardDataCollectionManual");
-        }
+        if (!CardOnFile(pad, request)) readCard(command == "CardDataCollectionManual");
     } else if (command == "Authorization") {
         if ((pad.card || readCard(false)) && (!pad.card->debit || play(step::kPin))) {
             if (recorded.code == code::kHostTimeout) {

@@ -74,7 +74,8 @@ private:
     std::string Directive(Pad& pad, const Request& request, const std::string& name,
                           const std::optional<RuleCard>& card);
     std::string Transaction(Pad& pad, const Request& request, const std::string& code);
-    // The rest of a rule's answer once the reply is made: its delay, its reports, its elements.
+    // The rest of the rules' answer once the reply is made and its delay waited: the reports,
+    // then the reply's elements.
     std::string Finish(Pad& pad, const RuleAnswer& answer, std::string reply);
     // The rules' answer to a request, with the brand of the card it is answered with.
     RuleAnswer Ask(const Request& request, std::string_view command,
@@ -85,6 +86,9 @@ private:
 
     std::string CardDataCollection(Pad& pad, const Request& request, bool manual,
                                    const std::optional<RuleCard>& card);
+    // The card a Card Data Collection names by its CardID, taken without a read while the pad
+    // still has it (true); else the amount it shows is reported (false).
+    bool CardOnFile(Pad& pad, const Request& request);
     std::string Authorization(Pad& pad, const Request& request, Outcome& outcome);
     std::string VoidByRecord(Pad& pad, const Request& request, const std::string& code);
     std::string BatchSummary(const Request& request);

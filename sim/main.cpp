@@ -64,6 +64,13 @@ const char* const kAmountRulesHelp =
 
 namespace {
 
+bool ReadFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
 // The plan of --fault and --fault-file, checked whole before anything is made.
 bool ReadPlan(const std::vector<std::string>& specs, const std::vector<std::string>& files,
               std::vector<FaultSpec>& plan) {
@@ -77,13 +84,11 @@ bool ReadPlan(const std::vector<std::string>& specs, const std::vector<std::stri
         plan.push_back(std::move(*spec));
     }
     for (const std::string& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
+        std::string text;
+        if (!ReadFile(file, text)) {
             std::fprintf(stderr, "tillgate-sim: cannot read the fault plan %s\n", file.c_str());
             return false;
         }
-        const std::string text{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
         std::string why;
         auto specs = ParseFaultPlan(text, file, why);
         if (!specs) {
@@ -92,13 +97,6 @@ bool ReadPlan(const std::vector<std::string>& specs, const std::vector<std::stri
         }
         plan.insert(plan.end(), specs->begin(), specs->end());
     }
-    return true;
-}
-
-bool ReadFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
 }
 

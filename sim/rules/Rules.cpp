@@ -49,6 +49,10 @@ std::string Scalar(const YAML::Node& node, const std::string& what) {
     Fail(node, message);
 }
 
+bool Digits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool Among(std::span<const std::string_view> names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -88,12 +92,10 @@ std::optional<double> Number(std::string_view text) {
     std::string_view digits = text;
     if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
     const std::size_t point = digits.find('.');
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     const std::string_view whole = digits.substr(0, point);
     const std::string_view fraction =
         point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
-    if ((whole.empty() && fraction.empty()) || !std::all_of(whole.begin(), whole.end(), isDigit) ||
-        !std::all_of(fraction.begin(), fraction.end(), isDigit)) {
+    if ((whole.empty() && fraction.empty()) || !Digits(whole) || !Digits(fraction)) {
         return std::nullopt;
     }
     return std::strtod(std::string(text).c_str(), nullptr);
@@ -111,8 +113,7 @@ int Whole(const YAML::Node& node, const std::string& what, int low, int high,
     std::string text = Scalar(node, what);
     const bool suffixed = !suffix.empty() && text.ends_with(suffix);
     if (suffixed) text.resize(text.size() - suffix.size());
-    if (text.empty() || text.size() > 7 || (!suffix.empty() && !suffixed) ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+    if (text.empty() || text.size() > 7 || (!suffix.empty() && !suffixed) || !Digits(text) ||
         std::atoi(text.c_str()) < low || std::atoi(text.c_str()) > high) {
         Fail(node, what + " takes " + std::to_string(low) + " to " + std::to_string(high) +
                        std::string(suffix) + ", not " + Quoted(node.Scalar()));
@@ -193,9 +194,7 @@ RuleReply ReadReply(const YAML::Node& node) {
     if (const YAML::Node origin = node["origin"]) reply.origin = Known(origin, "origin", ReplyOrigins());
     if (const YAML::Node code = node["code"]) {
         reply.code = Scalar(code, "code");
-        if (reply.code.size() != 6 ||
-            !std::all_of(reply.code.begin(), reply.code.end(),
-                         [](char c) { return c >= '0' && c <= '9'; })) {
+        if (reply.code.size() != 6 || !Digits(reply.code)) {
             Fail(code, "code is six digits, such as \"001001\"");
         }
     } else if (reply.status == "Approved" || reply.status == "Success") {
@@ -231,9 +230,7 @@ RuleCard ReadCard(const YAML::Node& node) {
     }
     if (const YAML::Node last = node["last4"]) {
         card.lastFour = Scalar(last, "last4");
-        if (card.lastFour.size() != 4 ||
-            !std::all_of(card.lastFour.begin(), card.lastFour.end(),
-                         [](char c) { return c >= '0' && c <= '9'; })) {
+        if (card.lastFour.size() != 4 || !Digits(card.lastFour)) {
             Fail(last, "last4 is the card number's last four digits, such as \"0119\"");
         }
     }

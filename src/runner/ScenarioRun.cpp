@@ -182,29 +182,26 @@ private:
         }
     }
 
-    // The simulator has the faults in force once it answered, so the next step meets them.
+    // The simulator has the faults (or rules) in force once it answered, so the next step meets
+    // them.
     static void SendFaults(const Step& step) {
         std::string message;
-        switch (tillgate::SendFaultCommand(step.faults, message)) {
-            case tillgate::FaultCommandResult::Accepted:
-                return;
-            case tillgate::FaultCommandResult::Refused:
-                throw std::runtime_error("the simulator refused the fault: " + message);
-            case tillgate::FaultCommandResult::NoSimulator:
-                throw std::runtime_error("the fault was not sent: " + message);
-        }
+        Sent(tillgate::SendFaultCommand(step.faults, message), message, "fault", "was");
     }
-
-    // The rules are in force once the simulator answered, as faults are.
     static void SendRules(const Step& step) {
         std::string message;
-        switch (tillgate::SendRulesCommand({step.rulesSource, step.rulesText}, message)) {
+        Sent(tillgate::SendRulesCommand({step.rulesSource, step.rulesText}, message), message,
+             "rules", "were");
+    }
+    static void Sent(tillgate::FaultCommandResult result, const std::string& message,
+                     const std::string& what, const std::string& were) {
+        switch (result) {
             case tillgate::FaultCommandResult::Accepted:
                 return;
             case tillgate::FaultCommandResult::Refused:
-                throw std::runtime_error("the simulator refused the rules: " + message);
+                throw std::runtime_error("the simulator refused the " + what + ": " + message);
             case tillgate::FaultCommandResult::NoSimulator:
-                throw std::runtime_error("the rules were not sent: " + message);
+                throw std::runtime_error("the " + what + " " + were + " not sent: " + message);
         }
     }
 
