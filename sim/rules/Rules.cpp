@@ -281,10 +281,18 @@ Rule ReadRule(const YAML::Node& node, const std::string& source, std::size_t num
     if (const YAML::Node reports = node["reports"]) rule.reports = ReadReports(reports);
     if (const YAML::Node card = node["card"]) rule.card = ReadCard(card);
     if (const YAML::Node elements = node["elements"]) rule.addElements = ReadElements(elements);
-    if (!rule.reply && !rule.authorizePercent && !rule.hostTimeout && !rule.delayMs &&
-        !rule.reports && !rule.card && !rule.addElements) {
-        Fail(node, "the rule gives nothing: reply, authorize, host, delay, reports, card or "
-                   "elements");
+    if (!rule.reply && !rule.delayMs && !rule.reports && !rule.card && !rule.addElements) {
+        if (rule.authorizePercent || rule.hostTimeout) {
+            Fail(node["authorize"] ? node["authorize"] : node["host"],
+                 std::string(node["authorize"] ? "authorize" : "host") +
+                     " goes with the reply it shapes: the rule needs a reply");
+        }
+        Fail(node, "the rule gives nothing: reply, delay, reports, card or elements");
+    }
+    if (!rule.reply && (rule.authorizePercent || rule.hostTimeout)) {
+        Fail(node["authorize"] ? node["authorize"] : node["host"],
+             std::string(node["authorize"] ? "authorize" : "host") +
+                 " goes with the reply it shapes: the rule needs a reply");
     }
     return rule;
 }
@@ -333,22 +341,23 @@ bool TextCondition::Holds(const std::optional<std::string>& text) const {
 }
 
 bool RuleAnswer::Complete() const {
-    return reply && authorizePercent && hostTimeout && delayMs && reports && card && addElements;
+    return reply && delayMs && reports && card && addElements;
 }
 
 void RuleSet::Answer(const RuleQuery& query, RuleAnswer& answer) const {
     for (const Rule& rule : m_rules) {
         if (answer.Complete()) return;
         // Only a rule that would add a part is matched at all.
-        const bool adds = (rule.reply && !answer.reply) ||
-                          (rule.authorizePercent && !answer.authorizePercent) ||
-                          (rule.hostTimeout && !answer.hostTimeout) ||
-                          (rule.delayMs && !answer.delayMs) || (rule.reports && !answer.reports) ||
-                          (rule.card && !answer.card) || (rule.addElements && !answer.addElements);
+        const bool adds = (rule.reply && !answer.reply) || (rule.delayMs && !answer.delayMs) ||
+                          (rule.reports && !answer.reports) || (rule.card && !answer.card) ||
+                          (rule.addElements && !answer.addElements);
         if (!adds || !Matches(rule, query)) continue;
         bool gave = Takes(answer.reply, rule.reply);
-        gave = Takes(answer.authorizePercent, rule.authorizePercent) || gave;
-        gave = Takes(answer.hostTimeout, rule.hostTimeout) || gave;
+        // The share and the host come with the reply they shape, from its rule alone.
+        if (gave) {
+            answer.authorizePercent = rule.authorizePercent;
+            answer.hostTimeout = rule.hostTimeout;
+        }
         gave = Takes(answer.delayMs, rule.delayMs) || gave;
         gave = Takes(answer.reports, rule.reports) || gave;
         gave = Takes(answer.card, rule.card) || gave;

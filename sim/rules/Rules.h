@@ -2,9 +2,9 @@
 
 // The simulator's answers chosen by rules: an ordered list, each rule a match on the request
 // (its directive or tran code, the texts of its elements, the card at the pad) and the parts of
-// an answer it gives (the reply's CmdResponse, the share an approval authorises, a host that
-// never answers, a delay, the pad's reports, the simulated card, extra reply elements). For
-// each part the first rule that matches and gives it wins. Rules are read from YAML with every
+// an answer it gives (the reply's CmdResponse with the share an approval authorises and whether
+// the host answers at all, a delay, the pad's reports, the simulated card, extra reply
+// elements). For each part the first rule that matches and gives it wins. Rules are read from YAML with every
 // name checked, so a typo is refused with its line, column and the closest names; the grammar
 // is in docs/simulator.md. A rules file names no file and no command: it only decides replies.
 //
@@ -59,7 +59,7 @@ struct Rule {
     std::vector<std::string> commands;  // the request's directive or tran code is one of these
     std::vector<std::string> cards;     // the card at the pad is of one of these brands
     std::vector<std::pair<std::string, TextCondition>> elements;
-    // The parts it gives.
+    // The parts it gives. The share and the host shape its reply and come with it.
     std::optional<RuleReply> reply;
     std::optional<int> authorizePercent;  // of the total, rounded down to the cent
     std::optional<bool> hostTimeout;
@@ -76,7 +76,8 @@ struct RuleQuery {
     std::optional<std::string_view> card;  // the brand of the card at the pad, when it has one
 };
 
-// The parts of an answer, each from the first matching rule that gives it.
+// The parts of an answer, each from the first matching rule that gives it (the share and the
+// host from the rule of the reply).
 struct RuleAnswer {
     std::optional<RuleReply> reply;
     std::optional<int> authorizePercent;

@@ -56,12 +56,16 @@ const BadRules kBad[] = {
      "2:30: present: false takes no other check"},
     {"ShareOver100", "rules:\n  - authorize: 150%\n", "2:16: authorize takes 0 to 100%, not \"150%\""},
     {"ShareWithoutItsSign", "rules:\n  - authorize: 50\n", "2:16: authorize takes 0 to 100%, not \"50\""},
+    {"ShareWithoutAReply", "rules:\n  - authorize: 50%\n    delay: 1\n",
+     "2:16: authorize goes with the reply it shapes: the rule needs a reply"},
+    {"HostWithoutAReply", "rules:\n  - host: timeout\n",
+     "2:11: host goes with the reply it shapes: the rule needs a reply"},
     {"DelayBeyondTenMinutes", "rules:\n  - delay: 600001\n",
      "2:12: delay takes 0 to 600000, not \"600001\""},
     {"ElementNameThatIsNoName", "rules:\n  - elements: { \"<x>\": y }\n",
      "2:17: \"<x>\" is not an element name (a letter or _, then letters, digits, _, - or .)"},
     {"RuleThatGivesNothing", "rules:\n  - match: { command: Authorization }\n",
-     "2:5: the rule gives nothing: reply, authorize, host, delay, reports, card or elements"},
+     "2:5: the rule gives nothing: reply, delay, reports, card or elements"},
     {"NoRulesList", "rule:\n  - delay: 1\n",
      "1:1: a rules file is a map whose rules: is the list of rules"},
     {"NotYaml", "rules: [ { delay: 1 }\n", "2:1: end of sequence flow not found"},
@@ -109,6 +113,9 @@ const char* const kLoaded = R"(rules:
 const char* const kDefaults = R"(rules:
   - match: { command: Authorization, Purchase: { regex: '\.05$' } }
     reply: { status: Declined, code: "001001", text: DECLINED }
+  - match: { command: Authorization, Purchase: { regex: '\.99$' } }
+    reply: { status: Error, code: "001003", text: TIME-OUT }
+    host: timeout
   - match: { command: Authorization }
     reply: { status: Approved, text: APPROVED }
 )";
@@ -118,8 +125,11 @@ struct Asked {
     const char* command;
     std::map<std::string, std::string> elements;
     const char* card;  // "" for none
-    // What the answer holds: its reply's text ("" for none), delay (-1 for none), card entry.
+    // What the answer holds: its reply's text ("" for none) with the share and the host that
+    // shape it (-1, false for none), its delay (-1 for none), its card's entry.
     const char* text;
+    int percent;
+    bool timeout;
     int delayMs;
     const char* entry;
     std::vector<std::string> from;  // the loaded rules that gave a part
@@ -128,24 +138,32 @@ struct Asked {
 
 const Asked kAsked[] = {
     {"DefaultsAnswerWhatTheFileLeavesOpen", "Authorization", {{"Purchase", "1.00"}}, "VISA",
-     "APPROVED", 9000, "", {"loaded.yaml:12"}},
-    {"AListOfBrands", "Authorization", {{"Purchase", "1.05"}}, "AMEX", "BRAND", 9000, "",
-     {"loaded.yaml:2", "loaded.yaml:12"}},
+     "APPROVED", -1, false, 9000, "", {"loaded.yaml:12"}},
+    {"AListOfBrands", "Authorization", {{"Purchase", "1.05"}}, "AMEX", "BRAND", -1, false, 9000,
+     "", {"loaded.yaml:2", "loaded.yaml:12"}},
     {"FirstMatchGivesEachPart", "Authorization", {{"Purchase", "100.01"}, {"InvoiceNo", "4711"}},
-     "MASTERCARD", "BRAND", 3000, "", {"loaded.yaml:2", "loaded.yaml:5", "loaded.yaml:9",
-                                       "loaded.yaml:12"}},
-    {"BoundsHoldOrNot", "Authorization", {{"Purchase", "100.00"}}, "VISA", "APPROVED", 9000, "",
-     {"loaded.yaml:12"}},
+     "VISA", "PARTIAL AP", 50, false, 3000, "",
+     {"loaded.yaml:5", "loaded.yaml:9", "loaded.yaml:12"}},
+    // The brand's reply wins, and the invoice's share goes with the invoice's reply.
+    {"TheShareComesWithItsReply", "Authorization", {{"Purchase", "1.00"}, {"InvoiceNo", "4711"}},
+     "MASTERCARD", "BRAND", -1, false, 9000, "", {"loaded.yaml:2", "loaded.yaml:12"}},
+    // Nor does the default rules' host time-out join the file's reply.
+    {"TheHostComesWithItsReply", "Authorization", {{"Purchase", "1.99"}}, "AMEX", "BRAND", -1,
+     false, 9000, "", {"loaded.yaml:2", "loaded.yaml:12"}},
+    {"TheDefaultsHostTimeOut", "Authorization", {{"Purchase", "1.99"}}, "VISA", "TIME-OUT", -1,
+     true, 9000, "", {"loaded.yaml:12"}},
+    {"BoundsHoldOrNot", "Authorization", {{"Purchase", "100.00"}}, "VISA", "APPROVED", -1, false,
+     9000, "", {"loaded.yaml:12"}},
     {"ATextThatIsNoNumberHoldsNoBound", "Authorization", {{"Purchase", "1.0O"}}, "VISA",
-     "APPROVED", -1, "", {}},
-    {"NoCardHoldsNoCardCondition", "Authorization", {{"Purchase", "1.05"}}, "", "DECLINED", 9000,
-     "", {"loaded.yaml:12"}},
-    {"AbsentAndPattern", "CardDataCollection", {{"PaymentType", "EBTFood"}}, "", "", -1, "SWIPE",
-     {"loaded.yaml:16"}},
+     "APPROVED", -1, false, -1, "", {}},
+    {"NoCardHoldsNoCardCondition", "Authorization", {{"Purchase", "1.05"}}, "", "DECLINED", -1,
+     false, 9000, "", {"loaded.yaml:12"}},
+    {"AbsentAndPattern", "CardDataCollection", {{"PaymentType", "EBTFood"}}, "", "", -1, false,
+     -1, "SWIPE", {"loaded.yaml:16"}},
     {"APresentElementIsNotAbsent", "CardDataCollection",
-     {{"PaymentType", "EBTFood"}, {"Tax", "0.00"}}, "", "", -1, "", {}},
-    {"AnchoredPatternThatDoesNotHold", "CardDataCollection", {{"PaymentType", "Credit"}}, "", "", -1, "",
-     {}},
+     {{"PaymentType", "EBTFood"}, {"Tax", "0.00"}}, "", "", -1, false, -1, "", {}},
+    {"AnchoredPatternThatDoesNotHold", "CardDataCollection", {{"PaymentType", "Credit"}}, "", "",
+     -1, false, -1, "", {}},
 };
 
 class RulesAnswer : public ::testing::TestWithParam<Asked> {};
@@ -169,6 +187,8 @@ TEST_P(RulesAnswer, EachPartFromTheFirstRuleThatGivesIt) {
         book.Answer({c.command, element,
                      *c.card ? std::optional<std::string_view>(c.card) : std::nullopt});
     EXPECT_EQ(answer.reply ? answer.reply->text : "", c.text);
+    EXPECT_EQ(answer.authorizePercent.value_or(-1), c.percent);
+    EXPECT_EQ(answer.hostTimeout.value_or(false), c.timeout);
     EXPECT_EQ(answer.delayMs.value_or(-1), c.delayMs);
     EXPECT_EQ(answer.card ? answer.card->entry : "", c.entry);
     EXPECT_EQ(answer.from, c.from);
