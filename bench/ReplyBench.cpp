@@ -1,20 +1,23 @@
 // What reading one reply costs the user-interface thread: the seven fields and the receipt
 // lines of a 5 KB reply (ReadReplyValues, everything InterpretReply does but the window), timed
-// beside a bare pugixml parse of the same text and beside the floor of any reading, that parse
-// and a walk over every element, in the same run, alternating sample by sample.
+// beside a bare parse of the same text by the same processor (expat) and beside the floor of any
+// reading of names, that parse with an empty handler for each element, in the same run,
+// alternating sample by sample. And what refusing a "billion laughs" reply costs.
 //
 //   cmake --preset bench && cmake --build --preset bench --target ReplyBench
 //   build/bench/bench/ReplyBench
 
 #include <benchmark/benchmark.h>
 
+#include <expat.h>
+
 #include <algorithm>
 #include <chrono>
-#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
 #include "reply/ReplyFields.h"
+#include "reply/XmlReader.h"
 
 namespace {
 
@@ -50,27 +53,34 @@ double At(std::vector<double>& samples, double q) {
     return samples[static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1))];
 }
 
-// The parse alone, with pugixml's default options.
+// The parse alone: a parser made as the reader makes it (the text taken as UTF-8), no handler.
 void BareParse(const std::string& reply) {
-    pugi::xml_document document;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
     benchmark::DoNotOptimize(
-        document.load_buffer(reply.data(), reply.size(), pugi::parse_default, pugi::encoding_utf8));
+        XML_Parse(parser, reply.data(), static_cast<int>(reply.size()), XML_TRUE));
+    XML_ParserFree(parser);
 }
 
-// The floor of any reading of names: the parse as the reader makes it (an element's text kept
-// in the element) and the cheapest walk over it, pugixml's traverse visiting every element's
-// name.
+// The floor of any reading of names: the same parse with a handler for each element that only
+// looks at its name.
 void ParseAndWalk(const std::string& reply) {
-    struct Walker final : pugi::xml_tree_walker {
-        bool for_each(pugi::xml_node& node) override {
-            if (node.type() == pugi::node_element) benchmark::DoNotOptimize(*node.name());
-            return true;
-        }
-    } walker;
-    pugi::xml_document document;
-    document.load_buffer(reply.data(), reply.size(), pugi::parse_default | pugi::parse_embed_pcdata,
-                         pugi::encoding_utf8);
-    document.traverse(walker);
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetStartElementHandler(parser, [](void*, const XML_Char* name, const XML_Char**) {
+        benchmark::DoNotOptimize(*name);
+    });
+    XML_Parse(parser, reply.data(), static_cast<int>(reply.size()), XML_TRUE);
+    XML_ParserFree(parser);
+}
+
+// Ten entities of ten references each, nine deep: a thousand million laughs if expanded.
+std::string BillionLaughs() {
+    std::string text = "<!DOCTYPE RStream [<!ENTITY l0 'laugh'>";
+    for (int i = 1; i < 10; ++i) {
+        text += "<!ENTITY l" + std::to_string(i) + " '";
+        for (int k = 0; k < 10; ++k) text += "&l" + std::to_string(i - 1) + ";";
+        text += "'>";
+    }
+    return text + "]><RStream><TextResponse>&l9;</TextResponse></RStream>";
 }
 
 template <class Work>
@@ -82,8 +92,9 @@ double TimeUs(Work&& work) {
 
 void BM_ReadReplyBesideBareParse(benchmark::State& state) {
     const std::string reply = SaleReply();
-    std::vector<double> bare, floor, read;
-    for (auto* samples : {&bare, &floor, &read}) samples->reserve(1u << 20);
+    const std::string laughs = BillionLaughs();
+    std::vector<double> bare, floor, read, refused;
+    for (auto* samples : {&bare, &floor, &read, &refused}) samples->reserve(1u << 20);
     std::size_t receiptBytes = 0;
     for (auto _ : state) {
         bare.push_back(TimeUs([&] { BareParse(reply); }));
@@ -92,6 +103,12 @@ void BM_ReadReplyBesideBareParse(benchmark::State& state) {
             const ReplyValues values = ReadReplyValues(reply);
             benchmark::DoNotOptimize(values.fields.data());
             receiptBytes = values.receipt.size();
+        }));
+    }
+    for (std::size_t i = 0; i < 10000; ++i) {
+        refused.push_back(TimeUs([&] {
+            CXmlReader reader;
+            benchmark::DoNotOptimize(reader.Load(laughs));
         }));
     }
     const double bareMedian = At(bare, 0.50);
@@ -103,6 +120,8 @@ void BM_ReadReplyBesideBareParse(benchmark::State& state) {
     state.counters["read_p99_us"] = At(read, 0.99);
     state.counters["ratio"] = readMedian / bareMedian;
     state.counters["floor_ratio"] = At(floor, 0.50) / bareMedian;
+    state.counters["laughs_median_us"] = At(refused, 0.50);
+    state.counters["laughs_p99_us"] = At(refused, 0.99);
     state.counters["reply_bytes"] = static_cast<double>(reply.size());
     state.counters["receipt_bytes"] = static_cast<double>(receiptBytes);
 }

@@ -1,9 +1,9 @@
 // Status reports: how long a report takes from the server raising it to its row being added,
 // by the shared block (polled every 10 ms) and by the pushed road; what the idle monitor costs
-// in CPU; and what the report reader costs per report.
+// in CPU; and what the report reader costs per report and on texts far larger than a report.
 //
 //   cmake --preset bench && cmake --build --preset bench --target StatusBench
-//   build/bench/bench/StatusBench [--idle-seconds=N] [Google Benchmark flags]
+//   build/bench/bench/StatusBench [--idle-seconds=N] [--deep-levels=N] [Google Benchmark flags]
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -289,19 +289,24 @@ void BM_ReaderParse(benchmark::State& state) {
 }
 BENCHMARK(BM_ReaderParse);
 
+// What the console does with each report: a fresh reader, the parse, the three lookups.
+void ParseAndLookUp(const std::string& text) {
+    CJsonReader reader;
+    reader.Parse(text);
+    std::string padState = reader.GetValue("PadState");
+    std::string mnemonic = reader.GetValue("Mnemonic");
+    std::string displayMsg = reader.GetValue("DisplayMsg");
+    benchmark::DoNotOptimize(padState.data());
+    benchmark::DoNotOptimize(mnemonic.data());
+    benchmark::DoNotOptimize(displayMsg.data());
+}
+
 void BM_ReaderParseAndThreeLookups(benchmark::State& state) {
     const std::string report = Report200();
     long allocations = 0;
     for (auto _ : state) {
         const long before = g_allocations.load(std::memory_order_relaxed);
-        CJsonReader reader;
-        reader.Parse(report);
-        std::string padState = reader.GetValue("PadState");
-        std::string mnemonic = reader.GetValue("Mnemonic");
-        std::string displayMsg = reader.GetValue("DisplayMsg");
-        benchmark::DoNotOptimize(padState.data());
-        benchmark::DoNotOptimize(mnemonic.data());
-        benchmark::DoNotOptimize(displayMsg.data());
+        ParseAndLookUp(report);
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
     }
     state.counters["allocs/report"] = benchmark::Counter(static_cast<double>(allocations) /
@@ -316,14 +321,7 @@ void ReaderMedian(int samples) {
     ns.reserve(static_cast<std::size_t>(samples));
     for (int i = 0; i < samples; ++i) {
         const auto start = Clock::now();
-        CJsonReader reader;
-        reader.Parse(report);
-        std::string a = reader.GetValue("PadState");
-        std::string b = reader.GetValue("Mnemonic");
-        std::string c = reader.GetValue("DisplayMsg");
-        benchmark::DoNotOptimize(a.data());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::DoNotOptimize(c.data());
+        ParseAndLookUp(report);
         ns.push_back(static_cast<double>((Clock::now() - start).count()));
     }
     std::sort(ns.begin(), ns.end());
@@ -335,14 +333,62 @@ void ReaderMedian(int samples) {
     Figure("reader_p99_ns", ns[ns.size() * 99 / 100]);
 }
 
+// The reader on texts far beyond a report's few hundred bytes, each timed whole (parse and the
+// three lookups): a report of 1 MB, and the three shapes whose scan once grew with the square
+// of their size. A report's length is not capped, so each is a text a misbehaving server could
+// send to the user-interface thread.
+void ReaderLargeTexts(int rounds, int deepLevels) {
+    std::string report =
+        R"({"PadState":"Ready","Mnemonic":"SALE","DisplayMsg":"Insert, tap or swipe","Items":[)";
+    for (int n = 1; report.size() < (1u << 20); ++n) {
+        report += (n == 1 ? "" : ",") + std::string(R"({"Item":"Widget )") + std::to_string(n) +
+                  R"(","Price":"1.99","Qty":"1"})";
+    }
+    report += "]}";
+    std::string keys = "{";
+    for (int i = 0; i < 100000; ++i) keys += i == 0 ? R"("a":1)" : R"(,"a":1)";
+    keys += "}";
+    std::string arrays = R"({"a":[)";
+    for (int i = 0; i < 100000; ++i) arrays += i == 0 ? "[]" : ",[]";
+    arrays += "]}";
+    const std::string deep = R"({"a":)" + std::string(static_cast<std::size_t>(deepLevels), '[') +
+                             std::string(static_cast<std::size_t>(deepLevels), ']') + "}";
+    const struct {
+        const char* key;
+        const char* label;
+        const std::string& text;
+    } shapes[] = {{"1mb", "a 1 MB report (line items)", report},
+                  {"keys", "an object of 100,000 keys", keys},
+                  {"arrays", "an array of 100,000 empty arrays", arrays},
+                  {"deep", "nesting of arrays, levels as given", deep}};
+    for (const auto& shape : shapes) {
+        std::vector<double> ms;
+        for (int r = 0; r < rounds; ++r) {
+            const auto start = Clock::now();
+            ParseAndLookUp(shape.text);
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("reader, %s (%zu bytes), parse and three lookups, %d rounds: median %.2f ms, "
+                    "max %.2f ms\n",
+                    shape.label, shape.text.size(), rounds, ms[ms.size() / 2], ms.back());
+        Figure(std::string("reader_") + shape.key + "_ms", ms[ms.size() / 2]);
+        Figure(std::string("reader_") + shape.key + "_max_ms", ms.back());
+    }
+    Figure("reader_deep_levels", deepLevels);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int idleSeconds = 10;
+    int deepLevels = 1000000;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--idle-seconds=", 15) == 0) {
             idleSeconds = std::atoi(argv[i] + 15);
+        } else if (std::strncmp(argv[i], "--deep-levels=", 14) == 0) {
+            deepLevels = std::atoi(argv[i] + 14);
         } else {
             rest.push_back(argv[i]);
         }
@@ -357,6 +403,7 @@ int main(int argc, char** argv) {
     MeasureIdleCpu("monitor, no block", "monitor_no_block", idleSeconds,
                    [](platform::Event& stop) { IdleMonitor(stop, false); });
     ReaderMedian(200000);
+    ReaderLargeTexts(5, deepLevels);
     std::fputs(g_figures.c_str(), stdout);
     std::fflush(stdout);
 

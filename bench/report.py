@@ -220,7 +220,8 @@ def rows(r, meta):
             "%s (%s)" % (p99.show(us), most.show(us)), "≤ 16 ms at p99", "none measured",
             verdict(lambda: p99.value <= 16000, p99))
 
-    # Reading a 5 KB reply beside a bare pugixml parse, and the floor: a parse and the least walk.
+    # Reading a 5 KB reply beside a bare parse by the same processor (expat), and the floor: that
+    # parse with an empty handler per element; and a "billion laughs" reply refused.
     reply = "BM_ReadReplyBesideBareParse"
     rm, r99 = gb("ReplyBench", reply, "read_median_us"), gb("ReplyBench", reply, "read_p99_us")
     bare_m, bare_99 = gb("ReplyBench", reply, "bare_median_us"), gb("ReplyBench", reply,
@@ -229,13 +230,17 @@ def rows(r, meta):
     floor_m, floor_ratio = (gb("ReplyBench", reply, k) for k in ("floor_median_us", "floor_ratio"))
     times = lambda v: "%.2f ×" % v  # noqa: E731
     add("Reply", "5 KB reply: fields and receipt in one walk, median", rm.show(us), "< 50 µs",
-        "bare pugixml parse " + bare_m.show(us), verdict(lambda: rm.value < 50, rm))
+        "bare expat parse " + bare_m.show(us), verdict(lambda: rm.value < 50, rm))
     add("Reply", "same, ratio of medians to bare parse", ratio.show(times),
         "≤ 2 × bare parse", "parse and least walk %s, %s" % (floor_m.show(us, False),
                                                              floor_ratio.show(times, False)),
         verdict(lambda: ratio.value <= 2, ratio))
-    add("Reply", "same, p99", r99.show(us), "no goal", "bare pugixml parse " + bare_99.show(us),
+    add("Reply", "same, p99", r99.show(us), "no goal", "bare expat parse " + bare_99.show(us),
         NO_GOAL)
+    laughs_m, laughs_99 = (gb("ReplyBench", reply, k) for k in ("laughs_median_us", "laughs_p99_us"))
+    add("Reply", "billion laughs reply refused, median (p99)",
+        "%s (%s)" % (laughs_m.show(us), laughs_99.show(us, False)), "no goal",
+        "5 KB reply read above", NO_GOAL)
 
     # Pad status reports.
     s = "StatusBench"
@@ -259,6 +264,16 @@ def rows(r, meta):
     reader_m = fig(s, "reader_median_ns")
     add("Status", "reader: parse + 3 lookups, median", reader_m.show(ns), "< 1 µs",
         "none measured", verdict(lambda: reader_m.value < 1000, reader_m))
+    large = fig(s, "reader_1mb_ms")
+    add("Status", "reader: 1 MB report, parse + 3 lookups, median", large.show(ms), "no goal",
+        "none measured", NO_GOAL)
+    for key, label in (("keys", "object of 100,000 keys"),
+                       ("arrays", "array of 100,000 empty arrays"),
+                       ("deep", "1,000,000 levels of nesting")):
+        worst, worst_max = fig(s, "reader_%s_ms" % key), fig(s, "reader_%s_max_ms" % key)
+        add("Status", "reader: %s, median (max)" % label,
+            "%s (%s)" % (worst.show(ms), worst_max.show(ms, False)), "< 50 ms", "none measured",
+            verdict(lambda: worst_max.value < 50, worst_max))
     allocs = gb(s, "BM_ReaderParse", "allocs/report")
     allocs3 = gb(s, "BM_ReaderParseAndThreeLookups", "allocs/report")
     add("Status", "reader: allocations per parse (with 3 lookups)",

@@ -1,6 +1,7 @@
 // A reply as the console reads it: the XML reader's lookups, the fields copied into the window,
 // the receipt lines and the Receipt window's text. Never a crash or a hang, whatever the bytes;
-// a reply that does not load is read as empty; and the one walk of interpretation reads what a
+// a reply that does not load is read as empty, and loads exactly when the history's and the
+// pretty printer's check finds it well-formed; and the one walk of interpretation reads what a
 // lookup of each name reads.
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "reply/XmlReader.h"
 #include "window/ControlIds.h"
 #include "window/MemoryWindow.h"
+#include "xml/Document.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CXmlReader reader;
     const bool loaded = reader.Load(reply);
+    if (loaded != xml::CheckWellFormed(reply)) std::abort();
     std::string value = "unchanged";
     for (const char* name : {"RStream", "TextResponse", "Line1", "RefNo"}) {
         const bool found = reader.GetValue(name, value);

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <pugixml.hpp>
 #include <stdexcept>
 
 #include "app/CommandRunner.h"
@@ -18,6 +17,7 @@
 #include "platform/DelayedAction.h"
 #include "platform/ObjectNames.h"
 #include "platform/ReportEndpoint.h"
+#include "reply/XmlReader.h"
 #include "window/ControlIds.h"
 
 namespace soak {
@@ -132,12 +132,10 @@ void Console::Forget() {
 }
 
 std::string ReplyValue(const std::string& reply, const std::string& name) {
-    pugi::xml_document doc;
-    if (!doc.load_buffer(reply.data(), reply.size())) return {};
-    const pugi::xml_node found = doc.find_node([&name](const pugi::xml_node& n) {
-        return n.type() == pugi::node_element && name == n.name();
-    });
-    return found.child_value();
+    CXmlReader reader;
+    std::string value;
+    if (reader.Load(reply)) reader.GetValue(name, value);
+    return value;
 }
 
 long ResidentKiB() {

@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the console need, and only those that
-# are missing, so a second run costs one dpkg query. `scripts/deps.sh tests` adds what only the
-# tests need (Chromium, which reads a run's HTML report back headless); `scripts/deps.sh fuzz`
-# adds clang and its libFuzzer runtime for the fuzz preset; `scripts/deps.sh windows` the
-# mingw-w64 cross compilers, Wine, the NSIS installer compiler and GoogleTest's source for the
-# windows preset.
+# are missing or older than the build needs, so a second run costs one dpkg query.
+# `scripts/deps.sh tests` adds what only the tests need (Chromium, which reads a run's HTML
+# report back headless, with axe-core from the npm registry checking it; xmllint, which checks
+# every JUnit report against its schema); `scripts/deps.sh fuzz` adds clang and its libFuzzer
+# runtime for the fuzz preset; `scripts/deps.sh windows` the mingw-w64 cross compilers, Wine,
+# the NSIS installer compiler and GoogleTest's source for the windows preset.
 set -euo pipefail
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev libpugixml-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libyaml-cpp-dev libre2-dev libarchive-dev libssl-dev libcli11-dev
-          dpkg-dev lintian xvfb xauth fonts-dejavu-core fonts-liberation desktop-file-utils)
+cd "$(dirname "$0")/.."
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev libexpat1-dev libgtest-dev
+          libgmock-dev libbenchmark-dev libyaml-cpp-dev libre2-dev libarchive-dev libssl-dev
+          libcli11-dev dpkg-dev lintian xvfb xauth fonts-dejavu-core fonts-liberation
+          desktop-file-utils)
+# Versions below these are upgraded: expat's before 2.5.0-1+deb12u2 expands a long chain of
+# entity references by recursion, and a reply of such a chain overflows the stack.
+declare -A least=([libexpat1-dev]=2.5.0-1+deb12u2)
+# The accessibility checker the report test runs in the browser, pinned.
+axe_core_version=4.14.1
+tests=0
 for extra in "$@"; do
     case "$extra" in
-        tests) packages+=(chromium) ;;
+        tests)
+            tests=1
+            packages+=(chromium libxml2-utils)
+            command -v npm >/dev/null || packages+=(npm)
+            ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
         windows) packages+=(g++-mingw-w64-x86-64-posix wine64 xvfb xauth nsis googletest) ;;
         *) echo "deps.sh: unknown group '$extra'" >&2; exit 2 ;;
@@ -19,11 +32,31 @@ for extra in "$@"; do
 done
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    version="$(dpkg-query -W -f='${Status} ${Version}' "$p" 2>/dev/null || true)"
+    if [[ "$version" != "install ok installed "* ]]; then
+        missing+=("$p")
+    elif [[ -n "${least[$p]:-}" ]] &&
+        dpkg --compare-versions "${version##* }" lt "${least[$p]}"; then
+        missing+=("$p")
+    fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+# axe-core into a cache of the build tree that every preset's report test reads.
+if ((tests)); then
+    axe_dir=build/npm
+    installed="$(sed -n 's/^  "version": "\(.*\)",$/\1/p' \
+        "$axe_dir/node_modules/axe-core/package.json" 2>/dev/null || true)"
+    if [ "$installed" != "$axe_core_version" ]; then
+        echo "Installing axe-core $axe_core_version into $axe_dir"
+        mkdir -p "$axe_dir"
+        npm install --prefix "$axe_dir" --no-save --no-package-lock --no-audit --no-fund \
+            --silent "axe-core@$axe_core_version"
+    fi
+fi

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Fetches the sources the Windows build compiles itself: pugixml from Debian's source package,
-# its checksums verified by dpkg-source; and the header-only CLI11 of the installed libcli11-dev,
-# copied alone, so that the cross compiler never reads the system's include directory. Nothing is installed and the system's apt configuration
+# Fetches the sources the Windows build compiles itself: expat from Debian's source package
+# (bookworm with its security updates, the version the Linux build's libexpat1-dev comes from),
+# its checksums verified by dpkg-source, which also applies Debian's patches; and the
+# header-only CLI11 of the installed libcli11-dev, copied alone, so that the cross compiler never
+# reads the system's include directory. Nothing is installed and the system's apt configuration
 # is not touched: a private sources file and package lists live under the target directory.
-# Prints nothing and changes nothing once the source is there.
+# Prints nothing and changes nothing once the sources are there.
 #   scripts/fetch-windows-deps.sh [DIR]   (default build/windows-deps)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,31 +14,51 @@ if [ ! -f "$dir/cli11/CLI/CLI.hpp" ]; then
     mkdir -p "$dir/cli11"
     cp -r /usr/include/CLI "$dir/cli11/"
 fi
-[ -f "$dir/pugixml/src/pugixml.cpp" ] && exit 0
 
 apt_dir="$dir/apt"
-mkdir -p "$apt_dir/lists/partial" "$dir/download"
-cat >"$apt_dir/s.sources" <<SOURCES
+apt_options=(-o Dir::Etc::sourcelist="$apt_dir/s.sources" -o Dir::Etc::sourceparts=/dev/null
+             -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
+             -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
+lists_fetched=0
+
+# fetch_source PACKAGE: Debian's source package PACKAGE unpacked into $dir/PACKAGE.
+fetch_source() {
+    local package="$1"
+    mkdir -p "$apt_dir/lists/partial" "$dir/download"
+    cat >"$apt_dir/s.sources" <<SOURCES
 Types: deb-src
 URIs: http://deb.debian.org/debian
 Suites: bookworm
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
-apt_options=(-o Dir::Etc::sourcelist="$apt_dir/s.sources" -o Dir::Etc::sourceparts=/dev/null
-             -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
-             -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
-echo "Fetching pugixml's Debian source package into $dir"
-apt-get -qq "${apt_options[@]}" update
-(cd "$dir/download" && apt-get -qq "${apt_options[@]}" source --download-only pugixml)
-dsc="$(ls "$dir"/download/pugixml_*.dsc | head -n 1)"
-rm -rf "$dir/pugixml.tmp"
-# dpkg-source checks every file of the .dsc against its checksums before it unpacks.
-# (The .dsc came through the signed package index, so its own inline signature needs no key.)
-if ! dpkg-source --require-strong-checksums -x "$dsc" "$dir/pugixml.tmp" >"$dir/unpack.log" 2>&1; then
-    cat "$dir/unpack.log" >&2
-    exit 1
-fi
-rm -rf "$dir/pugixml"
-mv "$dir/pugixml.tmp" "$dir/pugixml"
-echo "pugixml source: $(basename "$dsc") in $dir/pugixml"
+    echo "Fetching ${package}'s Debian source package into $dir"
+    if ((!lists_fetched)); then
+        apt-get -qq "${apt_options[@]}" update
+        lists_fetched=1
+    fi
+    (cd "$dir/download" && apt-get -qq "${apt_options[@]}" source --download-only "$package")
+    # The newest version fetched, when an older one is still in the download folder.
+    local dsc
+    dsc="$(ls "$dir"/download/"${package}"_*.dsc | sort -V | tail -n 1)"
+    rm -rf "$dir/$package.tmp"
+    # dpkg-source checks every file of the .dsc against its checksums before it unpacks.
+    # (The .dsc came through the signed package index, so its own inline signature needs no key.)
+    if ! dpkg-source --require-strong-checksums -x "$dsc" "$dir/$package.tmp" \
+        >"$dir/unpack-$package.log" 2>&1; then
+        cat "$dir/unpack-$package.log" >&2
+        exit 1
+    fi
+    rm -rf "${dir:?}/$package"
+    mv "$dir/$package.tmp" "$dir/$package"
+    echo "$package source: $(basename "$dsc") in $dir/$package"
+}
+
+# expat: the XML processor of both platforms (cmake/Expat.cmake builds it).
+[ -f "$dir/expat/expat/lib/xmlparse.c" ] || fetch_source expat

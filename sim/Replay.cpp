@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <pugixml.hpp>
 
 #include "Request.h"
 #include "Texts.h"
 #include "daylog/DayLog.h"
 #include "editdistance/EditDistance.h"
+#include "xml/Document.h"
 
 namespace tillgate {
 namespace {
@@ -49,11 +49,9 @@ std::string_view ElementOfLine(std::string_view line) {
     return line.substr(start, end == std::string_view::npos ? end : end - start);
 }
 
-std::string Text(const pugi::xml_document& doc, const char* name) {
-    return doc.find_node([name](const pugi::xml_node& n) {
-                  return n.type() == pugi::node_element && std::string_view(n.name()) == name;
-              })
-        .child_value();
+std::string Text(const xml::Document& doc, std::string_view name) {
+    const std::size_t found = doc.Find(name);
+    return found == xml::Document::npos ? std::string() : std::string(doc.Text(found));
 }
 
 RecordedExchange Record(const daylog::Exchange& exchange, const std::string& file) {
@@ -65,8 +63,8 @@ RecordedExchange Record(const daylog::Exchange& exchange, const std::string& fil
     if (request.Parse(exchange.request, problem)) recorded.command = CommandName(request);
     recorded.key = ReplayKey(exchange.request);
     recorded.reply = Masked(exchange.reply);
-    pugi::xml_document reply;
-    if (reply.load_buffer(recorded.reply.data(), recorded.reply.size())) {
+    xml::Document reply;
+    if (reply.Parse(recorded.reply)) {
         recorded.status = Text(reply, "CmdStatus");
         recorded.code = Text(reply, "HLVXReturnCode");
         recorded.text = Text(reply, "TextResponse");

@@ -21,30 +21,26 @@ long LeadingNumber(std::string_view text, long cap) {
 
 bool Request::Parse(std::string_view text, std::string& problem) {
     m_text = text;
-    const pugi::xml_parse_result result =
-        m_doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!result) {
-        problem = std::string("Request is not well-formed XML: ") + result.description();
+    m_section = xml::Document::npos;
+    xml::Problem why;
+    if (!m_doc.Parse(text, &why)) {
+        problem = "Request is not well-formed XML: " + why.reason + " (line " +
+                  std::to_string(why.line) + ")";
         return false;
     }
-    const pugi::xml_node root = m_doc.document_element();
-    if (std::string_view(root.name()) != "TStream") {
+    if (m_doc.Name(0) != "TStream") {
         problem = "Request is not a TStream document";
         return false;
     }
-    m_section = root.first_child();
-    while (m_section && m_section.type() != pugi::node_element) {
-        m_section = m_section.next_sibling();
-    }
+    // The root's first child, when it has one, comes right after it in document order.
+    if (m_doc.End(0) > 1) m_section = 1;
     return true;
 }
 
 std::optional<std::string> Request::Get(std::string_view name) const {
-    const pugi::xml_node node = m_doc.find_node([name](const pugi::xml_node& n) {
-        return n.type() == pugi::node_element && name == n.name();
-    });
-    if (!node) return std::nullopt;
-    return std::string(node.child_value());
+    const std::size_t found = m_doc.Find(name);
+    if (found == xml::Document::npos) return std::nullopt;
+    return std::string(m_doc.Text(found));
 }
 
 std::string Request::Value(std::string_view name) const { return Get(name).value_or(""); }
@@ -54,7 +50,9 @@ bool Request::Is(std::string_view name, std::string_view value) const {
     return got && *got == value;
 }
 
-std::string Request::Section() const { return m_section ? m_section.name() : ""; }
+std::string Request::Section() const {
+    return m_section == xml::Document::npos ? "" : std::string(m_doc.Name(m_section));
+}
 
 std::string CommandName(const Request& request) {
     const std::string section = request.Section();
@@ -66,20 +64,13 @@ std::string CommandName(const Request& request) {
 }
 
 std::vector<std::string> Request::UnknownElements() const {
-    struct Walker : pugi::xml_tree_walker {
-        std::vector<std::string> names;
-        bool for_each(pugi::xml_node& node) override {
-            if (node.type() != pugi::node_element) return true;
-            if (IsKnownElement(node.name())) return true;
-            const std::string name = Clip(node.name());
-            if (std::find(names.begin(), names.end(), name) == names.end()) {
-                names.push_back(name);
-            }
-            return names.size() < 16;
-        }
-    } walker;
-    const_cast<pugi::xml_document&>(m_doc).traverse(walker);
-    return walker.names;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < m_doc.Size() && names.size() < 16; ++i) {
+        if (IsKnownElement(m_doc.Name(i))) continue;
+        const std::string name = Clip(m_doc.Name(i));
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
 }
 
 }  // namespace tillgate

@@ -4,16 +4,18 @@
 // order, at any depth) and the names it carries that the simulator does not know.
 
 #include <optional>
-#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "xml/Document.h"
 
 namespace tillgate {
 
 class Request {
 public:
-    // False with `problem` set when the text is not well-formed XML or not a TStream document.
+    // False with `problem` set when the text is not well-formed XML (as the console's reply
+    // reader judges a reply) or not a TStream document.
     bool Parse(std::string_view text, std::string& problem);
     // The request as it was given.
     const std::string& Text() const { return m_text; }
@@ -25,14 +27,13 @@ public:
     bool Is(std::string_view name, std::string_view value) const;
     // The name of the root's first element: "Transaction" or "Admin" in a request of the console.
     std::string Section() const;
-    // The names of unknown elements, each once, at most 16. Walks the tree without recursion:
-    // a request may nest as deep as its megabyte allows.
+    // The names of unknown elements, each once, at most 16.
     std::vector<std::string> UnknownElements() const;
 
 private:
     std::string m_text;
-    pugi::xml_document m_doc;
-    pugi::xml_node m_section;
+    xml::Document m_doc;
+    std::size_t m_section = xml::Document::npos;
 };
 
 // The name a request is known by: its directive, else its tran code; "" when it has neither in

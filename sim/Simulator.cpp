@@ -1,6 +1,5 @@
 #include "Simulator.h"
 
-#include <pugixml.hpp>
 #include <set>
 
 #include "AmountRules.h"
@@ -111,10 +110,14 @@ Outcome Simulator::Handle(int padId, std::string_view text) {
         }
     }
     // The status and text for the log, read back from the reply itself.
-    pugi::xml_document reply;
-    if (reply.load_string(outcome.reply.c_str())) {
-        outcome.status = reply.select_node("//CmdStatus").node().child_value();
-        outcome.text = reply.select_node("//TextResponse").node().child_value();
+    xml::Document reply;
+    if (reply.Parse(outcome.reply)) {
+        const auto text = [&reply](std::string_view name) {
+            const std::size_t found = reply.Find(name);
+            return found == xml::Document::npos ? std::string() : std::string(reply.Text(found));
+        };
+        outcome.status = text("CmdStatus");
+        outcome.text = text("TextResponse");
     }
     return outcome;
 }

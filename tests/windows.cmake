@@ -63,7 +63,7 @@ if(TILLBRIDGE_BUILD_SIM)
     add_library(tillgate_e2e_support STATIC e2e/SimProcess.cpp)
     target_include_directories(tillgate_e2e_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
     target_link_libraries(tillgate_e2e_support PUBLIC tillbridge_testsupport tillgate_launch
-        tillbridge_cardnumber pugixml::pugixml GTest::gtest)
+        tillbridge_cardnumber GTest::gtest)
     # Windows programs know no build paths: the simulator sits beside the test programs, and
     # the control is the build's own class.
     target_compile_definitions(tillgate_e2e_support PUBLIC TILLGATE_SIM="tillgate-sim.exe"

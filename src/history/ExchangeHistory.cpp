@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <pugixml.hpp>
 
 #include "cardnumber/CardNumber.h"
 #include "platform/LocalTime.h"
+#include "xml/Document.h"
 
 namespace {
 
@@ -37,39 +37,6 @@ std::string_view TagText(std::string_view text, std::string_view name) {
     if (end == std::string_view::npos) return {};
     return text.substr(begin + open.size(), end - begin - open.size());
 }
-
-// All character data inside an element, in document order.
-std::string TextOf(pugi::xml_node element) {
-    std::string text;
-    for (pugi::xml_node node = element.first_child(); node;) {
-        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-            text += node.value();
-        }
-        if (pugi::xml_node child = node.first_child()) {
-            node = child;
-            continue;
-        }
-        while (node != element && !node.next_sibling()) node = node.parent();
-        if (node == element) break;
-        node = node.next_sibling();
-    }
-    return text;
-}
-
-// The reply's status fields: the first element of each name in document order, at any depth.
-struct ReplyStatus final : pugi::xml_tree_walker {
-    pugi::xml_node status, text, hlvxCode, otherCode;
-
-    bool for_each(pugi::xml_node& node) override {
-        if (node.type() != pugi::node_element) return true;
-        const std::string_view name = node.name();
-        if (!status && name == "CmdStatus") status = node;
-        if (!text && name == "TextResponse") text = node;
-        if (!hlvxCode && name == "HLVXReturnCode") hlvxCode = node;
-        if (!otherCode && name.ends_with("ReturnCode")) otherCode = node;
-        return !(status && text && hlvxCode);
-    }
-};
 
 std::string TimeText(std::chrono::system_clock::time_point pressed) {
     return platform::TimeOfDayText(std::chrono::system_clock::to_time_t(pressed));
@@ -139,14 +106,20 @@ void CExchangeHistory::Record(ExchangeRecord record) {
     entry.request = std::move(record.request);
     entry.reply = std::move(record.reply);
 
-    pugi::xml_document document;
-    if (document.load_buffer(entry.reply.data(), entry.reply.size(), pugi::parse_default,
-                             pugi::encoding_utf8)) {
-        ReplyStatus found;
-        document.traverse(found);
-        entry.status = TextOf(found.status);
-        entry.textResponse = TextOf(found.text);
-        entry.returnCode = TextOf(found.hlvxCode ? found.hlvxCode : found.otherCode);
+    // The first element of each name, at any depth, of a reply the reply reader would load.
+    xml::Document document;
+    if (document.Parse(entry.reply)) {
+        const auto text = [&document](std::size_t element) {
+            return element == xml::Document::npos ? std::string()
+                                                  : std::string(document.Text(element));
+        };
+        std::size_t returnCode = document.Find("HLVXReturnCode");
+        for (std::size_t i = 0; returnCode == xml::Document::npos && i < document.Size(); ++i) {
+            if (document.Name(i).ends_with("ReturnCode")) returnCode = i;
+        }
+        entry.status = text(document.Find("CmdStatus"));
+        entry.textResponse = text(document.Find("TextResponse"));
+        entry.returnCode = text(returnCode);
     }
 
     char trace[16];

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <pugixml.hpp>
+
+#include "xml/Document.h"
 
 namespace {
 
@@ -295,19 +296,14 @@ PrettyText Print(std::string_view xml, std::size_t byteLimit, std::size_t lineLi
     }
     const std::string_view in = xml.substr(0, Utf8Boundary(xml, byteLimit));
 
-    pugi::xml_document document;
-    const pugi::xml_parse_result result =
-        document.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
-    out.wellFormed = result.status == pugi::status_ok;
+    // Well-formed as the reply reader finds it: the same processor decides.
+    xml::Problem problem;
+    out.wellFormed = xml::CheckWellFormed(xml, &problem);
     if (out.wellFormed) {
         out.shownBytes = Printer(in, in.size() == xml.size(), lineLimit, out.lines).Run();
     } else {
-        const auto offset = static_cast<std::size_t>(
-            std::clamp<std::ptrdiff_t>(result.offset, 0, static_cast<std::ptrdiff_t>(xml.size())));
-        const auto line =
-            std::count(xml.begin(), xml.begin() + static_cast<std::ptrdiff_t>(offset), '\n') + 1;
-        AddNote(out.lines, "Not well-formed XML (line " + std::to_string(line) + ": " +
-                               result.description() + "); shown as received.");
+        AddNote(out.lines, "Not well-formed XML (line " + std::to_string(problem.line) + ": " +
+                               problem.reason + "); shown as received.");
         out.shownBytes = RawLines(in, lineLimit + 1, out.lines);
     }
     if (out.shownBytes < xml.size()) {

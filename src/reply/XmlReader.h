@@ -10,24 +10,25 @@
 #include <string_view>
 #include <type_traits>
 
-namespace pugi {
-class xml_document;
-struct xml_node_struct;
-}  // namespace pugi
+namespace xml {
+class Document;
+}  // namespace xml
 
 // An element of the document a reader holds; valid until the reader loads again or goes. A
 // default one is no element.
 class CXmlElement {
 public:
     CXmlElement() = default;
-    explicit operator bool() const { return m_node != nullptr; }
+    explicit operator bool() const { return m_document != nullptr; }
     // Appends all character data inside the element, in document order, as GetValue gives it.
     void AppendText(std::string& text) const;
 
 private:
     friend class CXmlReader;
-    explicit CXmlElement(pugi::xml_node_struct* node) : m_node(node) {}
-    pugi::xml_node_struct* m_node = nullptr;
+    CXmlElement(const xml::Document* document, std::size_t index)
+        : m_document(document), m_index(index) {}
+    const xml::Document* m_document = nullptr;
+    std::size_t m_index = 0;
 };
 
 class CXmlReader {
@@ -37,9 +38,9 @@ public:
     CXmlReader(const CXmlReader&) = delete;
     CXmlReader& operator=(const CXmlReader&) = delete;
 
-    // Releases any previous document, then parses `xml` (bytes of the locale's encoding,
-    // taken as they are). True when it is one well-formed document: one element, with only
-    // white space, comments and processing instructions around it. False with the error text
+    // Releases any previous document, then parses `xml` (bytes of the locale's encoding, UTF-8,
+    // whatever a declaration says). True when it is one well-formed XML 1.0 document; entities
+    // its own DTD declares are expanded, nothing external is read. False with the error text
     // set; a text that fails leaves the reader loaded with an empty document.
     bool Load(const std::string& xml);
 
@@ -68,28 +69,17 @@ private:
     using ElementVisit = void (*)(void* context, std::string_view name, const CXmlElement& element);
     bool WalkElements(ElementVisit visit, void* context);
 
-    struct NameIndex;
     void Unload();
 
     std::string m_errorText;
     bool m_loaded = false;
-    std::unique_ptr<pugi::xml_document> m_document;
-    std::size_t m_textBytes = 0;
-    // First element of each name, built by the first lookup of a document.
-    std::unique_ptr<NameIndex> m_index;
+    std::unique_ptr<xml::Document> m_document;
 };
 
 inline constexpr const char* kXmlCreateFailed =
     "Failed to Load 'MSXML3.dll' you may need to reinstall the product - Fatal Error!";
 inline constexpr const char* kXmlParseFailedFormat = "XML Parse Error at line#:%d\r\n%s";
 inline constexpr const char* kXmlParseException = "ATL/COM Error parsing XML";
-// Reasons of the parse error for a text that parses but is not one document.
-inline constexpr const char* kXmlTextOutside = "Text outside the document element";
-inline constexpr const char* kXmlSecondElement = "More than one document element";
-inline constexpr const char* kXmlDeclarationNotFirst = "XML declaration not at the start";
-inline constexpr const char* kXmlDoctypeAfterElement =
-    "Document type declaration after the document element";
-inline constexpr const char* kXmlSecondDoctype = "More than one document type declaration";
 inline constexpr const char* kXmlNotLoaded = "Failed - No XML Document Loaded!";
 inline constexpr const char* kXmlNotFoundFormat = "%s Not Found in XML Document.";
 inline constexpr const char* kXmlLookupException = "Failure";

@@ -4,10 +4,12 @@
 #include <archive_entry.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "cardnumber/CardNumber.h"
@@ -31,6 +33,14 @@ bool IsPlainRelativeName(const std::string& name) {
         if (c < 0x20 || c == 0x7f) return false;
     }
     return true;
+}
+
+// A name as a file system that ignores letter case compares it.
+std::string Folded(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return name;
 }
 
 struct ArchiveWriter {
@@ -76,15 +86,34 @@ std::string ManifestText(const std::vector<EvidenceFile>& files) {
     return text;
 }
 
+std::vector<std::string> EvidenceStems(const std::vector<std::string>& files) {
+    std::vector<std::string> stems;
+    std::set<std::string> taken;
+    for (const std::string& file : files) {
+        const std::string stem = std::filesystem::path(file).stem().string();
+        std::string unique = stem;
+        for (int n = 2; !taken.insert(Folded(unique)).second; ++n) {
+            unique = stem + "-" + std::to_string(n);
+        }
+        stems.push_back(std::move(unique));
+    }
+    return stems;
+}
+
 bool WriteEvidencePack(const std::string& path, const std::vector<EvidenceFile>& files,
                        std::string* error) {
     auto fail = [error](const std::string& why) {
         if (error != nullptr) *error = why;
         return false;
     };
+    std::set<std::string> names = {Folded(kManifestName)};
     for (const EvidenceFile& file : files) {
-        if (!IsPlainRelativeName(file.name) || file.name == kManifestName) {
+        if (!IsPlainRelativeName(file.name)) {
             return fail("refused file name \"" + file.name + "\"");
+        }
+        // Extraction would keep one of two members of a name, and the manifest would not verify.
+        if (!names.insert(Folded(file.name)).second) {
+            return fail("refused file name \"" + file.name + "\": another file has it");
         }
         if (auto offset = cardnumber::Find(file.bytes)) {
             return fail("refused " + file.name + ": a full card number at offset " +
@@ -156,6 +185,9 @@ bool VerifyEvidencePack(const std::vector<EvidenceFile>& files, std::string* err
     std::map<std::string, const EvidenceFile*> byName;
     const EvidenceFile* manifest = nullptr;
     for (const EvidenceFile& file : files) {
+        if (file.name == kManifestName ? manifest != nullptr : byName.count(file.name) != 0) {
+            return fail("two members named " + file.name);
+        }
         if (file.name == kManifestName) {
             manifest = &file;
         } else {

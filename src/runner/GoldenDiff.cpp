@@ -1,8 +1,10 @@
 #include "runner/GoldenDiff.h"
 
 #include <map>
-#include <pugixml.hpp>
 #include <regex>
+#include <string_view>
+
+#include "xml/Document.h"
 
 namespace {
 
@@ -14,36 +16,24 @@ struct Leaf {
     std::string value;
 };
 
-// The document's leaf elements in document order, walked without recursion so that deep
-// nesting cannot exhaust the stack.
+// The document's leaf elements in document order, each with its path. A text that is not one
+// well-formed document, as the reply reader judges it, has none.
 bool Flatten(const std::string& text, std::vector<Leaf>& leaves) {
-    pugi::xml_document doc;
-    if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default & ~pugi::parse_doctype)) {
-        return false;
-    }
-    struct Frame {
-        pugi::xml_node node;
-        std::string path;
-    };
-    std::vector<Frame> stack;
-    for (pugi::xml_node n = doc.last_child(); n; n = n.previous_sibling()) {
-        if (n.type() == pugi::node_element) stack.push_back({n, n.name()});
-    }
-    while (!stack.empty()) {
-        Frame frame = std::move(stack.back());
-        stack.pop_back();
-        bool hasElement = false;
-        std::map<std::string, int> seen;
-        std::vector<Frame> children;
-        for (pugi::xml_node c = frame.node.first_child(); c; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element) continue;
-            hasElement = true;
-            const int index = ++seen[c.name()];
-            children.push_back({c, frame.path + "/" + c.name() +
-                                       (index > 1 ? "[" + std::to_string(index) + "]" : "")});
+    xml::Document doc;
+    if (!doc.Parse(text)) return false;
+    std::vector<std::string> paths(doc.Size());
+    paths[0] = std::string(doc.Name(0));
+    for (std::size_t element = 0; element < doc.Size(); ++element) {
+        std::map<std::string_view, int> seen;
+        for (std::size_t child = element + 1; child < doc.End(element); child = doc.End(child)) {
+            const int index = ++seen[doc.Name(child)];
+            paths[child] = paths[element] + "/" + std::string(doc.Name(child)) +
+                           (index > 1 ? "[" + std::to_string(index) + "]" : "");
         }
-        if (!hasElement) leaves.push_back({frame.path, frame.node.name(), frame.node.text().get()});
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+        if (doc.End(element) == element + 1) {
+            leaves.push_back({std::move(paths[element]), std::string(doc.Name(element)),
+                              std::string(doc.Text(element))});
+        }
     }
     return true;
 }

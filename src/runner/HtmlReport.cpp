@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cardnumber/CardNumber.h"
+#include "xml/Writer.h"
 
 namespace {
 
@@ -80,9 +81,10 @@ struct Cleaned {
     std::size_t omitted = 0;
 };
 
-// Card numbers masked, then valid UTF-8 only: a byte that starts no valid character, and a
-// control character other than tab and line ends, becomes U+FFFD. At most `limit` bytes come
-// out, ending between characters.
+// Card numbers masked, then only characters our XML carries too (xml::CarriedLength): a byte
+// that starts no valid UTF-8 character, a control character other than tab and line ends, and
+// U+FFFE and U+FFFF each become U+FFFD. At most `limit` bytes come out, ending between
+// characters.
 Cleaned Clean(std::string_view raw, std::size_t limit) {
     // Masking keeps every byte where it was, so an offset in `text` is one in `raw`.
     const std::string text = cardnumber::Mask(raw.substr(0, limit + kCardSpan));
@@ -91,31 +93,12 @@ Cleaned Clean(std::string_view raw, std::size_t limit) {
     constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = c < 0x80                  ? 1
-                             : c >= 0xC2 && c <= 0xDF ? 2
-                             : c >= 0xE0 && c <= 0xEF ? 3
-                             : c >= 0xF0 && c <= 0xF4 ? 4
-                                                      : 0;
-        bool valid = length != 0 && i + length <= text.size();
-        if (valid && length == 1) {
-            valid = !((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F);
-        }
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        }
-        if (valid && length == 3) {  // no overlong forms, no surrogates
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            valid = !(c == 0xE0 && next < 0xA0) && !(c == 0xED && next >= 0xA0);
-        } else if (valid && length == 4) {
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            valid = !(c == 0xF0 && next < 0x90) && !(c == 0xF4 && next >= 0x90);
-        }
+        const std::size_t length = xml::CarriedLength(std::string_view(text).substr(i));
         const std::string_view piece =
-            valid ? std::string_view(text).substr(i, length) : kReplacement;
+            length != 0 ? std::string_view(text).substr(i, length) : kReplacement;
         if (out.size() + piece.size() > limit) break;
         out += piece;
-        i += valid ? length : 1;
+        i += length != 0 ? length : 1;
     }
     return {std::move(out), raw.size() - i};
 }
@@ -267,11 +250,11 @@ public:
         m_out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
         m_out += "<title>Scenario run";
         if (!m_run.started.empty()) m_out += " " + Escape(Clean(m_run.started, 80).text);
-        m_out += "</title>\n<style>\n" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
+        m_out += "</title>\n<style>\n" + std::string(kStyle) + "</style>\n</head>\n<body>\n<main>\n";
         m_out += "<h1>Scenario run</h1>\n";
         Summary();
         for (std::size_t s = 0; s < m_run.scenarios.size(); ++s) Scenario(s);
-        m_out += "</body>\n</html>\n";
+        m_out += "</main>\n</body>\n</html>\n";
         return std::move(m_out);
     }
 
@@ -288,7 +271,7 @@ private:
         "tr.fail>td,tr.error>td,.problems,.failtext{color:#b00020}"
         "tr.fail>td:first-child,tr.error>td:first-child{border-left:4px solid #d0312d}\n"
         ".checks td,.checks th{font-size:12px;border:1px solid #e4e4e4}"
-        ".checks tr.notheld td{background:#fde7e9}.nothing{color:#888;font-style:italic}\n"
+        ".checks tr.notheld td{background:#fde7e9}.nothing{color:#666;font-style:italic}\n"
         ".file,.when{color:#666}.more{color:#666;font-style:italic;margin:2px 0}\n"
         "pre{white-space:pre-wrap;word-break:break-all;margin:2px 0;font-size:12px}"
         "details.long summary{cursor:pointer}\n"
@@ -393,10 +376,15 @@ private:
     void Timeline(const TimeAxis& axis, std::size_t s, std::size_t l) {
         const LaneOutcome& outcome = m_run.scenarios[s].lanes[l].outcome;
         const auto& steps = outcome.suite.steps;
+        // A group, not an image: the bars and marks inside are links a keyboard reaches.
+        const ReportScenario& scenario = m_run.scenarios[s];
+        std::string name = "Timeline of " + scenario.name;
+        if (scenario.lanes.size() > 1) name += ", lane " + scenario.lanes[l].name;
         m_out += Format(
-            "<div class=\"timeline\"><svg class=\"lanetimeline\" width=\"%.0f\" height=\"%.0f\" "
-            "viewBox=\"0 0 %.0f %.0f\" role=\"img\">",
-            axis.Width() + 2 * kPad, kSvgHeight, axis.Width() + 2 * kPad, kSvgHeight);
+                     "<div class=\"timeline\"><svg class=\"lanetimeline\" width=\"%.0f\" "
+                     "height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" role=\"group\" aria-label=\"",
+                     axis.Width() + 2 * kPad, kSvgHeight, axis.Width() + 2 * kPad, kSvgHeight) +
+                 Escape(Clean(name, kTitleText).text) + "\">";
         m_out += axis.Ticks();
         std::map<std::string, const char*> legend;
         for (std::size_t r = 0; r < outcome.timeline.size(); ++r) {

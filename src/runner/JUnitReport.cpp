@@ -1,8 +1,10 @@
 #include "runner/JUnitReport.h"
 
+#include <charconv>
 #include <cstdio>
-#include <pugixml.hpp>
-#include <sstream>
+
+#include "xml/Document.h"
+#include "xml/Writer.h"
 
 namespace {
 
@@ -14,10 +16,28 @@ std::string Seconds(double seconds) {
     return text;
 }
 
-std::string Text(const pugi::xml_document& doc) {
-    std::ostringstream out;
-    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return out.str();
+// A count attribute as a number; 0 when it is missing or no number.
+long long Count(const xml::Document& doc, std::size_t element, std::string_view name) {
+    const auto text = doc.Attribute(element, name);
+    long long value = 0;
+    if (text) std::from_chars(text->data(), text->data() + text->size(), value);
+    return value;
+}
+
+// The test suites of a report: its root when that is one, else the root's own <testsuite>s.
+std::vector<std::size_t> Suites(const xml::Document& doc) {
+    if (doc.Name(0) == "testsuite") return {0};
+    std::vector<std::size_t> suites;
+    for (std::size_t child = 1; child < doc.End(0); child = doc.End(child)) {
+        if (doc.Name(child) == "testsuite") suites.push_back(child);
+    }
+    return suites;
+}
+
+void Totals(xml::Writer& out, long long tests, long long failures, long long errors) {
+    out.Attribute("tests", std::to_string(tests));
+    out.Attribute("failures", std::to_string(failures));
+    out.Attribute("errors", std::to_string(errors));
 }
 
 }  // namespace
@@ -41,77 +61,80 @@ double SuiteResult::Seconds() const {
 }
 
 std::string JUnitXml(const std::vector<SuiteResult>& suites) {
-    pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("testsuites");
     int tests = 0, failures = 0, errors = 0;
     for (const SuiteResult& suite : suites) {
-        pugi::xml_node s = root.append_child("testsuite");
-        s.append_attribute("name") = suite.name.c_str();
-        s.append_attribute("tests") = static_cast<int>(suite.steps.size());
-        s.append_attribute("failures") = suite.Failures();
-        s.append_attribute("errors") = suite.Errors();
-        s.append_attribute("time") = Seconds(suite.Seconds()).c_str();
-        for (const StepResult& step : suite.steps) {
-            pugi::xml_node c = s.append_child("testcase");
-            c.append_attribute("name") = step.name.c_str();
-            c.append_attribute("classname") = suite.name.c_str();
-            c.append_attribute("time") = Seconds(step.seconds).c_str();
-            if (!step.error.empty()) {
-                pugi::xml_node e = c.append_child("error");
-                e.append_attribute("message") = step.error.c_str();
-            } else if (!step.failures.empty()) {
-                std::string all;
-                for (const std::string& f : step.failures) all += f + "\n";
-                pugi::xml_node f = c.append_child("failure");
-                f.append_attribute("message") = step.failures.front().c_str();
-                f.text() = all.c_str();
-            }
-        }
         tests += static_cast<int>(suite.steps.size());
         failures += suite.Failures();
         errors += suite.Errors();
     }
-    root.append_attribute("tests") = tests;
-    root.append_attribute("failures") = failures;
-    root.append_attribute("errors") = errors;
-    return Text(doc);
+    // Every text goes through the writer, so a control character of a receipt or a scenario
+    // comes out as a visible replacement rather than a reference XML 1.0 forbids.
+    xml::Writer out("  ");
+    out.Declaration();
+    out.Start("testsuites");
+    Totals(out, tests, failures, errors);
+    for (const SuiteResult& suite : suites) {
+        out.Start("testsuite");
+        out.Attribute("name", suite.name);
+        Totals(out, static_cast<long long>(suite.steps.size()), suite.Failures(), suite.Errors());
+        out.Attribute("time", Seconds(suite.Seconds()));
+        for (const StepResult& step : suite.steps) {
+            out.Start("testcase");
+            out.Attribute("name", step.name);
+            out.Attribute("classname", suite.name);
+            out.Attribute("time", Seconds(step.seconds));
+            if (!step.error.empty()) {
+                out.Start("error");
+                out.Attribute("message", step.error);
+                out.End();
+            } else if (!step.failures.empty()) {
+                std::string all;
+                for (const std::string& f : step.failures) all += f + "\n";
+                out.Start("failure");
+                out.Attribute("message", step.failures.front());
+                out.Text(all);
+                out.End();
+            }
+            out.End();
+        }
+        out.End();
+    }
+    out.End();
+    return out.Take();
 }
 
 std::optional<std::string> MergeJUnitXml(const std::vector<NamedText>& reports,
                                          std::string& error) {
-    pugi::xml_document merged;
-    pugi::xml_node root = merged.append_child("testsuites");
+    // Every report is read whole before anything is written: one that is not a well-formed
+    // JUnit report refuses the merge, with where it stopped being one.
+    std::vector<xml::Document> documents(reports.size());
     long long tests = 0, failures = 0, errors = 0;
-    for (const NamedText& report : reports) {
-        pugi::xml_document doc;
-        const pugi::xml_parse_result parsed =
-            doc.load_buffer(report.text.data(), report.text.size(),
-                            pugi::parse_default & ~pugi::parse_doctype & ~pugi::parse_eol);
-        const pugi::xml_node top = doc.document_element();
-        if (!parsed) {
-            error = report.name + " is not XML: " + parsed.description();
+    for (std::size_t r = 0; r < reports.size(); ++r) {
+        xml::Document& doc = documents[r];
+        xml::Problem problem;
+        if (!doc.Parse(reports[r].text, &problem, xml::Blanks::Keep)) {
+            error = reports[r].name + " is not XML: line " + std::to_string(problem.line) +
+                    ", column " + std::to_string(problem.column) + ": " + problem.reason;
             return std::nullopt;
         }
-        if (std::string(top.name()) != "testsuites" && std::string(top.name()) != "testsuite") {
-            error = report.name + " is not a JUnit report: its root is <" + top.name() + ">";
+        if (doc.Name(0) != "testsuites" && doc.Name(0) != "testsuite") {
+            error = reports[r].name + " is not a JUnit report: its root is <" +
+                    std::string(doc.Name(0)) + ">";
             return std::nullopt;
         }
-        auto take = [&](pugi::xml_node suite) {
-            tests += suite.attribute("tests").as_llong();
-            failures += suite.attribute("failures").as_llong();
-            errors += suite.attribute("errors").as_llong();
-            root.append_copy(suite);
-        };
-        if (std::string(top.name()) == "testsuite") {
-            take(top);
-        } else {
-            for (pugi::xml_node s = top.child("testsuite"); s; s = s.next_sibling("testsuite")) {
-                take(s);
-            }
+        for (const std::size_t suite : Suites(doc)) {
+            tests += Count(doc, suite, "tests");
+            failures += Count(doc, suite, "failures");
+            errors += Count(doc, suite, "errors");
         }
     }
-    root.append_attribute("tests") = tests;
-    root.append_attribute("failures") = failures;
-    root.append_attribute("errors") = errors;
-    return Text(merged);
+    xml::Writer out("  ");
+    out.Declaration();
+    out.Start("testsuites");
+    Totals(out, tests, failures, errors);
+    for (const xml::Document& doc : documents) {
+        for (const std::size_t suite : Suites(doc)) out.Copy(doc, suite);
+    }
+    out.End();
+    return out.Take();
 }

@@ -1,15 +1,35 @@
 #include "runner/LaneReport.h"
 
+#include <openssl/evp.h>
+
+#include <charconv>
 #include <cstdio>
-#include <pugixml.hpp>
-#include <sstream>
+#include <string_view>
+
+#include "xml/Document.h"
+#include "xml/Writer.h"
 
 namespace {
 
 // Texts go into element content, where line ends and blanks stay as they are; attributes
-// would have them folded into blanks when read back.
-void AddText(pugi::xml_node parent, const char* name, const std::string& text) {
-    parent.append_child(name).text() = text.c_str();
+// would have them folded into blanks when read back. A text holding bytes that XML cannot
+// carry (a printer's ESC in a receipt, bytes that are not UTF-8) goes as base64, so that it
+// too arrives byte for byte.
+void AddText(xml::Writer& out, const char* name, const std::string& text) {
+    out.Start(name);
+    if (xml::CarriesWhole(text)) {
+        out.Text(text);
+    } else {
+        std::string encoded(4 * ((text.size() + 2) / 3) + 1, '\0');
+        const int length =
+            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                            reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size()));
+        encoded.resize(static_cast<std::size_t>(length));
+        out.Attribute("encoding", "base64");
+        out.Text(encoded);
+    }
+    out.End();
 }
 
 std::string Milliseconds(double ms) {
@@ -18,96 +38,154 @@ std::string Milliseconds(double ms) {
     return text;
 }
 
+// The lane report as read: each element's children by name, texts decoded.
+class Reader {
+public:
+    explicit Reader(const xml::Document& doc) : m_doc(doc) {}
+
+    // The children of `element` named `name`, in order.
+    std::vector<std::size_t> Children(std::size_t element, std::string_view name) const {
+        std::vector<std::size_t> found;
+        for (std::size_t child = element + 1; child < m_doc.End(element);
+             child = m_doc.End(child)) {
+            if (m_doc.Name(child) == name) found.push_back(child);
+        }
+        return found;
+    }
+
+    // The text of the first child of that name; "" when there is none.
+    std::string Text(std::size_t element, std::string_view name) const {
+        const std::vector<std::size_t> children = Children(element, name);
+        return children.empty() ? std::string() : Text(children.front());
+    }
+
+    std::string Text(std::size_t element) const {
+        const std::string_view text = m_doc.Text(element);
+        if (m_doc.Attribute(element, "encoding") != "base64") return std::string(text);
+        std::string decoded(3 * (text.size() / 4) + 3, '\0');
+        const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
+                                           reinterpret_cast<const unsigned char*>(text.data()),
+                                           static_cast<int>(text.size()));
+        if (length < 0) return {};
+        // The block decoder counts the padding as bytes: one per '=' at the end.
+        std::size_t padding = 0;
+        for (auto c = text.rbegin(); c != text.rend() && *c == '=' && padding < 2; ++c) ++padding;
+        decoded.resize(static_cast<std::size_t>(length) - padding);
+        return decoded;
+    }
+
+    template <class Number>
+    Number Attribute(std::size_t element, std::string_view name) const {
+        Number value{};
+        if (const auto text = m_doc.Attribute(element, name)) {
+            std::from_chars(text->data(), text->data() + text->size(), value);
+        }
+        return value;
+    }
+
+    bool Flag(std::size_t element, std::string_view name) const {
+        return m_doc.Attribute(element, name) == "true";
+    }
+
+private:
+    const xml::Document& m_doc;
+};
+
 }  // namespace
 
 std::string LaneReportXml(const LaneOutcome& outcome) {
-    pugi::xml_document doc;
-    pugi::xml_node lane = doc.append_child("lane");
-    AddText(lane, "name", outcome.suite.name);
+    xml::Writer out;
+    out.Start("lane");
+    AddText(out, "name", outcome.suite.name);
     for (const StepResult& step : outcome.suite.steps) {
-        pugi::xml_node s = lane.append_child("step");
-        s.append_attribute("start") = Milliseconds(step.startMs).c_str();
-        s.append_attribute("duration") = Milliseconds(step.seconds * 1000).c_str();
-        AddText(s, "name", step.name);
-        if (!step.error.empty()) AddText(s, "error", step.error);
-        for (const std::string& failure : step.failures) AddText(s, "failure", failure);
+        out.Start("step");
+        out.Attribute("start", Milliseconds(step.startMs));
+        out.Attribute("duration", Milliseconds(step.seconds * 1000));
+        AddText(out, "name", step.name);
+        if (!step.error.empty()) AddText(out, "error", step.error);
+        for (const std::string& failure : step.failures) AddText(out, "failure", failure);
         for (const CheckResult& check : step.checks) {
-            pugi::xml_node c = s.append_child("check");
-            c.append_attribute("held") = check.held;
-            AddText(c, "what", check.what);
-            AddText(c, "expected", check.expected);
-            if (check.actual) AddText(c, "actual", *check.actual);
+            out.Start("check");
+            out.Attribute("held", check.held ? "true" : "false");
+            AddText(out, "what", check.what);
+            AddText(out, "expected", check.expected);
+            if (check.actual) AddText(out, "actual", *check.actual);
+            out.End();
         }
+        out.End();
     }
     for (const RequestSpan& request : outcome.requests) {
-        pugi::xml_node r = lane.append_child("request");
-        r.append_attribute("step") = static_cast<unsigned long long>(request.step);
-        r.append_attribute("trace") = request.trace;
-        r.append_attribute("press") = Milliseconds(request.pressMs).c_str();
-        r.append_attribute("reply") = Milliseconds(request.replyMs).c_str();
-        r.append_attribute("replied") = request.replied;
-        AddText(r, "button", request.button);
+        out.Start("request");
+        out.Attribute("step", std::to_string(request.step));
+        out.Attribute("trace", std::to_string(request.trace));
+        out.Attribute("press", Milliseconds(request.pressMs));
+        out.Attribute("reply", Milliseconds(request.replyMs));
+        out.Attribute("replied", request.replied ? "true" : "false");
+        AddText(out, "button", request.button);
+        out.End();
     }
     for (const ProgressRow& row : outcome.timeline) {
-        pugi::xml_node r = lane.append_child("row");
-        r.append_attribute("ms") = Milliseconds(row.ms).c_str();
-        for (const std::string& cell : row.cells) AddText(r, "cell", cell);
+        out.Start("row");
+        out.Attribute("ms", Milliseconds(row.ms));
+        for (const std::string& cell : row.cells) AddText(out, "cell", cell);
+        out.End();
     }
-    for (const std::string& receipt : outcome.receipts) AddText(lane, "receipt", receipt);
-    AddText(lane, "differences", outcome.differences);
-    std::ostringstream out;
-    doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
-    return out.str();
+    for (const std::string& receipt : outcome.receipts) AddText(out, "receipt", receipt);
+    AddText(out, "differences", outcome.differences);
+    out.End();
+    return out.Take();
 }
 
 std::optional<LaneOutcome> ReadLaneReportXml(const std::string& text, std::string& error) {
-    pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_buffer(
-        text.data(), text.size(),
-        (pugi::parse_default | pugi::parse_ws_pcdata) & ~pugi::parse_doctype & ~pugi::parse_eol);
-    const pugi::xml_node lane = doc.child("lane");
-    if (!parsed || !lane) {
-        error = parsed ? "no <lane> element" : parsed.description();
+    xml::Document doc;
+    xml::Problem problem;
+    if (!doc.Parse(text, &problem, xml::Blanks::Keep)) {
+        error = "line " + std::to_string(problem.line) + ": " + problem.reason;
         return std::nullopt;
     }
+    if (doc.Name(0) != "lane") {
+        error = "no <lane> element";
+        return std::nullopt;
+    }
+    const Reader lane(doc);
     LaneOutcome outcome;
-    outcome.suite.name = lane.child_value("name");
-    for (pugi::xml_node s = lane.child("step"); s; s = s.next_sibling("step")) {
+    outcome.suite.name = lane.Text(0, "name");
+    for (const std::size_t s : lane.Children(0, "step")) {
         StepResult step;
-        step.startMs = s.attribute("start").as_double();
-        step.seconds = s.attribute("duration").as_double() / 1000;
-        step.name = s.child_value("name");
-        step.error = s.child_value("error");
-        for (pugi::xml_node f = s.child("failure"); f; f = f.next_sibling("failure")) {
-            step.failures.push_back(f.child_value());
+        step.startMs = lane.Attribute<double>(s, "start");
+        step.seconds = lane.Attribute<double>(s, "duration") / 1000;
+        step.name = lane.Text(s, "name");
+        step.error = lane.Text(s, "error");
+        for (const std::size_t f : lane.Children(s, "failure")) {
+            step.failures.push_back(lane.Text(f));
         }
-        for (pugi::xml_node c = s.child("check"); c; c = c.next_sibling("check")) {
-            CheckResult check{c.child_value("what"), c.child_value("expected"), std::nullopt,
-                              c.attribute("held").as_bool()};
-            if (pugi::xml_node actual = c.child("actual")) check.actual = actual.child_value();
+        for (const std::size_t c : lane.Children(s, "check")) {
+            CheckResult check{lane.Text(c, "what"), lane.Text(c, "expected"), std::nullopt,
+                              lane.Flag(c, "held")};
+            const std::vector<std::size_t> actual = lane.Children(c, "actual");
+            if (!actual.empty()) check.actual = lane.Text(actual.front());
             step.checks.push_back(std::move(check));
         }
         outcome.suite.steps.push_back(std::move(step));
     }
-    for (pugi::xml_node r = lane.child("request"); r; r = r.next_sibling("request")) {
-        outcome.requests.push_back({r.attribute("step").as_ullong(), r.child_value("button"),
-                                    r.attribute("trace").as_int(), r.attribute("press").as_double(),
-                                    r.attribute("reply").as_double(),
-                                    r.attribute("replied").as_bool()});
+    for (const std::size_t r : lane.Children(0, "request")) {
+        outcome.requests.push_back(
+            {lane.Attribute<std::size_t>(r, "step"), lane.Text(r, "button"),
+             lane.Attribute<std::int32_t>(r, "trace"), lane.Attribute<double>(r, "press"),
+             lane.Attribute<double>(r, "reply"), lane.Flag(r, "replied")});
     }
-    for (pugi::xml_node r = lane.child("row"); r; r = r.next_sibling("row")) {
+    for (const std::size_t r : lane.Children(0, "row")) {
         ProgressRow row;
-        row.ms = r.attribute("ms").as_double();
-        std::size_t c = 0;
-        for (pugi::xml_node cell = r.child("cell"); cell && c < row.cells.size();
-             cell = cell.next_sibling("cell")) {
-            row.cells[c++] = cell.child_value();
+        row.ms = lane.Attribute<double>(r, "ms");
+        const std::vector<std::size_t> cells = lane.Children(r, "cell");
+        for (std::size_t c = 0; c < cells.size() && c < row.cells.size(); ++c) {
+            row.cells[c] = lane.Text(cells[c]);
         }
         outcome.timeline.push_back(std::move(row));
     }
-    for (pugi::xml_node r = lane.child("receipt"); r; r = r.next_sibling("receipt")) {
-        outcome.receipts.push_back(r.child_value());
+    for (const std::size_t r : lane.Children(0, "receipt")) {
+        outcome.receipts.push_back(lane.Text(r));
     }
-    outcome.differences = lane.child_value("differences");
+    outcome.differences = lane.Text(0, "differences");
     return outcome;
 }

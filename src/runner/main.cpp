@@ -299,6 +299,9 @@ int Run(const Options& options) {
     std::vector<EvidenceFile> evidence;
     std::string differences;
     bool couldRun = true;
+    std::vector<std::string> scenarioFiles;
+    for (const Scenario& scenario : scenarios) scenarioFiles.push_back(scenario.file);
+    const std::vector<std::string> stems = EvidenceStems(scenarioFiles);
     for (std::size_t index = 0; index < scenarios.size(); ++index) {
         const Scenario& scenario = scenarios[index];
         std::vector<LaneOutcome> outcomes;
@@ -320,9 +323,9 @@ int Run(const Options& options) {
             held = held && outcome.suite.Failures() + outcome.suite.Errors() == 0;
         }
         simulator.Stop(!held);
-        const std::string base = fs::path(scenario.file).stem().string();
+        const std::string& base = stems[index];
         evidence.push_back(
-            {"scenarios/" + fs::path(scenario.file).filename().string(), scenario.text});
+            {"scenarios/" + base + fs::path(scenario.file).extension().string(), scenario.text});
         ReportScenario& shown = report.scenarios.emplace_back();
         shown.name = scenario.name;
         shown.file = scenario.file;

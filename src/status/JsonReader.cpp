@@ -1,5 +1,6 @@
 #include "status/JsonReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -26,11 +27,14 @@ void CJsonReader::ResetTokenizer() {
     m_position = 0;
     m_nextToken = 0;
     m_currentParent = -1;
+    m_openCount = 0;
+    m_depth = 0;
 }
 
 void CJsonReader::Release() {
     m_block.reset();
     m_tokens = nullptr;
+    m_open = nullptr;
     m_tokenCount = 0;
     m_text = {};
     m_input = {};
@@ -51,6 +55,7 @@ bool CJsonReader::Parse(std::string_view text) {
 
     // Counting pass over the caller's bytes: nothing is allocated for a text that fails here.
     m_input = text;
+    m_maxDepth = 0;
     const int count = Tokenize(nullptr, 0);
     if (count < 0) {
         m_lastError = ParseFailure(count);
@@ -58,15 +63,20 @@ bool CJsonReader::Parse(std::string_view text) {
         return false;
     }
 
-    // One block: the token records, then the reader's copy of the text.
+    // One block: the token records, the stack of open tokens, then the reader's copy of the text.
+    const std::size_t stackRecords =
+        (static_cast<std::size_t>(m_maxDepth) * sizeof(std::int32_t) + sizeof(CJsonToken) - 1) /
+        sizeof(CJsonToken);
     const std::size_t textRecords = (text.size() + sizeof(CJsonToken) - 1) / sizeof(CJsonToken);
-    m_block.reset(new (std::nothrow) CJsonToken[static_cast<std::size_t>(count) + textRecords]);
+    m_block.reset(new (std::nothrow)
+                      CJsonToken[static_cast<std::size_t>(count) + stackRecords + textRecords]);
     if (!m_block) {
         m_lastError = "Failed to allocate enough memory to parse JSON\n";
         m_input = {};
         return false;
     }
-    char* copy = reinterpret_cast<char*>(m_block.get() + count);
+    m_open = reinterpret_cast<std::int32_t*>(m_block.get() + count);
+    char* copy = reinterpret_cast<char*>(m_block.get() + count + stackRecords);
     if (!text.empty()) std::memcpy(copy, text.data(), text.size());
     m_text = std::string_view(copy, text.size());
     m_input = m_text;
@@ -179,36 +189,35 @@ int CJsonReader::Tokenize(CJsonToken* tokens, int capacity) {
             case '{':
             case '[': {
                 ++count;
-                if (tokens == nullptr) break;
+                if (tokens == nullptr) {
+                    m_maxDepth = std::max(m_maxDepth, ++m_depth);
+                    break;
+                }
                 CJsonToken* token = NewToken(tokens, capacity);
                 if (token == nullptr) return kErrorNoMemory;
                 if (m_currentParent != -1) ++tokens[m_currentParent].size;
                 token->type = c == '{' ? CJsonToken::Object : CJsonToken::Array;
                 token->start = static_cast<std::int32_t>(m_position);
                 m_currentParent = m_nextToken - 1;
+                m_open[m_openCount++] = m_currentParent;
                 break;
             }
             case '}':
             case ']': {
-                if (tokens == nullptr) break;
-                const std::int32_t type = c == '}' ? CJsonToken::Object : CJsonToken::Array;
-                int i = m_nextToken - 1;
-                for (; i >= 0; --i) {
-                    CJsonToken& token = tokens[i];
-                    if (token.start != -1 && token.end == -1) {
-                        if (token.type != type) return kErrorInvalid;
-                        m_currentParent = -1;
-                        token.end = static_cast<std::int32_t>(m_position + 1);
-                        break;
-                    }
+                if (tokens == nullptr) {
+                    if (m_depth > 0) --m_depth;
+                    break;
                 }
-                if (i == -1) return kErrorInvalid;  // nothing open to close
-                for (; i >= 0; --i) {
-                    if (tokens[i].start != -1 && tokens[i].end == -1) {
-                        m_currentParent = i;
-                        break;
-                    }
+                // The last token still open is closed; the one open before it, if any, becomes
+                // the parent again.
+                if (m_openCount == 0) return kErrorInvalid;  // nothing open to close
+                CJsonToken& token = tokens[m_open[m_openCount - 1]];
+                if (token.type != (c == '}' ? CJsonToken::Object : CJsonToken::Array)) {
+                    return kErrorInvalid;
                 }
+                token.end = static_cast<std::int32_t>(m_position + 1);
+                --m_openCount;
+                m_currentParent = m_openCount > 0 ? m_open[m_openCount - 1] : -1;
                 break;
             }
             case '"': {
@@ -227,17 +236,11 @@ int CJsonReader::Tokenize(CJsonToken* tokens, int capacity) {
                 m_currentParent = m_nextToken - 1;
                 break;
             case ',':
+                // After a key's value the parent is the object or array open around it.
                 if (tokens != nullptr && m_currentParent != -1 &&
                     tokens[m_currentParent].type != CJsonToken::Array &&
-                    tokens[m_currentParent].type != CJsonToken::Object) {
-                    for (int i = m_nextToken - 1; i >= 0; --i) {
-                        const CJsonToken& token = tokens[i];
-                        if ((token.type == CJsonToken::Array || token.type == CJsonToken::Object) &&
-                            token.start != -1 && token.end == -1) {
-                            m_currentParent = i;
-                            break;
-                        }
-                    }
+                    tokens[m_currentParent].type != CJsonToken::Object && m_openCount > 0) {
+                    m_currentParent = m_open[m_openCount - 1];
                 }
                 break;
             default: {
@@ -249,11 +252,7 @@ int CJsonReader::Tokenize(CJsonToken* tokens, int capacity) {
             }
         }
     }
-    if (tokens != nullptr) {
-        for (int i = m_nextToken - 1; i >= 0; --i) {
-            if (tokens[i].start != -1 && tokens[i].end == -1) return kErrorPartial;
-        }
-    }
+    if (tokens != nullptr && m_openCount > 0) return kErrorPartial;
     return count;
 }
 

@@ -32,7 +32,8 @@ public:
 
     // True when the text (up to its first NUL) tokenizes and its first token is an object.
     // On false no tokens are kept, so every lookup gives "". One allocation per parse: the
-    // token records and the reader's copy of the text share one block.
+    // token records, the reader's copy of the text and the stack of open objects and arrays
+    // share one block. Linear in the text's length whatever its shape.
     bool Parse(std::string_view text);
     // The raw text of the first string or primitive value of `key` at any depth, or "".
     std::string GetValue(std::string_view key) const;
@@ -56,6 +57,13 @@ private:
     std::uint32_t m_position = 0;
     int m_nextToken = 0;
     int m_currentParent = -1;
+    // The objects and arrays still open, innermost last: what a closing bracket closes and what
+    // a comma returns to, found at once rather than by a scan back over the tokens. The
+    // counting pass measures how deep they nest, which sizes the stack.
+    std::int32_t* m_open = nullptr;
+    int m_openCount = 0;
+    int m_depth = 0;
+    int m_maxDepth = 0;
     std::unique_ptr<CJsonToken[]> m_block;
     CJsonToken* m_tokens = nullptr;
     int m_tokenCount = 0;

@@ -26,7 +26,10 @@ PROBES = {
     "StatusBench": {"block_median_ms": 5.9, "block_p99_ms": 12.5, "pushed_median_ms": 0.02,
                     "pushed_p99_ms": 0.05, "idle_bare_wakeups_percent": 0.5,
                     "idle_monitor_block_percent": 0.6, "idle_monitor_no_block_percent": 1.0,
-                    "reader_median_ns": 500},
+                    "reader_median_ns": 500, "reader_1mb_ms": 9, "reader_1mb_max_ms": 12,
+                    "reader_keys_ms": 5, "reader_keys_max_ms": 49.9, "reader_arrays_ms": 3,
+                    "reader_arrays_max_ms": 50, "reader_deep_ms": 20, "reader_deep_max_ms": 30,
+                    "reader_deep_levels": 1000000},
     "Sim": {"authorizations_per_s_1": 650, "authorizations_per_s_4": 1200,
             "plugin_median_us": 650, "plugin_p90_us": 3000, "bare_median_us": 110,
             "bare_p90_us": 230, "cancel_median_ms": 0.4, "cancel_max_ms": 51},
@@ -68,7 +71,8 @@ GBENCH = [
       "empty_p99_us": 290}),
     ("ReplyBench", "BM_ReadReplyBesideBareParse/min_time:2.000",
      {"read_median_us": 49.9, "read_p99_us": 55, "bare_median_us": 4.5, "bare_p99_us": 10,
-      "ratio": 2.01, "floor_median_us": 5, "floor_ratio": 1.11}),
+      "ratio": 2.01, "floor_median_us": 5, "floor_ratio": 1.11, "laughs_median_us": 13,
+      "laughs_p99_us": 20}),
     ("StatusBench", "BM_ReaderParse", {"allocs/report": 1}),
     ("StatusBench", "BM_ReaderParseAndThreeLookups", {"allocs/report": 2}),
 ]
@@ -149,6 +153,9 @@ class ReportTest(unittest.TestCase):
             ("Status / shared block report to row, p99", "missed"),
             ("Status / idle monitor CPU, block present", "missed"),
             ("Status / reader: allocations per parse (with 3 lookups)", "met"),
+            ("Status / reader: object of 100,000 keys, median (max)", "met"),  # 49.9 ms
+            ("Status / reader: array of 100,000 empty arrays, median (max)", "missed"),  # 50 ms
+            ("Status / reader: 1 MB report, parse + 3 lookups, median", "-"),
             ("Simulator / cancel event to cancelled reply, max of 20 (median)", "missed"),
             # 100 us is not under 100 us; 1.2 x is at most 1.2 x.
             ("Simulator / replay: match one request against a 10,000-exchange day log, median "

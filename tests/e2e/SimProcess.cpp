@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <pugixml.hpp>
 #include <thread>
 
 #include "KeptLogs.h"
@@ -12,6 +11,7 @@
 #include "platform/ObjectNames.h"
 #include "platform/ReportEndpoint.h"
 #include "platform/SharedBlock.h"
+#include "reply/XmlReader.h"
 
 namespace {
 
@@ -94,15 +94,18 @@ std::vector<std::string> DrainEndpoint(platform::ReportEndpoint& endpoint, std::
     return texts;
 }
 
+// Read as the console reads a reply.
 std::string ReplyValue(const std::string& reply, const std::string& name) {
-    pugi::xml_document doc;
-    if (!doc.load_string(reply.c_str())) return {};
-    return doc.select_node(("//" + name).c_str()).node().child_value();
+    CXmlReader reader;
+    std::string value;
+    if (reader.Load(reply)) reader.GetValue(name, value);
+    return value;
 }
 
 bool ReplyHas(const std::string& reply, const std::string& name) {
-    pugi::xml_document doc;
-    return doc.load_string(reply.c_str()) && doc.select_node(("//" + name).c_str());
+    CXmlReader reader;
+    std::string value;
+    return reader.Load(reply) && reader.GetValue(name, value);
 }
 
 std::string DirectiveRequest(const std::string& body) {

@@ -1,5 +1,5 @@
 // tillgate-sim as a real process on a private name space, driven through the real hlvEMVX
-// plug-in (and, for broken frames, a bare control channel); replies are read with pugixml.
+// plug-in (and, for broken frames, a bare control channel); replies are read as the console reads them.
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -6,12 +6,14 @@ expectation hold a <script> element) and the two-lane sample against its own sim
 --report, --junit and --record. Chromium then reads the report back twice: --dump-dom gives the
 DOM it built, which must show the run's numbers, a bar per request, failure links that land on
 an anchor, the injected script as text only, and nothing fetched; --screenshot keeps a picture
-of the page in the artifacts folder.
+of the page in the artifacts folder. axe-core (from the npm registry, scripts/deps.sh tests)
+then checks a copy of the page in the same browser: no serious or critical violation.
 
-    report_browser_test.py --run TILLBRIDGE_RUN --scenarios DIR --artifacts DIR
+    report_browser_test.py --run TILLBRIDGE_RUN --scenarios DIR --artifacts DIR --axe AXE_MIN_JS
 """
 
 import argparse
+import json
 import html.parser
 import os
 import pathlib
@@ -29,7 +31,7 @@ steps:
   - set: {{ Suppress Integration Dialogs: true }}
   - press: Server Version
   - expect:
-      reply: {{ CmdStatus: {{ present: true }} }}
+      reply: {{ CmdStatus: {{ present: true }}, NoSuchElement: {{ present: true }} }}
       text_response: "{INJECTED}"
 """
 
@@ -80,6 +82,44 @@ def chromium():
         if found:
             return found
     raise AssertionError("chromium is not installed; scripts/deps.sh tests installs it")
+
+
+def accessibility_violations(page, user_data):
+    """axe-core's violations on a copy of the page with axe and a script that runs it added:
+    the script writes the result into the page, which --dump-dom gives back once the browser's
+    virtual time has let axe finish."""
+    axe = pathlib.Path(ARGS.axe)
+    if not axe.is_file():
+        raise AssertionError(f"no axe-core at {axe}; scripts/deps.sh tests installs it")
+    run_axe = """
+axe.run(document, {resultTypes: ["violations"]}).then(function (result) {
+  var out = document.createElement("pre");
+  out.id = "axe-result";
+  out.textContent = JSON.stringify(result.violations.map(function (v) {
+    return {id: v.id, impact: v.impact, help: v.help, nodes: v.nodes.length,
+            first: v.nodes.slice(0, 3).map(function (n) { return n.target.join(" "); })};
+  }));
+  document.body.appendChild(out);
+}, function (error) {
+  var out = document.createElement("pre");
+  out.id = "axe-result";
+  out.textContent = JSON.stringify({error: String(error)});
+  document.body.appendChild(out);
+});
+"""
+    copy = page.with_name("axe-" + page.name)
+    source = page.read_text(encoding="utf-8")
+    scripts = ("<script>" + axe.read_text(encoding="utf-8") + "</script>\n<script>" + run_axe +
+               "</script>\n")
+    copy.write_text(source.replace("</body>", scripts + "</body>"), encoding="utf-8")
+    dom = browse(copy, user_data, "--dump-dom", "--virtual-time-budget=60000")
+    found = [e for e in Dom(dom).all("pre") if e[1].get("id") == "axe-result"]
+    if not found:
+        raise AssertionError("axe-core gave no result")
+    result = json.loads(found[0][2])
+    if isinstance(result, dict):
+        raise AssertionError(f"axe-core failed: {result['error']}")
+    return result
 
 
 def browse(page, user_data, *what):
@@ -184,6 +224,11 @@ class ReportInBrowserTest(unittest.TestCase):
                 self.assertTrue(value is None or value.startswith("#"), (tag, name, value))
             self.assertNotIn(tag, ("link", "img", "iframe", "object", "embed"))
 
+    def test_accessibility(self):
+        violations = accessibility_violations(self.page, self.dir / "profile-axe")
+        serious = [v for v in violations if v["impact"] in ("serious", "critical")]
+        self.assertEqual(serious, [], json.dumps(violations, indent=1))
+
     def test_screenshot(self):
         artifacts = pathlib.Path(ARGS.artifacts)
         artifacts.mkdir(parents=True, exist_ok=True)
@@ -233,5 +278,6 @@ if __name__ == "__main__":
     parser.add_argument("--run", required=True)
     parser.add_argument("--scenarios", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--axe", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest])

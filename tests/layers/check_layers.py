@@ -24,6 +24,7 @@ ALLOWED = {
     "platform": set(),
     "cardnumber": set(),
     "editdistance": set(),
+    "xml": set(),
     "daylog": set(),
     "window": {"platform"},
     "log": {"platform"},
@@ -31,8 +32,8 @@ ALLOWED = {
     "bridge": {"window", "platform"},
     "status": {"window", "platform"},
     "dialogs": {"window", "platform"},
-    "reply": {"log", "window", "platform"},
-    "history": {"cardnumber", "platform"},
+    "reply": {"log", "window", "platform", "xml"},
+    "history": {"cardnumber", "platform", "xml"},
     "app": {"compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
             "platform"},
     "gui": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
@@ -43,11 +44,11 @@ ALLOWED = {
     # the simulator's own readers.
     "runner": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history",
                "window", "platform", "cardnumber", "editdistance", "sim/launch", "sim/faults",
-               "sim/rules"},
+               "sim/rules", "xml"},
     # The simulator; its main also sends faults to a running simulator through the launcher's
     # sender. Its replay reads day logs with the day-log leaf.
     "sim": {"sim/faults", "sim/launch", "sim/rules", "platform", "cardnumber", "editdistance",
-            "daylog"},
+            "daylog", "xml"},
     "sim/faults": {"editdistance"},
     "sim/rules": {"sim/faults", "editdistance"},
     "sim/launch": {"sim/faults", "sim/rules", "platform"},

@@ -47,4 +47,27 @@ TEST(EvidencePackTest, RefusesCardNumbersAndOddNamesAndKeepsThePreviousPack) {
     EXPECT_EQ(dir.Read("pack.tar.gz"), before);
 }
 
+// One member per path: scenario files of one name get stems of their own, a pack with two
+// members of one name (letter case aside) is not written, and one read back does not verify.
+TEST(EvidencePackTest, OneMemberPerPath) {
+    EXPECT_EQ(EvidenceStems({"a/sale.yaml", "b/sale.yaml", "Sale.yml", "sale-2.yaml", "void.yaml",
+                             "c/sale.yaml"}),
+              (std::vector<std::string>{"sale", "sale-2", "Sale-3", "sale-2-2", "void", "sale-4"}));
+
+    TempDir dir;
+    std::string error;
+    EXPECT_FALSE(WriteEvidencePack("pack.tar.gz", {{"status/sale.tsv", "a"}, {"status/Sale.tsv", "b"}},
+                                   &error));
+    EXPECT_EQ(error, "refused file name \"status/Sale.tsv\": another file has it");
+    EXPECT_FALSE(WriteEvidencePack("pack.tar.gz", {{"manifest.SHA256", "x"}}, &error));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "pack.tar.gz"));
+
+    const std::vector<EvidenceFile> files = {{"a", "1"}};
+    std::vector<EvidenceFile> twice = {{"a", "1"}, {"MANIFEST.sha256", ManifestText(files)}};
+    EXPECT_TRUE(VerifyEvidencePack(twice, &error)) << error;
+    twice.insert(twice.begin(), {"a", "other"});
+    EXPECT_FALSE(VerifyEvidencePack(twice, &error));
+    EXPECT_EQ(error, "two members named a");
+}
+
 }  // namespace

@@ -54,6 +54,25 @@ TEST(LaneReportTest, OutcomeComesBackByteForByte) {
     EXPECT_EQ(back->differences, outcome.differences);
 }
 
+// Bytes XML cannot carry (a printer's ESC, other control characters, NUL, bytes that are not
+// UTF-8) come back byte for byte too, in texts of every length.
+TEST(LaneReportTest, BytesXmlCannotCarryComeBackByteForByte) {
+    LaneOutcome outcome;
+    const std::string bytes("\x1b!\x08BOLD\x1b@\r\n\x01\0\xff\xfe caf\xe9", 20);
+    for (std::size_t length = 0; length <= bytes.size(); ++length) {
+        outcome.receipts.push_back(bytes.substr(0, length));
+    }
+    outcome.suite.name = bytes;
+    outcome.timeline = {{1, {"\x7f", "", "\xef\xbf\xbe", "ok"}}};
+    std::string error;
+    const auto back = ReadLaneReportXml(LaneReportXml(outcome), error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->receipts, outcome.receipts);
+    EXPECT_EQ(back->suite.name, bytes);
+    ASSERT_EQ(back->timeline.size(), 1u);
+    EXPECT_EQ(back->timeline[0].cells, outcome.timeline[0].cells);
+}
+
 TEST(LaneReportTest, WhatIsNoLaneReportIsRefused) {
     std::string error;
     for (const std::string text : {"", "<lane>", "<testsuites/>", "not xml"}) {

@@ -98,11 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ExchangeHistoryTest, AReplysCardNumberIsMaskedBeforeItIsStored) {
     CExchangeHistory history;
-    const std::string masked = Reply("Approved", "", "AP") + "<AcctNo>XXXXXXXXXXXX1111</AcctNo>";
+    const std::string masked = Reply("Approved", "<AcctNo>XXXXXXXXXXXX1111</AcctNo>", "AP");
     history.Record(Exchange(1, Directive("CardDataCollection"), masked));
-    history.Record(Exchange(
-        2, Directive("CardDataCollection"),
-        Reply("Approved", "", "AP 4111 1111 1111 1111") + "<AcctNo>4111111111111111</AcctNo>"));
+    history.Record(Exchange(2, Directive("CardDataCollection"),
+                            Reply("Approved", "<AcctNo>4111111111111111</AcctNo>",
+                                  "AP 4111 1111 1111 1111")));
     EXPECT_EQ(history.At(0).reply, masked);  // masked already: kept as it came
     EXPECT_FALSE(history.At(0).masked);
     EXPECT_TRUE(history.At(1).masked);

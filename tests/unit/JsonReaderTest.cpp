@@ -123,4 +123,39 @@ TEST(JsonReaderTest, TokensFollowTheTokenizingScheme) {
     EXPECT_EQ(reader.GetValue("a"), "");
 }
 
+// Texts far beyond a report's size, in the shapes a misbehaving server could send: each is
+// read in one scan (a scan back per bracket or comma would take minutes on these), with the
+// tokens, the parents' sizes and the failures of the scheme.
+TEST(JsonReaderTest, LargeShapesAreReadByTheScheme) {
+    constexpr int kMany = 100'000;
+    std::string keys = "{";
+    for (int i = 0; i < kMany; ++i) keys += R"("a":1,)";
+    keys += R"("PadState":"7"})";
+    CJsonReader reader;
+    ASSERT_TRUE(reader.Parse(keys));
+    EXPECT_EQ(reader.TokenCount(), 2 * kMany + 3);
+    EXPECT_EQ(reader.Tokens()[0].size, kMany + 1);
+    EXPECT_EQ(reader.GetValue("PadState"), "7");
+
+    std::string arrays = R"({"a":[)";
+    for (int i = 0; i < kMany; ++i) arrays += i == 0 ? "[]" : ",[]";
+    ASSERT_TRUE(reader.Parse(arrays + R"(],"PadState":"8"})"));
+    EXPECT_EQ(reader.TokenCount(), kMany + 5);
+    EXPECT_EQ(reader.Tokens()[2].size, kMany);
+    EXPECT_EQ(reader.GetValue("PadState"), "8");
+    EXPECT_FALSE(reader.Parse(arrays + "}}"));
+    EXPECT_EQ(reader.LastError(), "Failed to parse JSON: -2\n");
+
+    constexpr std::size_t kDeep = 1'000'000;
+    const std::string open = R"({"a":)" + std::string(kDeep, '[');
+    ASSERT_TRUE(reader.Parse(open + std::string(kDeep, ']') + R"(,"PadState":"9"})"));
+    EXPECT_EQ(reader.TokenCount(), static_cast<int>(kDeep) + 4);
+    EXPECT_EQ(reader.Tokens()[2].end, static_cast<int>(open.size() + kDeep));
+    EXPECT_EQ(reader.GetValue("PadState"), "9");
+    EXPECT_FALSE(reader.Parse(open + std::string(kDeep - 1, ']') + "}"));
+    EXPECT_EQ(reader.LastError(), "Failed to parse JSON: -2\n");
+    EXPECT_FALSE(reader.Parse(open + std::string(kDeep - 1, ']')));
+    EXPECT_EQ(reader.LastError(), "Failed to parse JSON: -3\n");
+}
+
 }  // namespace

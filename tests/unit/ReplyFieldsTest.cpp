@@ -131,11 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {{IDC_TEXT_RESPONSE, "T"}},
                       1},
         InterpretCase{"NoReceiptWithoutLine1", Reply("<Line2>B</Line2>"), true, {}, 0},
+        // Bytes that are not UTF-8 make a reply that is not XML.
         InterpretCase{"BytesNotOfTheLocale",
-                      Reply("<TextResponse>caf\xe9\xff</TextResponse>"),
-                      true,
-                      {{IDC_TEXT_RESPONSE, "caf\xe9\xff"}},
-                      0},
+                      Reply("<TextResponse>caf\xe9\xff</TextResponse>"), false, {}, 0},
         InterpretCase{"PlainText", "APPROVED RefNo=1", false, {}, 0},
         InterpretCase{"Empty", "", false, {}, 0},
         InterpretCase{"CutShort", Reply("<RefNo>1</RefNo>").substr(0, 60), false, {}, 0},

@@ -59,14 +59,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "RStream Not Found in XML Document."},
         ReaderCase{"PlainText", "Approved", false, "RStream", false, "",
                    "RStream Not Found in XML Document."},
-        // A declared entity is neither expanded nor fetched.
-        ReaderCase{"NoDtdNoEntityFetched",
+        // Entities the document declares are expanded; an element that exists only through
+        // one is found.
+        ReaderCase{"DeclaredEntityExpanded",
+                   "<!DOCTYPE R [<!ENTITY e 'AT&#38;#38;T'>]><R><A>&e; &amp; &#x41;</A></R>", true, "A",
+                   true, "AT&T & A", ""},
+        ReaderCase{"ElementThroughAnEntity",
+                   "<!DOCTYPE R [<!ENTITY e '<RefNo>7</RefNo>'>]><R>&e;</R>", true, "RefNo", true,
+                   "7", ""},
+        // An external entity is never read: its reference stands for nothing.
+        ReaderCase{"ExternalEntityNeverRead",
                    "<!DOCTYPE RStream [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"
                    "<RStream><A>&x;</A></RStream>",
-                   true, "A", true, "&x;", ""},
-        ReaderCase{"BytesOfAnotherEncodingAsTheyStand",
-                   "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R><A>caf\xe9 \xff</A></R>",
-                   true, "A", true, "caf\xe9 \xff", ""}),
+                   true, "A", true, "", ""},
+        // Layout between elements is not text; a blank written as a reference is.
+        ReaderCase{"BlankWrittenAsAReference",
+                   "<!DOCTYPE R [<!ENTITY sp '  '>]><R>\r\n\t<A> </A><B>&#32;</B><C>&sp;</C></R>",
+                   true, "R", true, "   ", ""},
+        // The bytes are UTF-8 whatever the declaration says.
+        ReaderCase{"DeclaredEncodingOverridden",
+                   "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R><A>caf\xc3\xa9</A></R>",
+                   true, "A", true, "caf\xc3\xa9", ""}),
     [](const auto& info) { return info.param.name; });
 
 // What loads as one document, and the error text of what does not: the line of the first
@@ -89,22 +102,40 @@ const DocumentCase kDocumentCases[] = {
     {"\r\n\t <R>x</R> \r\n\r\n", ""},
     {"<?xml version=\"1.0\"?>\r\n<R/>\r\n", ""},
     {"<!-- a --><?pi a?><!DOCTYPE R><R/><!-- b --><?pi b?>", ""},
-    {"<R/>text", ParseError(1, kXmlTextOutside)},
-    {"<R/>\r\n\r\n  text\r\n", ParseError(3, kXmlTextOutside)},
-    {"<R/>\n&amp;", ParseError(2, kXmlTextOutside)},
-    {"<R/><![CDATA[ ]]>", ParseError(1, kXmlTextOutside)},
-    {"<R/>x<", ParseError(1, kXmlTextOutside)},
-    {std::string("<R/>\n\0<S/>", 10), ParseError(2, kXmlTextOutside)},
-    {"text\n<R/>", ParseError(1, kXmlTextOutside)},
-    {"<R/>\r\n<R/>", ParseError(2, kXmlSecondElement)},
-    {"<R/><S>\n<T/></S>", ParseError(1, kXmlSecondElement)},
-    {"<R/>\n<?xml version=\"1.0\"?>", ParseError(2, kXmlDeclarationNotFirst)},
-    {"<R/>\n<!DOCTYPE R>", ParseError(2, kXmlDoctypeAfterElement)},
-    {"<!DOCTYPE R><!DOCTYPE R><R/>", ParseError(1, kXmlSecondDoctype)},
-    {"<R>\r\n\t<A>1</A>\r\n\t<B>\r\n</R>\r\n", ParseError(4, "Start-end tags mismatch")},
-    {"", ParseError(1, "No document element found")},
-    {"\r\n<!-- none -->\r\n", ParseError(3, "No document element found")},
-    {"Approved\r\n", ParseError(2, "No document element found")},
+    {"<R/>text", ParseError(1, "junk after document element")},
+    {"<R/>\r\n\r\n  text\r\n", ParseError(3, "junk after document element")},
+    {"<R/>\n&amp;", ParseError(2, "not well-formed (invalid token)")},
+    {"<R/><![CDATA[ ]]>", ParseError(1, "junk after document element")},
+    {"<R/>x<", ParseError(1, "not well-formed (invalid token)")},
+    {std::string("<R/>\n\0<S/>", 10), ParseError(2, "not well-formed (invalid token)")},
+    {"text\n<R/>", ParseError(1, "syntax error")},
+    {"<R/>\r\n<R/>", ParseError(2, "junk after document element")},
+    {"<R/><S>\n<T/></S>", ParseError(1, "junk after document element")},
+    {"<R/>\n<?xml version=\"1.0\"?>", ParseError(2, "junk after document element")},
+    {"<R/>\n<!DOCTYPE R>", ParseError(2, "junk after document element")},
+    {"<!DOCTYPE R><!DOCTYPE R><R/>", ParseError(1, "syntax error")},
+    {"<R>\r\n\t<A>1</A>\r\n\t<B>\r\n</R>\r\n", ParseError(4, "mismatched tag")},
+    {"", ParseError(1, "no element found")},
+    {"\r\n<!-- none -->\r\n", ParseError(3, "no element found")},
+    {"Approved\r\n", ParseError(1, "syntax error")},
+    // Replies a server could send that are not XML: none loads with a value cut or guessed.
+    {"<R>AT&T</R>", ParseError(1, "not well-formed (invalid token)")},
+    {"<R>\n<A>&foo;</A></R>", ParseError(2, "undefined entity")},
+    {"<R><RecordNo>4&#0;2</RecordNo></R>", ParseError(1, "reference to invalid character number")},
+    {"<R>a\x01z</R>", ParseError(1, "not well-formed (invalid token)")},
+    {"<R>\x1b</R>", ParseError(1, "not well-formed (invalid token)")},
+    {"<R>&#x1;</R>", ParseError(1, "reference to invalid character number")},
+    {"<R>&#x110000;</R>", ParseError(1, "reference to invalid character number")},
+    {"<R>a]]>b</R>", ParseError(1, "not well-formed (invalid token)")},
+    {"<R a='1' a='2'/>", ParseError(1, "duplicate attribute")},
+    {"<R a='<'/>", ParseError(1, "not well-formed (invalid token)")},
+    {"<R>caf\xe9</R>", ParseError(1, "not well-formed (invalid token)")},
+    {"<R>\xed\xa0\x80</R>", ParseError(1, "not well-formed (invalid token)")},
+    {"<!-- c -->\n<?xml version='1.0'?><R/>", ParseError(2, "XML or text declaration not at start of entity")},
+    {"<?pi?><?xml version='1.0'?><R/>", ParseError(1, "XML or text declaration not at start of entity")},
+    {" <?xml version='1.0'?><R/>", ParseError(1, "XML or text declaration not at start of entity")},
+    {"<?XML version='1.0'?><R/>", ParseError(1, "not well-formed (invalid token)")},
+    {"<?xml encoding='UTF-8'?><R/>", ParseError(1, "XML declaration not well-formed")},
 };
 // clang-format on
 
@@ -130,7 +161,7 @@ TEST(XmlReaderStateTest, ErrorTextIsKeptAfterALaterSuccess) {
     EXPECT_TRUE(reader.Load("<A><B>1</B></A>"));
     std::string value;
     EXPECT_TRUE(reader.GetValue("B", value));
-    EXPECT_EQ(reader.GetErrorText(), "XML Parse Error at line#:3\r\nStart-end tags mismatch");
+    EXPECT_EQ(reader.GetErrorText(), "XML Parse Error at line#:3\r\nmismatched tag");
     EXPECT_FALSE(reader.GetValue("C", value));
     EXPECT_TRUE(reader.GetValue("A", value));
     EXPECT_EQ(value, "1");
@@ -146,6 +177,34 @@ TEST(XmlReaderStateTest, LoadingAgainReplacesTheDocument) {
     EXPECT_FALSE(reader.GetValue("Old", value));
     EXPECT_TRUE(reader.GetValue("New", value));
     EXPECT_EQ(value, "2");
+}
+
+// Entities that would multiply the text past the processor's bound are refused, and a long
+// chain of entities, each naming the next, is expanded without a call nested per link.
+TEST(XmlReaderStateTest, EntityExpansionIsBounded) {
+    std::string laughs = "<!DOCTYPE R [<!ENTITY l0 'laugh'>";
+    for (int i = 1; i < 10; ++i) {
+        laughs += "<!ENTITY l" + std::to_string(i) + " '";
+        for (int k = 0; k < 10; ++k) laughs += "&l" + std::to_string(i - 1) + ";";
+        laughs += "'>";
+    }
+    laughs += "]>\n<R><A>&l9;</A></R>";
+    CXmlReader reader;
+    std::string value;
+    EXPECT_FALSE(reader.Load(laughs));
+    EXPECT_EQ(reader.GetErrorText(),
+              ParseError(2, "limit on input amplification factor (from DTD and entities) breached"));
+    EXPECT_FALSE(reader.GetValue("A", value));
+
+    std::string chain = "<!DOCTYPE R [<!ENTITY e0 'end'>";
+    constexpr int kLinks = 100'000;
+    for (int i = 1; i < kLinks; ++i) {
+        chain += "<!ENTITY e" + std::to_string(i) + " '&e" + std::to_string(i - 1) + ";'>";
+    }
+    chain += "]><R><A>&e" + std::to_string(kLinks - 1) + ";</A></R>";
+    ASSERT_TRUE(reader.Load(chain)) << reader.GetErrorText();
+    EXPECT_TRUE(reader.GetValue("A", value));
+    EXPECT_EQ(value, "end");
 }
 
 // Nesting of any depth is read by loops: neither the parse, the lookup nor the text of an

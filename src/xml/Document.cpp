@@ -1,0 +1,274 @@
+#include "xml/Document.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace xml {
+
+// Fills a document from the processor's events. Every handler catches what it throws: nothing
+// may unwind through the processor's C frames, so a failure stops the parse instead.
+struct Builder {
+    struct Open {
+        std::size_t element;
+        std::size_t ownFrom;  // where the element's own text since its last child begins
+    };
+
+    Document& doc;
+    XML_Parser parser;
+    std::string_view input;
+    bool keepBlanks;
+    std::vector<Open> open;
+    bool inRun = false;
+    bool runBlank = false;
+    bool inCdata = false;
+    std::size_t runStart = 0;
+    bool outOfMemory = false;
+
+    static Builder& Of(void* data) { return *static_cast<Builder*>(data); }
+
+    // After a failure the processor may still report an event or two; they change nothing.
+    template <class Work>
+    void Guarded(Work&& work) {
+        if (outOfMemory) return;
+        try {
+            work();
+        } catch (...) {
+            outOfMemory = true;
+            XML_StopParser(parser, XML_FALSE);
+        }
+    }
+
+    // A run of character data ends at every piece of markup; one written as white space alone
+    // is layout, not text, unless blanks are kept.
+    void EndRun() {
+        if (inRun && runBlank && !keepBlanks) doc.m_text.resize(runStart);
+        inRun = false;
+    }
+
+    // Whether the bytes the current event was read from are white space alone: a reference
+    // (a character, a predefined or a declared entity) is text even when it stands for a blank.
+    bool EventWrittenBlank() const {
+        const XML_Index at = XML_GetCurrentByteIndex(parser);
+        const int count = XML_GetCurrentByteCount(parser);
+        if (at < 0 || count <= 0 || static_cast<std::size_t>(at) + count > input.size()) {
+            return false;
+        }
+        const std::string_view written = input.substr(static_cast<std::size_t>(at),
+                                                      static_cast<std::size_t>(count));
+        return written.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    }
+
+    static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char** attributes) {
+        Builder& b = Of(data);
+        b.Guarded([&] {
+            b.EndRun();
+            Document& doc = b.doc;
+            Document::Element element{};
+            element.nameLength = std::strlen(name);
+            element.name = doc.m_names.size();
+            doc.m_names.append(name, element.nameLength);
+            element.attributes = doc.m_attributes.size();
+            for (const XML_Char** a = attributes; *a != nullptr; ++a) {
+                const std::size_t length = std::strlen(*a);
+                doc.m_attributes.push_back({doc.m_names.size(), length});
+                doc.m_names.append(*a, length);
+            }
+            element.attributeCount = (doc.m_attributes.size() - element.attributes) / 2;
+            element.textBegin = doc.m_text.size();
+            element.leadBegin = b.open.empty() ? element.textBegin : b.open.back().ownFrom;
+            doc.m_elements.push_back(element);
+            b.open.push_back({doc.m_elements.size() - 1, element.textBegin});
+        });
+    }
+
+    static void XMLCALL End(void* data, const XML_Char*) {
+        Builder& b = Of(data);
+        b.Guarded([&] {
+            b.EndRun();
+            const Open closed = b.open.back();
+            b.open.pop_back();
+            Document::Element& element = b.doc.m_elements[closed.element];
+            element.textEnd = b.doc.m_text.size();
+            element.tailBegin = closed.ownFrom;
+            element.end = b.doc.m_elements.size();
+            if (!b.open.empty()) b.open.back().ownFrom = element.textEnd;
+        });
+    }
+
+    static void XMLCALL Characters(void* data, const XML_Char* text, int length) {
+        Builder& b = Of(data);
+        b.Guarded([&] {
+            if (!b.inRun) {
+                b.inRun = true;
+                b.runBlank = true;
+                b.runStart = b.doc.m_text.size();
+            }
+            if (b.runBlank) b.runBlank = !b.inCdata && b.EventWrittenBlank();
+            b.doc.m_text.append(text, static_cast<std::size_t>(length));
+        });
+    }
+
+    static void XMLCALL Markup(void* data, const XML_Char*, const XML_Char*) {
+        Builder& b = Of(data);
+        b.Guarded([&] { b.EndRun(); });
+    }
+    static void XMLCALL Comment(void* data, const XML_Char*) {
+        Builder& b = Of(data);
+        b.Guarded([&] { b.EndRun(); });
+    }
+    static void XMLCALL CdataStart(void* data) {
+        Builder& b = Of(data);
+        b.Guarded([&] { b.EndRun(); });
+        b.inCdata = true;
+    }
+    static void XMLCALL CdataEnd(void* data) {
+        Builder& b = Of(data);
+        b.Guarded([&] { b.EndRun(); });
+        b.inCdata = false;
+    }
+};
+
+namespace {
+
+struct ParserFree {
+    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+
+// The processor takes a length as an int; a larger text goes in several pieces.
+constexpr std::size_t kPiece = std::size_t{1} << 30;
+
+// Runs the processor over the whole text with the handlers `builder` sets (none without one).
+// The encoding named here overrides the document's declaration: the text is UTF-8. Without a
+// handler for them, external entities and the external DTD are never read.
+bool Run(std::string_view text, Problem* problem, Builder* builder) {
+    auto fail = [problem](Problem found) {
+        if (problem != nullptr) *problem = std::move(found);
+        return false;
+    };
+    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
+    if (!parser) {
+        return fail({Problem::Kind::NoParser, 0, 0, 0, XML_ErrorString(XML_ERROR_NO_MEMORY)});
+    }
+    if (builder != nullptr) {
+        builder->parser = parser.get();
+        XML_SetUserData(parser.get(), builder);
+        XML_SetElementHandler(parser.get(), Builder::Start, Builder::End);
+        XML_SetCharacterDataHandler(parser.get(), Builder::Characters);
+        XML_SetProcessingInstructionHandler(parser.get(), Builder::Markup);
+        XML_SetCommentHandler(parser.get(), Builder::Comment);
+        XML_SetCdataSectionHandler(parser.get(), Builder::CdataStart, Builder::CdataEnd);
+    }
+    std::size_t at = 0;
+    do {
+        const std::size_t piece = std::min(kPiece, text.size() - at);
+        const bool last = at + piece == text.size();
+        if (XML_Parse(parser.get(), text.data() + at, static_cast<int>(piece), last) !=
+            XML_STATUS_OK) {
+            const bool outOfMemory = builder != nullptr && builder->outOfMemory;
+            const XML_Error code = outOfMemory ? XML_ERROR_NO_MEMORY : XML_GetErrorCode(parser.get());
+            Problem found;
+            found.kind = code == XML_ERROR_NO_MEMORY ? Problem::Kind::NoMemory
+                                                     : Problem::Kind::NotWellFormed;
+            found.reason = XML_ErrorString(code);
+            found.line = static_cast<int>(XML_GetCurrentLineNumber(parser.get()));
+            found.column = static_cast<int>(XML_GetCurrentColumnNumber(parser.get())) + 1;
+            const XML_Index offset = XML_GetCurrentByteIndex(parser.get());
+            found.offset = offset < 0 ? text.size()
+                                      : std::min(static_cast<std::size_t>(offset), text.size());
+            return fail(std::move(found));
+        }
+        at += piece;
+    } while (at < text.size());
+    return true;
+}
+
+}  // namespace
+
+bool CheckWellFormed(std::string_view text, Problem* problem) {
+    try {
+        return Run(text, problem, nullptr);
+    } catch (...) {  // no room for the problem's reason
+        return false;
+    }
+}
+
+bool Document::Parse(std::string_view text, Problem* problem, Blanks blanks) {
+    m_elements.clear();
+    m_attributes.clear();
+    m_names.clear();
+    m_text.clear();
+    m_firstOfName.map.clear();
+    Builder builder{*this, nullptr, text, blanks == Blanks::Keep, {}};
+    bool parsed = false;
+    try {
+        m_text.reserve(text.size());
+        m_names.reserve(text.size() / 4);
+        m_elements.reserve(text.size() / 64 + 8);
+        parsed = Run(text, problem, &builder);
+    } catch (...) {
+        if (problem != nullptr) {
+            *problem = {Problem::Kind::NoMemory, 0, 0, 0, XML_ErrorString(XML_ERROR_NO_MEMORY)};
+        }
+    }
+    if (!parsed) {
+        m_elements.clear();
+        m_attributes.clear();
+        m_names.clear();
+        m_text.clear();
+    }
+    return parsed;
+}
+
+std::string_view Document::Name(std::size_t element) const {
+    const Element& e = m_elements[element];
+    return {m_names.data() + e.name, e.nameLength};
+}
+
+std::string_view Document::Text(std::size_t element) const {
+    const Element& e = m_elements[element];
+    return std::string_view(m_text).substr(e.textBegin, e.textEnd - e.textBegin);
+}
+
+std::string_view Document::TextBefore(std::size_t element) const {
+    const Element& e = m_elements[element];
+    return std::string_view(m_text).substr(e.leadBegin, e.textBegin - e.leadBegin);
+}
+
+std::string_view Document::TextAtEnd(std::size_t element) const {
+    const Element& e = m_elements[element];
+    return std::string_view(m_text).substr(e.tailBegin, e.textEnd - e.tailBegin);
+}
+
+std::size_t Document::AttributeCount(std::size_t element) const {
+    return m_elements[element].attributeCount;
+}
+
+std::pair<std::string_view, std::string_view> Document::AttributeAt(std::size_t element,
+                                                                    std::size_t k) const {
+    const std::size_t at = m_elements[element].attributes + 2 * k;
+    return {Names(m_attributes[at]), Names(m_attributes[at + 1])};
+}
+
+std::optional<std::string_view> Document::Attribute(std::size_t element,
+                                                    std::string_view name) const {
+    for (std::size_t k = 0; k < AttributeCount(element); ++k) {
+        const auto [found, value] = AttributeAt(element, k);
+        if (found == name) return value;
+    }
+    return std::nullopt;
+}
+
+std::size_t Document::Find(std::string_view name) const {
+    auto& first = m_firstOfName.map;
+    if (first.empty() && !m_elements.empty()) {
+        first.reserve(m_elements.size());
+        for (std::size_t i = 0; i < m_elements.size(); ++i) first.emplace(Name(i), i);
+    }
+    const auto found = first.find(name);
+    return found == first.end() ? npos : found->second;
+}
+
+}  // namespace xml
