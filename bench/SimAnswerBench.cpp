@@ -73,8 +73,7 @@ struct World {
         if (!cancel || !block) std::exit(1);
         cancel->Unlink();
         block->Unlink();
-        reporter =
-            std::make_unique<tillgate::Reporter>(tillgate::ReportRoad::Shm, *block, faults);
+        reporter = std::make_unique<tillgate::Reporter>(tillgate::ReportRoad::Shm, *block, faults);
     }
     std::unique_ptr<tillgate::Simulator> Make(const tillgate::Answers& answers,
                                               tillgate::ReplayBook* replay = nullptr) {
@@ -104,18 +103,18 @@ std::vector<Sent> Day(std::size_t exchanges) {
     std::vector<Sent> day;
     for (std::size_t n = 1; day.size() < exchanges; ++n) {
         const std::string id = std::to_string(n);
-        day.push_back({"BeginTicket", Request(Line("Directive", "BeginTicket") +
-                                              Line("TranCode", "Sale") + Line("Greeting", "") +
-                                              Line("WindowHWND", "4242001"))});
+        day.push_back(
+            {"BeginTicket", Request(Line("Directive", "BeginTicket") + Line("TranCode", "Sale") +
+                                    Line("Greeting", "") + Line("WindowHWND", "4242001"))});
         day.push_back({"LineItemDisplay", Request(Line("Directive", "LineItemDisplay") +
                                                   Line("LineItem", "Item " + id + "  $1.00"))});
         day.push_back({"CardDataCollection",
                        Request(Line("Directive", "CardDataCollection") +
                                "\t\t\t<PlaceHolderAmount>1.00</PlaceHolderAmount>\r\n")});
-        day.push_back({"Authorization",
-                       Request(Line("Directive", "Authorization") + Line("InvoiceNo", id) +
-                               Line("RefNo", id) + "\t\t<Amount>\r\n\t\t\t<Purchase>" + id +
-                               ".00</Purchase>\r\n\t\t</Amount>\r\n")});
+        day.push_back(
+            {"Authorization", Request(Line("Directive", "Authorization") + Line("InvoiceNo", id) +
+                                      Line("RefNo", id) + "\t\t<Amount>\r\n\t\t\t<Purchase>" + id +
+                                      ".00</Purchase>\r\n\t\t</Amount>\r\n")});
         day.push_back({"EndTicket", Request(Line("Directive", "EndTicket"))});
     }
     day.resize(exchanges);
@@ -208,20 +207,21 @@ int main(int argc, char** argv) {
     {
         const auto book = Book(bytes);
         std::string miss;
-        const std::string unrecorded =
-            Request(Line("Directive", "Authorization") + Line("InvoiceNo", "1") +
-                    Line("RefNo", "1") + "\t\t<Amount>\r\n\t\t\t<Purchase>0.01</Purchase>\r\n"
-                                         "\t\t</Amount>\r\n");
+        const std::string unrecorded = Request(Line("Directive", "Authorization") +
+                                               Line("InvoiceNo", "1") + Line("RefNo", "1") +
+                                               "\t\t<Amount>\r\n\t\t\t<Purchase>0.01</Purchase>\r\n"
+                                               "\t\t</Amount>\r\n");
         for (int i = 0; i < 100; ++i) {
             const auto start = Clock::now();
             book->Take("Authorization", unrecorded, miss);
             missed.push_back(Us(Clock::now() - start));
         }
     }
-    std::printf("replay of %zu exchanges: match median %.2f us (p99 %.2f us), whole replayed "
-                "answer %.2f us, own answer %.2f us, unrecorded request %.1f us\n",
-                exchanges, Percentile(match, 0.5), Percentile(match, 0.99),
-                Percentile(replayed, 0.5), Percentile(own, 0.5), Percentile(missed, 0.5));
+    std::printf(
+        "replay of %zu exchanges: match median %.2f us (p99 %.2f us), whole replayed "
+        "answer %.2f us, own answer %.2f us, unrecorded request %.1f us\n",
+        exchanges, Percentile(match, 0.5), Percentile(match, 0.99), Percentile(replayed, 0.5),
+        Percentile(own, 0.5), Percentile(missed, 0.5));
     Figure("replay_exchanges", static_cast<double>(exchanges));
     Figure("replay_match_median_us", Percentile(match, 0.5));
     Figure("replay_match_p99_us", Percentile(match, 0.99));
@@ -231,8 +231,7 @@ int main(int argc, char** argv) {
 
     // Rules against coded rules: an Authorization after the ticket's card read, as a sale has
     // it; each batch is closed between blocks, so the records never pile up.
-    const std::string begin =
-        Request(Line("Directive", "BeginTicket") + Line("TranCode", "Sale"));
+    const std::string begin = Request(Line("Directive", "BeginTicket") + Line("TranCode", "Sale"));
     const std::string card = Request(Line("Directive", "CardDataCollection"));
     const std::string close =
         "<?xml version=\"1.0\"?>\r\n<TStream>\r\n\t<Admin>\r\n\t\t<TranCode>BatchClose"

@@ -89,9 +89,9 @@ std::unique_ptr<ReplayBook> NoBook(std::string& error, std::string why) {
 
 const std::vector<std::string_view>& ReplayVolatileElements() {
     static const std::vector<std::string_view> names = {
-        "UserTrace", "SequenceNo", "WindowHWND", "Date",       "Time",        "TranDate",
-        "TranTime",  "DateTime",   "RefNo",      "AuthCode",   "AcqRefData",  "ProcessData",
-        "RecordNo",  "UseLastCardID"};
+        "UserTrace",  "SequenceNo",  "WindowHWND", "Date",         "Time",
+        "TranDate",   "TranTime",    "DateTime",   "RefNo",        "AuthCode",
+        "AcqRefData", "ProcessData", "RecordNo",   "UseLastCardID"};
     return names;
 }
 
@@ -100,8 +100,7 @@ std::string ReplayKey(std::string_view request) {
     key.reserve(request.size());
     for (std::size_t at = 0; at < request.size();) {
         const std::size_t open = request.find('<', at);
-        const std::size_t close =
-            open == std::string_view::npos ? open : request.find('>', open);
+        const std::size_t close = open == std::string_view::npos ? open : request.find('>', open);
         if (close == std::string_view::npos) {
             key.append(request.substr(at));
             break;
@@ -110,8 +109,8 @@ std::string ReplayKey(std::string_view request) {
         at = close + 1;
         const std::string_view name = request.substr(open + 1, close - open - 1);
         if (IsVolatile(name)) {
-            if (const std::size_t end = ClosingTag(request, name, at); end != std::string_view::npos)
-                at = end;
+            const std::size_t end = ClosingTag(request, name, at);
+            if (end != std::string_view::npos) at = end;
         }
     }
     return key;
@@ -200,7 +199,8 @@ std::string ReplayBook::Closest(std::string_view command, const std::string& key
     }
     if (bestUnlike.empty()) {
         // Only `next` of an entry changes after the book is made, and only under the lock.
-        const std::vector<std::size_t>& alike = m_alike.at(std::string(command) + '\0' + key).recorded;
+        const std::vector<std::size_t>& alike =
+            m_alike.at(std::string(command) + '\0' + key).recorded;
         return "the " + std::to_string(alike.size()) + " recorded " + name +
                " request(s) like it were answered already (the last at " +
                m_recorded[alike.back()].where + ")";
@@ -217,8 +217,8 @@ std::string ReplayBook::Closest(std::string_view command, const std::string& key
         differs += (i ? ", " : "") + std::string(elements[i]);
     }
     if (elements.size() > 5) differs += " and " + std::to_string(elements.size() - 5) + " more";
-    return "the closest recorded " + name + " is at " + best->where + " (TRACE DATA:" +
-           best->trace + "), which differs in " + differs;
+    return "the closest recorded " + name + " is at " + best->where +
+           " (TRACE DATA:" + best->trace + "), which differs in " + differs;
 }
 
 }  // namespace tillgate

@@ -121,8 +121,8 @@ int Whole(const YAML::Node& node, const std::string& what, int low, int high,
     return std::atoi(text.c_str());
 }
 
-constexpr std::string_view kConditionKeys[] = {"equals", "regex", "min", "max", "above", "below",
-                                               "present"};
+constexpr std::string_view kConditionKeys[] = {"equals", "regex", "min",    "max",
+                                               "above",  "below", "present"};
 
 TextCondition Condition(const YAML::Node& node) {
     TextCondition condition;
@@ -152,9 +152,10 @@ TextCondition Condition(const YAML::Node& node) {
             }
         } else {
             const double bound = Bound(value);
-            (key == "min" ? condition.min : key == "max" ? condition.max
-                                        : key == "above" ? condition.above
-                                                         : condition.below) = bound;
+            (key == "min"     ? condition.min
+             : key == "max"   ? condition.max
+             : key == "above" ? condition.above
+                              : condition.below) = bound;
         }
     }
     return condition;
@@ -191,7 +192,8 @@ RuleReply ReadReply(const YAML::Node& node) {
     RuleReply reply;
     reply.status = Known(node["status"], "status", ReplyStatuses());
     reply.text = Scalar(node["text"], "text");
-    if (const YAML::Node origin = node["origin"]) reply.origin = Known(origin, "origin", ReplyOrigins());
+    if (const YAML::Node origin = node["origin"])
+        reply.origin = Known(origin, "origin", ReplyOrigins());
     if (const YAML::Node code = node["code"]) {
         reply.code = Scalar(code, "code");
         if (reply.code.size() != 6 || !Digits(reply.code)) {
@@ -221,8 +223,10 @@ std::vector<RuleReport> ReadReports(const YAML::Node& node) {
 RuleCard ReadCard(const YAML::Node& node) {
     OnlyKeys(node, "card", kCardKeys);
     RuleCard card;
-    if (const YAML::Node brand = node["brand"]) card.brand = Known(brand, "card brand", CardBrands());
-    if (const YAML::Node entry = node["entry"]) card.entry = Known(entry, "entry method", EntryMethods());
+    if (const YAML::Node brand = node["brand"])
+        card.brand = Known(brand, "card brand", CardBrands());
+    if (const YAML::Node entry = node["entry"])
+        card.entry = Known(entry, "entry method", EntryMethods());
     if (const YAML::Node type = node["type"]) {
         std::vector<std::string_view> types;
         for (const TestCard& test : TestCards()) types.push_back(test.paymentType);
@@ -254,8 +258,9 @@ std::vector<std::pair<std::string, std::string>> ReadElements(const YAML::Node& 
     for (const auto& entry : node) {
         const std::string name = Scalar(entry.first, "an element name");
         if (!IsElementName(name)) {
-            Fail(entry.first, Quoted(name) + " is not an element name (a letter or _, then "
-                                             "letters, digits, _, - or .)");
+            Fail(entry.first, Quoted(name) +
+                                  " is not an element name (a letter or _, then "
+                                  "letters, digits, _, - or .)");
         }
         elements.emplace_back(name, Scalar(entry.second, "an element's text"));
     }
@@ -298,14 +303,12 @@ Rule ReadRule(const YAML::Node& node, const std::string& source, std::size_t num
 }
 
 bool Matches(const Rule& rule, const RuleQuery& query) {
-    if (!rule.commands.empty() &&
-        std::find(rule.commands.begin(), rule.commands.end(), query.command) ==
-            rule.commands.end()) {
+    if (!rule.commands.empty() && std::find(rule.commands.begin(), rule.commands.end(),
+                                            query.command) == rule.commands.end()) {
         return false;
     }
-    if (!rule.cards.empty() &&
-        (!query.card || std::find(rule.cards.begin(), rule.cards.end(), *query.card) ==
-                            rule.cards.end())) {
+    if (!rule.cards.empty() && (!query.card || std::find(rule.cards.begin(), rule.cards.end(),
+                                                         *query.card) == rule.cards.end())) {
         return false;
     }
     for (const auto& [name, condition] : rule.elements) {
@@ -340,9 +343,7 @@ bool TextCondition::Holds(const std::optional<std::string>& text) const {
     return true;
 }
 
-bool RuleAnswer::Complete() const {
-    return reply && delayMs && reports && card && addElements;
-}
+bool RuleAnswer::Complete() const { return reply && delayMs && reports && card && addElements; }
 
 void RuleSet::Answer(const RuleQuery& query, RuleAnswer& answer) const {
     for (const Rule& rule : m_rules) {

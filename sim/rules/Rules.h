@@ -4,9 +4,10 @@
 // (its directive or tran code, the texts of its elements, the card at the pad) and the parts of
 // an answer it gives (the reply's CmdResponse with the share an approval authorises and whether
 // the host answers at all, a delay, the pad's reports, the simulated card, extra reply
-// elements). For each part the first rule that matches and gives it wins. Rules are read from YAML with every
-// name checked, so a typo is refused with its line, column and the closest names; the grammar
-// is in docs/simulator.md. A rules file names no file and no command: it only decides replies.
+// elements). For each part the first rule that matches and gives it wins. Rules are read from YAML
+// with every name checked, so a typo is refused with its line, column and the closest names; the
+// grammar is in docs/simulator.md. A rules file names no file and no command: it only decides
+// replies.
 //
 // Also the run-time command that loads a rules file into a running simulator.
 

@@ -100,7 +100,8 @@ std::optional<Failure> ReadRecords(std::string_view text, std::size_t file, Pend
         line += static_cast<int>(std::count(record.begin(), record.end(), '\n')) + 2;
         at = end + kSeparator.size();
         if (!IsTimeStamp(record)) {
-            return Failure{recordLine, "a broken record: it does not begin with its time [HH:MM:SS]"};
+            return Failure{recordLine,
+                           "a broken record: it does not begin with its time [HH:MM:SS]"};
         }
         const std::string_view body = record.substr(kTimeLength);
         if (body.starts_with(kTraceMark)) {
@@ -125,15 +126,16 @@ std::optional<Failure> ReadRecords(std::string_view text, std::size_t file, Pend
             for (std::size_t lf = request.find('\n'); lf != std::string_view::npos;
                  lf = request.find('\n', lf + 1)) {
                 if (lf == 0 || request[lf - 1] != '\r') {
-                    return Failure{recordLine + 1 + static_cast<int>(std::count(
-                                                        request.begin(), request.begin() + lf, '\n')),
+                    return Failure{recordLine + 1 +
+                                       static_cast<int>(
+                                           std::count(request.begin(), request.begin() + lf, '\n')),
                                    "the request's line ends in CR LF on disk where the console's "
                                    "text mode stores CR CR LF: this file's line ends were "
                                    "converted"};
                 }
             }
-            pending.exchange = Exchange{file, recordLine, 0, std::string(digits),
-                                        std::string(request), {}};
+            pending.exchange =
+                Exchange{file, recordLine, 0, std::string(digits), std::string(request), {}};
             pending.open = true;
         } else if (body.starts_with('\n')) {
             if (!pending.open) {

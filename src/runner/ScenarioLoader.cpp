@@ -106,14 +106,7 @@ ValueCheck Check(const YAML::Node& node) {
     return check;
 }
 
-std::vector<Step> Steps(const YAML::Node& node, const std::string& fileName);
-
-// A file a scenario names, by its path from the scenario file's folder.
-std::string BesideScenario(const std::string& fileName, const std::string& path) {
-    const std::filesystem::path named(path);
-    if (named.is_absolute()) return path;
-    return (std::filesystem::path(fileName).parent_path() / named).lexically_normal().string();
-}
+std::vector<Step> Steps(const YAML::Node& node);
 
 int ColumnOf(const YAML::Node& key) {
     static const char* const kColumns[] = {"Time", "Pad State", "Mnemonic", "Display Msg"};
@@ -180,7 +173,7 @@ void ReadExpect(const YAML::Node& node, Step& step) {
     }
 }
 
-Step ReadStep(const YAML::Node& node, const std::string& fileName) {
+Step ReadStep(const YAML::Node& node) {
     if (!node.IsMap() || node.size() == 0)
         Fail(node, "a step is a map such as {press: Begin Ticket}");
     Step step;
@@ -287,7 +280,7 @@ Step ReadStep(const YAML::Node& node, const std::string& fileName) {
         }
         step.count = std::stoi(text);
         if (!node["steps"]) Fail(node, "repeat needs steps");
-        step.steps = Steps(node["steps"], fileName);
+        step.steps = Steps(node["steps"]);
     } else if (kind == "fault") {
         allowOnly({"fault"});
         step.kind = Step::Kind::Fault;
@@ -313,18 +306,9 @@ Step ReadStep(const YAML::Node& node, const std::string& fileName) {
     } else if (kind == "rules") {
         allowOnly({"rules"});
         step.kind = Step::Kind::Rules;
+        // The file is read once the scenario's own name is known (ReadRulesFiles).
         const std::string name = Scalar(first.second, "rules");
-        // Read and checked with the simulator's own reader, so that a bad rule fails the load.
-        if (name != "default") {
-            const std::string path = BesideScenario(fileName, name);
-            std::ifstream in(path, std::ios::binary);
-            if (!in) Fail(first.second, "cannot read the rules file " + path);
-            step.rulesSource = name;
-            step.rulesText.assign(std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>());
-            std::string why;
-            if (!tillgate::ReadRules(step.rulesText, name, why)) Fail(first.second, why);
-        }
+        if (name != "default") step.rulesSource = name;
     } else {
         Fail(first.first, "unknown step \"" + kind +
                               "\" (set, press, wait, expect, capture, repeat, fault, rules)");
@@ -332,12 +316,39 @@ Step ReadStep(const YAML::Node& node, const std::string& fileName) {
     return step;
 }
 
-std::vector<Step> Steps(const YAML::Node& node, const std::string& fileName) {
+std::vector<Step> Steps(const YAML::Node& node) {
     if (!node.IsSequence()) Fail(node, "steps is a list");
     std::vector<Step> steps;
     steps.reserve(node.size());
-    for (const auto& s : node) steps.push_back(ReadStep(s, fileName));
+    for (const auto& s : node) steps.push_back(ReadStep(s));
     return steps;
+}
+
+// A file a scenario names, by its path from the scenario file's folder.
+std::string BesideScenario(const std::string& fileName, const std::string& path) {
+    const std::filesystem::path named(path);
+    if (named.is_absolute()) return path;
+    return (std::filesystem::path(fileName).parent_path() / named).lexically_normal().string();
+}
+
+// Reads the file of every rules step and checks it with the simulator's own reader, so that a
+// rule that does not hold fails the scenario when it is read; the first failure, at its step.
+std::optional<ScenarioError> ReadRulesFiles(std::vector<Step>& steps, const std::string& file) {
+    for (Step& step : steps) {
+        if (auto nested = ReadRulesFiles(step.steps, file)) return nested;
+        if (step.kind != Step::Kind::Rules || step.rulesSource.empty()) continue;
+        const std::string path = BesideScenario(file, step.rulesSource);
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            return ScenarioError{file, step.line, step.column, "cannot read the rules file " + path};
+        }
+        step.rulesText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string why;
+        if (!tillgate::ReadRules(step.rulesText, step.rulesSource, why)) {
+            return ScenarioError{file, step.line, step.column, why};
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -428,7 +439,9 @@ std::optional<Scenario> LoadScenario(const std::string& yamlText, const std::str
             } else if (key == "replay") {
                 // Checked by the simulator when it starts: a day log that does not hold stops it.
                 const bool list = value.IsSequence() && value.size() > 0;
-                if (!value.IsScalar() && !list) Fail(value, "replay is a day log or a list of them");
+                if (!value.IsScalar() && !list) {
+                    Fail(value, "replay is a day log or a list of them");
+                }
                 std::vector<YAML::Node> items;
                 if (list) {
                     for (const YAML::Node& item : value) items.push_back(item);
@@ -445,7 +458,7 @@ std::optional<Scenario> LoadScenario(const std::string& yamlText, const std::str
                     Fail(value, "replay_mode is strict or fallback");
                 }
             } else if (key == "steps") {
-                scenario.lanes.push_back({"lane 1", Steps(value, fileName)});
+                scenario.lanes.push_back({"lane 1", Steps(value)});
             } else if (key == "lanes") {
                 if (!value.IsSequence() || value.size() == 0)
                     Fail(value, "lanes is a list of lanes");
@@ -454,7 +467,7 @@ std::optional<Scenario> LoadScenario(const std::string& yamlText, const std::str
                     const std::string name =
                         lane["name"] ? Scalar(lane["name"], "name")
                                      : "lane " + std::to_string(scenario.lanes.size() + 1);
-                    scenario.lanes.push_back({name, Steps(lane["steps"], fileName)});
+                    scenario.lanes.push_back({name, Steps(lane["steps"])});
                 }
             } else {
                 Fail(entry.first, "unknown key \"" + key +
@@ -466,6 +479,12 @@ std::optional<Scenario> LoadScenario(const std::string& yamlText, const std::str
         if (root["steps"] && root["lanes"])
             Fail(root["lanes"], "steps and lanes exclude each other");
         if (scenario.name.empty()) scenario.name = fileName;
+        for (Lane& lane : scenario.lanes) {
+            if (auto refused = ReadRulesFiles(lane.steps, fileName)) {
+                error = *refused;
+                return std::nullopt;
+            }
+        }
         return scenario;
     } catch (const LoadFailure& failure) {
         error.line = failure.mark.line + 1;

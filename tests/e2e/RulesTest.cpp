@@ -43,20 +43,25 @@ TEST_F(RulesTest, ARulesFileOrDayLogThatDoesNotHoldRunsNothing) {
     fs::create_directories(dir.Path() / "alone");
     const fs::path alone = dir.Path() / "alone" / "tillgate-sim";
     fs::copy_file(TILLGATE_SIM, alone);
-    dir.Write("bad.yaml", "rules:\n  - match: { command: Authorization, card: VSA }\n"
-                          "    reply: { status: Declined, code: \"001001\", text: NO }\n");
+    dir.Write("bad.yaml",
+              "rules:\n  - match: { command: Authorization, card: VSA }\n"
+              "    reply: { status: Declined, code: \"001001\", text: NO }\n");
     dir.Write("day.log", "[10:00:00]TRACE DATA:00000001\n<TStream/>\n----------\n");
     const struct {
         std::string program;
         std::vector<std::string> options;
         std::string says;
     } kRefused[] = {
-        {alone.string(), {}, "the default rules file is missing (looked for " +
-                                 (dir.Path() / "alone" / "rules" / "default.yaml").string()},
-        {TILLGATE_SIM, {"--rules", "bad.yaml"},
+        {alone.string(),
+         {},
+         "the default rules file is missing (looked for " +
+             (dir.Path() / "alone" / "rules" / "default.yaml").string()},
+        {TILLGATE_SIM,
+         {"--rules", "bad.yaml"},
          "tillgate-sim: bad.yaml:2:44: unknown card brand \"VSA\"; closest: \"VISA\""},
         {TILLGATE_SIM, {"--rules", "none.yaml"}, "cannot read the rules file none.yaml"},
-        {TILLGATE_SIM, {"--replay", "day.log"},
+        {TILLGATE_SIM,
+         {"--replay", "day.log"},
          "tillgate-sim: day.log:1: the line ends in LF alone; the console writes every line end "
          "as CR LF (text mode), so this file's line ends were converted; nothing is replayed"},
         {TILLGATE_SIM, {"--replay", "none.log"}, "none.log: cannot read the day log"},
@@ -125,8 +130,7 @@ TEST_F(RulesTest, RulesDecideWhatTheHostDoesNotOnlyWhatTheReplySays) {
     EXPECT_EQ(ReplyValue(declined, "AuthCode"), "");
 
     const auto asked = Clock::now();
-    const std::string slow =
-        SendThroughControl(AuthorizationRequest("150.00"));
+    const std::string slow = SendThroughControl(AuthorizationRequest("150.00"));
     EXPECT_GE(Clock::now() - asked, std::chrono::milliseconds(400));
     EXPECT_EQ(ReplyValue(slow, "CmdStatus"), "Approved") << slow;
     SendThroughControl(Directive("EndTicket"));

@@ -207,7 +207,8 @@ TEST_F(RunnerProcessTest, ARecordedDayLogReplaysToTheSameDayLog) {
       reply:
         HLVXReturnCode: "002007"
         TextResponse:
-          regex: "^No recorded reply for Authorization: the closest recorded Authorization is at .*USA[0-9]{8}\\.log:[0-9]+ \\(TRACE DATA:00000004\\), which differs in Purchase$"
+          regex: "^No recorded reply for Authorization: the closest recorded Authorization )"
+        R"(is at .*USA[0-9]{8}\\.log:[0-9]+ \\(TRACE DATA:00000004\\), which differs in Purchase$"
 )";
     dir.Write("replay/miss.yaml", unrecorded);
     EXPECT_EQ(Invoke({"replay/miss.yaml"}, environment), 0) << output;

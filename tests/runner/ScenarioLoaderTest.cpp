@@ -139,12 +139,13 @@ steps:
     EXPECT_TRUE(steps[1].rulesSource.empty());
 
     // A rules file that does not hold fails the scenario at its step, saying where in the file.
-    dir.Write("lanes/rules/slow.yaml", "rules:\n  - match: { command: Authorization }\n    delya: 5\n");
+    dir.Write("lanes/rules/slow.yaml",
+              "rules:\n  - match: { command: Authorization }\n    delya: 5\n");
     EXPECT_FALSE(LoadScenario("steps:\n  - rules: rules/slow.yaml\n", file, error));
-    EXPECT_EQ(error.Describe(), file + ":2:12: rules/slow.yaml:3:5: unknown key \"delya\" in a "
+    EXPECT_EQ(error.Describe(), file + ":2:5: rules/slow.yaml:3:5: unknown key \"delya\" in a "
                                        "rule; closest: \"delay\"");
     EXPECT_FALSE(LoadScenario("steps:\n  - rules: rules/none.yaml\n", file, error));
-    EXPECT_EQ(error.Describe(), file + ":2:12: cannot read the rules file " +
+    EXPECT_EQ(error.Describe(), file + ":2:5: cannot read the rules file " +
                                     (dir.Path() / "lanes" / "rules" / "none.yaml").string());
 }
 

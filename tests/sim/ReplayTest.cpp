@@ -25,13 +25,14 @@ std::string Line(const std::string& name, const std::string& value) {
 
 std::string Authorization(const std::string& purchase, const std::string& extra = "") {
     return Request(Line("Directive", "Authorization") + Line("RefNo", "1") + extra +
-                   "\t\t<Amount>\r\n\t\t\t<Purchase>" + purchase + "</Purchase>\r\n\t\t</Amount>\r\n");
+                   "\t\t<Amount>\r\n\t\t\t<Purchase>" + purchase +
+                   "</Purchase>\r\n\t\t</Amount>\r\n");
 }
 
 std::string Reply(const std::string& text, const std::string& extra = "") {
     return "<?xml version=\"1.0\"?>\r\n<RStream>\r\n\t<CmdResponse>\r\n\t\t<CmdStatus>Approved"
-           "</CmdStatus>\r\n\t\t<TextResponse>" + text + "</TextResponse>\r\n\t</CmdResponse>\r\n" +
-           extra + "</RStream>\r\n";
+           "</CmdStatus>\r\n\t\t<TextResponse>" +
+           text + "</TextResponse>\r\n\t</CmdResponse>\r\n" + extra + "</RStream>\r\n";
 }
 
 // A day file of these exchanges, as the console writes it.
@@ -108,8 +109,9 @@ TEST(Replay, AlikeRequestsAnswerInRecordedOrderEachOnce) {
     ASSERT_TRUE(second);
     EXPECT_EQ(second->text, "second");
     EXPECT_FALSE(book->Take("Authorization", Authorization("1.00", window), miss));
-    EXPECT_EQ(miss, "the 2 recorded Authorization request(s) like it were answered already (the "
-                    "last at day.log:51)");
+    EXPECT_EQ(miss,
+              "the 2 recorded Authorization request(s) like it were answered already (the "
+              "last at day.log:51)");
     // Set aside is a volatile element's value, not the element: one sent without it differs.
     EXPECT_FALSE(book->Take("Authorization", Authorization("2.00"), miss));
     // The same bytes under another command are another request.
@@ -124,21 +126,24 @@ TEST(Replay, AnUnrecordedRequestIsToldTheClosestAndWhereItIs) {
     std::string miss;
     EXPECT_FALSE(book->Take("Authorization", Authorization("1.00"), miss));
     // The fewest lines unlike: a Tax more is closer than another Purchase.
-    EXPECT_EQ(miss, "the closest recorded Authorization is at day.log:3 (TRACE DATA:00000001), "
-                    "which differs in Tax");
+    EXPECT_EQ(miss,
+              "the closest recorded Authorization is at day.log:3 (TRACE DATA:00000001), "
+              "which differs in Tax");
     EXPECT_FALSE(book->Take("CardDataCollectionManual",
                             Request(Line("Directive", "CardDataCollectionManual")), miss));
-    EXPECT_EQ(miss, "the day log holds no CardDataCollectionManual request; closest: "
-                    "CardDataCollection");
+    EXPECT_EQ(miss,
+              "the day log holds no CardDataCollectionManual request; closest: "
+              "CardDataCollection");
     // A miss takes nothing: the recorded requests still answer.
     EXPECT_TRUE(book->Take("Authorization", Authorization("7.00"), miss));
 }
 
 TEST(Replay, ACardNumberTheLogHoldsIsMaskedInTheReplyAndTheCard) {
     const auto book = Book({{Request(Line("Directive", "CardDataCollection")),
-                             Reply("read", "\t<TranResponse>\r\n\t\t<AcctNo>4111111111111111"
-                                           "</AcctNo>\r\n\t\t<CardType>VISA</CardType>\r\n"
-                                           "\t</TranResponse>\r\n")}});
+                             Reply("read",
+                                   "\t<TranResponse>\r\n\t\t<AcctNo>4111111111111111"
+                                   "</AcctNo>\r\n\t\t<CardType>VISA</CardType>\r\n"
+                                   "\t</TranResponse>\r\n")}});
     ASSERT_TRUE(book);
     std::string miss;
     const RecordedExchange* read =
@@ -153,10 +158,10 @@ TEST(Replay, ACardNumberTheLogHoldsIsMaskedInTheReplyAndTheCard) {
 TEST(Replay, ALogThatDoesNotHoldIsRefusedWhole) {
     std::string error;
     EXPECT_FALSE(ReplayBook::FromText(
-        {"day.log"}, {DayFile({{Authorization("1.00"), Reply("x")}}) + "[08:00:02]TRACE"},
-        error));
-    EXPECT_EQ(error, "day.log:26: the record has no separator line (ten hyphens): the file ends "
-                     "inside it, or it is not a record of the console's day log");
+        {"day.log"}, {DayFile({{Authorization("1.00"), Reply("x")}}) + "[08:00:02]TRACE"}, error));
+    EXPECT_EQ(error,
+              "day.log:26: the record has no separator line (ten hyphens): the file ends "
+              "inside it, or it is not a record of the console's day log");
     EXPECT_FALSE(ReplayBook::FromText({"day.log"}, {DayFile({})}, error));
     EXPECT_EQ(error, "day.log: no request with its reply to replay");
 }

@@ -136,8 +136,7 @@ const BadCase kBad[] = {
      "a broken record: TRACE DATA: is not followed by eight digits"},
     {"FileEndsInsideARecord", kGood.substr(0, kGood.size() - 12), 44,
      "the record has no separator line"},
-    {"RequestWithoutItsReply",
-     DayFileOf({kRun[1], kRun[3], kRun[4]}), 1,
+    {"RequestWithoutItsReply", DayFileOf({kRun[1], kRun[3], kRun[4]}), 1,
      "a request without its reply: the next record (line 10) is another request"},
     {"ReplyWithoutItsRequest", DayFileOf({kRun[0], kRun[2]}), 3, "a reply without its request"},
 };
