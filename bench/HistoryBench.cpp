@@ -1,7 +1,8 @@
 // What the exchange history costs with 10,000 exchanges of a long run: each append (the core
 // alone, then with the Qt window open on it), the filter over the columns and over the request
-// and reply bytes (the core, then the window's filter field), and the largest entries: a 10 MB
-// reply pretty-printed, diffed against another, and shown in the window.
+// and reply bytes (the core, then the window's filter field), saving the whole run as a
+// scenario, and the largest entries: a 10 MB reply pretty-printed, diffed against another, and
+// shown in the window.
 //
 //   build/bench/bench/HistoryBench [rounds]     (offscreen unless DISPLAY is set)
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -156,6 +158,24 @@ int main(int argc, char** argv) {
     Figure("core_filter_columns_max_ms", At(columns, 1.0));
     Figure("core_filter_bytes_median_ms", At(bytes, 0.5));
     Figure("core_filter_bytes_max_ms", At(bytes, 1.0));
+
+    // Save as Scenario on the full history: every reply read, every request written out.
+    {
+        CHistoryDlg saving(core, {});
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() / "history-bench-scenario.yaml";
+        std::vector<double> saves;
+        std::string error;
+        for (int r = 0; r < std::max(1, rounds / 4); ++r) {
+            const auto start = Clock::now();
+            if (!saving.SaveScenario(file, error)) std::fprintf(stderr, "%s\n", error.c_str());
+            saves.push_back(Micros(Clock::now() - start) / 1000);
+        }
+        std::error_code ignored;
+        shown += static_cast<std::size_t>(std::filesystem::file_size(file, ignored) / 1024);
+        std::filesystem::remove(file, ignored);
+        Figure("core_save_scenario_median_ms", At(saves, 0.5));
+    }
 
     // The window open on a history of its own while it fills, then its filter field.
     CExchangeHistory history;

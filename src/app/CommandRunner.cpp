@@ -10,6 +10,7 @@
 #include "dialogs/AnswerSetupDlg.h"
 #include "history/ExchangeHistory.h"
 #include "log/TraceLog.h"
+#include "runner/format/WindowValues.h"
 #include "window/ControlIds.h"
 
 std::int32_t g_traceCounter = 0;
@@ -98,8 +99,10 @@ const CommandSpec* FindRequestCommandByCode(std::string_view code) {
 }
 
 CConsoleDlg::CommandScope::CommandScope(CConsoleDlg& dlg, const std::string& label,
-                                        bool cancelAllowed)
+                                        bool cancelAllowed, int button,
+                                        std::map<int, std::string> answer)
     : label(label), m_dlg(dlg) {
+    dlg.BeginPress(button, std::move(answer));
     // Without its window the command still runs, with the main window kept disabled by hand:
     // one command at a time holds either way.
     const bool hadWindow = pleaseWait.Create(dlg.m_window);
@@ -114,6 +117,7 @@ CConsoleDlg::CommandScope::~CommandScope() {
     m_dlg.m_command = nullptr;
     pleaseWait.DestroyWindow();
     if (m_disabledByHand) m_dlg.m_window.EnableWindow(true);
+    m_dlg.EndPress();
     m_dlg.CommandStateChanged();
 }
 
@@ -122,6 +126,14 @@ bool CConsoleDlg::CanStartCommand() const {
 }
 
 void CConsoleDlg::CommandStateChanged() { m_historyDlg.SetCommandsAllowed(CanStartCommand()); }
+
+void CConsoleDlg::BeginPress(int button, std::map<int, std::string> answer) {
+    if (m_keepHistory) m_history.BeginPress(button, std::move(answer), ReadWindowValues(m_window));
+}
+
+void CConsoleDlg::EndPress() {
+    if (m_keepHistory) m_history.EndPress(ReadWindowValues(m_window));
+}
 
 std::string CConsoleDlg::NextTraceNumber() {
     ++g_traceCounter;
@@ -163,8 +175,10 @@ std::string CConsoleDlg::Compose(const CommandSpec& command, const std::string& 
     return command.composer(m_window, std::string(command.code), section, extraElements);
 }
 
-void CConsoleDlg::RunCommand(const CommandSpec& command, const std::string& extraElements) {
-    CommandScope scope(*this, std::string(command.label), command.cancelAllowed);
+void CConsoleDlg::RunCommand(const CommandSpec& command, const std::string& extraElements,
+                             std::map<int, std::string> answer) {
+    CommandScope scope(*this, std::string(command.label), command.cancelAllowed, command.id,
+                       std::move(answer));
     const std::string request = Compose(command, std::string(command.section), extraElements);
     SendRequest(request, NextTraceNumber(), scope.pleaseWait);
 }
@@ -173,7 +187,7 @@ bool CConsoleDlg::ResendRequest(const std::string& request, const std::string& l
     if (!CanStartCommand()) return false;
     // Cancel as the request's own button allows it; a request of no button allows it.
     const CommandSpec* button = FindRequestCommandByCode(CommandOfRequest(request));
-    CommandScope command(*this, label, button == nullptr || button->cancelAllowed);
+    CommandScope command(*this, label, button == nullptr || button->cancelAllowed, 0);
     SendRequest(request, NextTraceNumber(), command.pleaseWait);
     return true;
 }
@@ -198,10 +212,11 @@ void CConsoleDlg::OnRequestButton(const CommandSpec& command) {
         return;
     }
     std::string extra;
+    std::map<int, std::string> answer;
     if (command.prompt != nullptr) {
-        auto prompted = command.prompt(m_window);
+        auto prompted = command.prompt(m_window, &answer);
         if (!prompted) return;  // not confirmed: the command leaves no trace
         extra = std::move(*prompted);
     }
-    RunCommand(command, extra);
+    RunCommand(command, extra, std::move(answer));
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,7 +21,9 @@ extern std::int32_t g_traceCounter;
 // One request button: everything its press does. The columns after the section are empty for
 // most buttons.
 struct CommandSpec {
-    using Prompt = std::optional<std::string> (*)(IWindowPort& window);
+    // The extra element lines, and the texts confirmed by control ID.
+    using Prompt = std::optional<std::string> (*)(IWindowPort& window,
+                                                  std::map<int, std::string>* confirmed);
     using WindowChange = void (*)(IWindowPort& window);
 
     int id;
@@ -46,7 +49,10 @@ const CommandSpec* FindRequestCommandByCode(std::string_view code);
 // The command running on a CConsoleDlg: see CConsoleDlg::CommandScope.
 class CConsoleDlg::CommandScope {
 public:
-    CommandScope(CConsoleDlg& dlg, const std::string& label, bool cancelAllowed);
+    // `button` is the one pressed (0 for a request sent again) and `answer` its prompt's
+    // texts, which the history keeps with the window's values before and after.
+    CommandScope(CConsoleDlg& dlg, const std::string& label, bool cancelAllowed, int button,
+                 std::map<int, std::string> answer = {});
     ~CommandScope();
     CommandScope(const CommandScope&) = delete;
     CommandScope& operator=(const CommandScope&) = delete;

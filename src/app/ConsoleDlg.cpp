@@ -11,6 +11,7 @@
 #include "status/ReportReceiver.h"
 #include "log/TraceLog.h"
 #include "platform/Files.h"
+#include "runner/format/WindowValues.h"
 
 CConsoleDlg::CConsoleDlg(IWindowPort& window)
     : m_window(window),
@@ -56,11 +57,22 @@ bool CConsoleDlg::OnInitDialog() {
                                                  {"Mnemonic", 200},
                                                  {"Display Msg", 200}});
 
+    const std::vector<FieldValue> beforeSettings = ReadWindowValues(m_window);
     LoadSettings();
+    const std::vector<FieldValue> settings = ReadWindowValues(m_window);
 
     m_window.SetDlgItemText(IDC_REFERENCE_NO, "1");
     m_window.SetDlgItemText(IDC_INVOICE_NO, "2");
     m_window.SetDlgItemText(IDC_LINE_ITEM_TEXT, "Use Random Item");
+    if (m_keepHistory) {
+        // settings.dat is this console's own, so a scenario saved from the history sets what
+        // it filled in: a run elsewhere opens without it.
+        std::vector<FieldValue> opening = ReadWindowValues(m_window);
+        for (std::size_t i = 0; i < opening.size(); ++i) {
+            if (!(settings[i] == beforeSettings[i])) opening[i] = beforeSettings[i];
+        }
+        m_history.SetOpeningValues(std::move(opening));
+    }
     CancelEvent('R');
 
     char handle[32];
@@ -113,7 +125,13 @@ void CConsoleDlg::OnCommand(int id) {
         case IDCANCEL: OnCancel(); break;
         case IDC_SET_CANCEL_EVENT: CancelEvent('S'); break;
         case IDC_BATCH_CLOSE: OnBatchcloseButton(); break;
-        case IDC_LINE_ITEM_DISPLAY_SHM: OnLineItemDisplayShm(); break;
+        case IDC_LINE_ITEM_DISPLAY_SHM:
+            // No request, but it moves the sample rotation on and hands a text over: a press
+            // of the history's own.
+            BeginPress(id);
+            OnLineItemDisplayShm();
+            EndPress();
+            break;
         default:
             if (const CommandSpec* command = FindRequestCommand(id)) {
                 OnRequestButton(*command);

@@ -54,8 +54,10 @@ public:
 
     // A request button's press: its Record Number check or prompt, then the command sequence.
     void OnRequestButton(const CommandSpec& command);
-    // The command sequence every request button runs (app/CommandRunner).
-    void RunCommand(const CommandSpec& command, const std::string& extraElements);
+    // The command sequence every request button runs (app/CommandRunner); `answer` holds the
+    // texts its prompt confirmed, by control ID, for the history.
+    void RunCommand(const CommandSpec& command, const std::string& extraElements,
+                    std::map<int, std::string> answer = {});
     // The same sequence for a request sent before, exactly as it stands, under a new trace
     // number; `label` is the Please Wait window's. False, and nothing done, unless a command
     // may start (CanStartCommand).
@@ -125,6 +127,10 @@ private:
     // Tells the history window whether a command may start, as a command or a modal step
     // begins or ends.
     void CommandStateChanged();
+    // A press of `button` begins or ends: the history keeps the window's values at each, for
+    // a scenario saved from it.
+    void BeginPress(int button, std::map<int, std::string> answer = {});
+    void EndPress();
 
     ExchangeObserver m_exchangeObserver;
     CommandScope* m_command = nullptr;  // the command running, if any

@@ -7,6 +7,7 @@
 #include "reply/BatchSummary.h"
 #include "reply/Receipt.h"
 #include "reply/ReplyFields.h"
+#include "window/ControlIds.h"
 
 bool CConsoleDlg::InterpretReply(const std::string& reply) {
     return ::InterpretReply(m_window, *GetTraceLog(), reply);
@@ -17,7 +18,7 @@ void CConsoleDlg::ShowReceipt(const std::string& receiptText) {
 }
 
 void CConsoleDlg::OnBatchcloseButton() {
-    CommandScope command(*this, "OnBatchcloseButton", true);
+    CommandScope command(*this, "OnBatchcloseButton", true, IDC_BATCH_CLOSE);
     const std::string summaryRequest = ComposeTransactionRequest("BatchSummary", "Admin", "");
     // Both requests are logged under the one number this command takes.
     const std::string number = NextTraceNumber();

@@ -25,12 +25,17 @@ std::string AcceptTermsElements(const std::string& terms, const std::string& tim
     return out;
 }
 
-std::optional<std::string> AcceptTermsPrompt(IWindowPort& owner) {
+std::optional<std::string> AcceptTermsPrompt(IWindowPort& owner,
+                                             std::map<int, std::string>* confirmed) {
     CAcceptTermsDlg dlg(owner);
     dlg.m_terms = g_termsText;
     dlg.m_timeout = g_termsTimeout;
     if (dlg.DoModal() != IDOK) return std::nullopt;
     g_termsText = dlg.m_terms;
     g_termsTimeout = dlg.m_timeout;
+    if (confirmed != nullptr) {
+        *confirmed = {{IDC_ACCEPT_TERMS_TEXT, dlg.m_terms},
+                      {IDC_ACCEPT_TERMS_TIMEOUT, dlg.m_timeout}};
+    }
     return AcceptTermsElements(g_termsText, g_termsTimeout);
 }

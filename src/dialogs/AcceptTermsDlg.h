@@ -3,6 +3,7 @@
 // The Accept Terms prompt (template 146): the terms the cardholder is asked to accept and the
 // pad's time-out. The values confirmed with OK are remembered for the life of the process.
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -35,5 +36,7 @@ std::string AcceptTermsElements(const std::string& terms, const std::string& tim
 
 // The "Accept Terms" button's prompt: runs the dialog with the remembered values, remembers
 // what OK confirmed and returns the extra elements for "AcceptTerms"; nullopt when cancelled,
-// leaving the remembered values as they were.
-std::optional<std::string> AcceptTermsPrompt(IWindowPort& owner);
+// leaving the remembered values as they were. `confirmed`, when given, gets the texts
+// confirmed by control ID.
+std::optional<std::string> AcceptTermsPrompt(IWindowPort& owner,
+                                             std::map<int, std::string>* confirmed = nullptr);

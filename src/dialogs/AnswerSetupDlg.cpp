@@ -39,8 +39,15 @@ std::string CAnswerSetupDlg::ExtraElements() const {
     return out;
 }
 
-std::optional<std::string> GetAnswerPrompt(IWindowPort& owner) {
+std::optional<std::string> GetAnswerPrompt(IWindowPort& owner,
+                                           std::map<int, std::string>* confirmed) {
     CAnswerSetupDlg dlg(owner);
     if (dlg.DoModal() != IDOK) return std::nullopt;
+    if (confirmed != nullptr) {
+        *confirmed = {{IDC_ANSWER_SETUP_QUESTION, dlg.m_question},
+                      {IDC_ANSWER_SETUP_ANSWER1, dlg.m_answer1},
+                      {IDC_ANSWER_SETUP_ANSWER2, dlg.m_answer2},
+                      {IDC_ANSWER_SETUP_TIMEOUT, dlg.m_timeout}};
+    }
     return dlg.ExtraElements();
 }

@@ -3,6 +3,7 @@
 // The Answer Setup prompt (template 145) of "Get Answer": a question, its time-out and the
 // two answer buttons' texts. Every use starts from the defaults; nothing is remembered.
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -36,5 +37,7 @@ private:
 };
 
 // The "Get Answer" button's prompt: the extra elements for "GetAnswer", or nullopt when the
-// operator did not confirm with OK.
-std::optional<std::string> GetAnswerPrompt(IWindowPort& owner);
+// operator did not confirm with OK; `confirmed`, when given, gets the texts confirmed by
+// control ID.
+std::optional<std::string> GetAnswerPrompt(IWindowPort& owner,
+                                           std::map<int, std::string>* confirmed = nullptr);

@@ -221,12 +221,15 @@ HistoryWindow::HistoryWindow(CHistoryDlg& logic, QWidget* parent)
     m_copyReply = MakeButton(tr("Copy Re&ply"), QStringLiteral("copyReplyPushButton"), this);
     m_save = MakeButton(tr("&Save..."), QStringLiteral("savePushButton"), this);
     m_sendAgain = MakeButton(tr("Send &Again"), QStringLiteral("sendAgainPushButton"), this);
+    m_saveScenario =
+        MakeButton(tr("Save as Sce&nario..."), QStringLiteral("saveScenarioPushButton"), this);
     auto* close = MakeButton(tr("&Close"), QStringLiteral("closePushButton"), this);
     connect(m_copyRequest, &QPushButton::clicked, this,
             [this] { CopyBytes(ExchangeSide::Request); });
     connect(m_copyReply, &QPushButton::clicked, this, [this] { CopyBytes(ExchangeSide::Reply); });
     connect(m_save, &QPushButton::clicked, this, &HistoryWindow::SaveSelected);
     connect(m_sendAgain, &QPushButton::clicked, this, [this] { m_logic.OnSendAgain(); });
+    connect(m_saveScenario, &QPushButton::clicked, this, &HistoryWindow::SaveScenario);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
@@ -261,6 +264,7 @@ HistoryWindow::HistoryWindow(CHistoryDlg& logic, QWidget* parent)
     buttons->addWidget(m_copyReply);
     buttons->addWidget(m_save);
     buttons->addWidget(m_sendAgain);
+    buttons->addWidget(m_saveScenario);
     buttons->addStretch(1);
     buttons->addWidget(close);
 
@@ -313,6 +317,8 @@ void HistoryWindow::EnableButtons(bool selection, bool sendAgain) {
 
 void HistoryWindow::ShowCount(const std::string& text) { m_count->setText(FromUtf8(text)); }
 
+void HistoryWindow::EnableSaveScenario(bool enabled) { m_saveScenario->setEnabled(enabled); }
+
 void HistoryWindow::Beep() { QApplication::beep(); }
 
 void HistoryWindow::ApplyFilter() {
@@ -322,6 +328,20 @@ void HistoryWindow::ApplyFilter() {
 void HistoryWindow::CopyBytes(ExchangeSide side) {
     if (const std::string* bytes = m_logic.CopyText(side)) {
         QApplication::clipboard()->setText(FromUtf8(*bytes));
+    }
+}
+
+void HistoryWindow::SaveScenario() {
+    if (!m_logic.SaveScenarioEnabled()) return;
+    QFileDialog dialog(this, tr("Save as Scenario"), QString(), tr("Scenarios (*.yaml *.yml)"));
+    dialog.setObjectName(QStringLiteral("saveScenarioFileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("yaml"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    std::string error;
+    if (!m_logic.SaveScenario(ToLocal(dialog.selectedFiles().constFirst()), error)) {
+        QMessageBox::warning(this, windowTitle(), FromUtf8(error));
     }
 }
 

@@ -3,8 +3,9 @@
 // The "Exchange History" window on Qt widgets, the view of CHistoryDlg: every exchange of the
 // run in a list, newest first, with a filter; the selected one's request and reply
 // pretty-printed side by side, coloured by part and marked line by line against the previous
-// exchange of its command. It copies, saves and sends an exchange again, and never touches the
-// main window or the day file: Send Again is a command of the main window's own.
+// exchange of its command. It copies, saves and sends an exchange again, saves the run so far as
+// a scenario, and never touches the main window or the day file: Send Again is a command of
+// the main window's own.
 
 #include <QString>
 #include <QWidget>
@@ -53,11 +54,14 @@ private:
     void ShowPanes(const HistoryPane& request, const HistoryPane& reply) override;
     void EnableButtons(bool selection, bool sendAgain) override;
     void ShowCount(const std::string& text) override;
+    void EnableSaveScenario(bool enabled) override;
     void Beep() override;
 
     void ApplyFilter();
     void CopyBytes(ExchangeSide side);
     void SaveSelected();
+    // Asks for the scenario file in a file dialog and writes the run so far to it.
+    void SaveScenario();
 
     CHistoryDlg& m_logic;
     HistoryModel* m_model = nullptr;
@@ -73,6 +77,7 @@ private:
     QPushButton* m_copyReply = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_sendAgain = nullptr;
+    QPushButton* m_saveScenario = nullptr;
     FolderChooser m_chooseFolder;
     bool m_showingRow = false;  // the selection is the logic's, not the operator's
 };

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <map>
 
 #include "cardnumber/CardNumber.h"
 #include "platform/LocalTime.h"
+#include "runner/format/VolatileElements.h"
 #include "xml/Document.h"
 
 namespace {
@@ -38,6 +40,19 @@ std::string_view TagText(std::string_view text, std::string_view name) {
     return text.substr(begin + open.size(), end - begin - open.size());
 }
 
+// The values that `after` holds unlike `before`.
+std::vector<FieldValue> Changes(const std::vector<FieldValue>& before,
+                                const std::vector<FieldValue>& after) {
+    std::map<int, const FieldValue*> was;
+    for (const FieldValue& value : before) was[value.id] = &value;
+    std::vector<FieldValue> changes;
+    for (const FieldValue& value : after) {
+        const auto found = was.find(value.id);
+        if (found == was.end() || !(*found->second == value)) changes.push_back(value);
+    }
+    return changes;
+}
+
 std::string TimeText(std::chrono::system_clock::time_point pressed) {
     return platform::TimeOfDayText(std::chrono::system_clock::to_time_t(pressed));
 }
@@ -47,13 +62,6 @@ std::string DurationText(std::chrono::steady_clock::duration duration) {
     char text[32];
     std::snprintf(text, sizeof text, ms < 100 ? "%.1f ms" : "%.0f ms", ms);
     return text;
-}
-
-bool WriteWhole(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return !file.fail();
 }
 
 }  // namespace
@@ -141,6 +149,80 @@ void CExchangeHistory::Record(ExchangeRecord record) {
     if (m_listener) m_listener(index);
 }
 
+void CExchangeHistory::SetOpeningValues(std::vector<FieldValue> values) {
+    m_opening = std::move(values);
+    m_window = m_opening;
+}
+
+void CExchangeHistory::BeginPress(int button, std::map<int, std::string> answer,
+                                  const std::vector<FieldValue>& window) {
+    if (!m_presses.empty() && !m_presses.back().ended) EndPress(window);
+    HistoryPress& press = m_presses.emplace_back();
+    press.button = button;
+    press.answer = std::move(answer);
+    press.edited = Changes(m_window, window);
+    press.firstEntry = press.endEntry = m_entries.size();
+    m_window = window;
+}
+
+void CExchangeHistory::EndPress(const std::vector<FieldValue>& window) {
+    if (m_presses.empty() || m_presses.back().ended) return;
+    HistoryPress& press = m_presses.back();
+    press.changed = Changes(m_window, window);
+    press.endEntry = m_entries.size();
+    press.ended = true;
+    m_window = window;
+}
+
+Session SessionOfHistory(const CExchangeHistory& history) {
+    // A press's step, its reply read from the last of its exchanges [first, end) as the reply
+    // reader reads it, so that a run checks what the console saw.
+    auto step = [&history](SessionPress press, std::size_t first, std::size_t end) {
+        if (first == end) return press;
+        const HistoryEntry& last = history.At(end - 1);
+        if (press.button == 0) press.request = last.request;
+        press.replied = true;
+        xml::Document document;
+        if (!document.Parse(last.reply)) return press;
+        const auto text = [&document](std::string_view name) -> std::optional<std::string> {
+            const std::size_t element = document.Find(name);
+            if (element == xml::Document::npos) return std::nullopt;
+            return std::string(document.Text(element));
+        };
+        press.status = text("CmdStatus");
+        press.textResponse = text("TextResponse");
+        for (const std::string& name : DefaultVolatileElements()) {
+            if (auto value = text(name)) press.volatileValues.emplace_back(name, std::move(*value));
+        }
+        return press;
+    };
+
+    Session session;
+    session.opening = history.OpeningValues();
+    std::size_t next = 0;  // the first exchange not yet written
+    auto sendAlone = [&](std::size_t until) {
+        for (; next < until; ++next) {
+            session.presses.push_back(step(SessionPress{}, next, next + 1));
+        }
+    };
+    for (std::size_t p = 0; p < history.PressCount(); ++p) {
+        const HistoryPress& press = history.Press(p);
+        if (!press.ended) break;  // the command still runs: not part of the run so far
+        sendAlone(press.firstEntry);
+        SessionPress written;
+        written.button = press.button;
+        written.answer = press.answer;
+        written.edited = press.edited;
+        written.changed = press.changed;
+        session.presses.push_back(step(std::move(written), press.firstEntry, press.endEntry));
+        next = press.endEntry;
+    }
+    if (history.PressCount() == 0 || history.Press(history.PressCount() - 1).ended) {
+        sendAlone(history.Size());
+    }
+    return session;
+}
+
 bool CHistoryView::Needle::FoundIn(std::string_view haystack) const {
     // Horspool: compare from the needle's end, skip by the last byte of the window.
     const std::size_t n = text.size();
@@ -197,10 +279,17 @@ bool SaveExchange(const HistoryEntry& entry, const std::filesystem::path& folder
     const auto [requestName, replyName] = ExchangeFileNames(entry);
     for (const auto& [name, bytes] :
          {std::pair{requestName, &entry.request}, std::pair{replyName, &entry.reply}}) {
-        if (!WriteWhole(folder / name, *bytes)) {
-            error = "Could not write " + (folder / name).string();
-            return false;
-        }
+        if (!WriteFileWhole(folder / name, *bytes, error)) return false;
     }
     return true;
+}
+
+bool WriteFileWhole(const std::filesystem::path& file, const std::string& bytes,
+                    std::string& error) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out.fail()) return true;
+    error = "Could not write " + file.string();
+    return false;
 }

@@ -11,11 +11,15 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "runner/format/ScenarioWriter.h"
+#include "runner/format/WindowValues.h"
 
 // What the console hands over when a request has had its reply.
 struct ExchangeRecord {
@@ -50,6 +54,21 @@ struct HistoryEntry {
     std::string folded;
 };
 
+// A press of a button that ran a command (or handed a line item over), with the window's values
+// it found and left, for a scenario saved from the history. Its exchanges are those recorded
+// while it ran.
+struct HistoryPress {
+    int button = 0;                     // 0 for Send Again
+    std::map<int, std::string> answer;  // the prompt's texts as confirmed, by control ID
+    // The values that differ from the window as the previous press left it (or as it opened),
+    // and those the command changed.
+    std::vector<FieldValue> edited;
+    std::vector<FieldValue> changed;
+    std::size_t firstEntry = 0;  // its exchanges: [firstEntry, endEntry)
+    std::size_t endEntry = 0;
+    bool ended = false;
+};
+
 enum class HistoryColumn { Trace, Time, Command, Status, ReturnCode, TextResponse, Duration };
 inline constexpr int kHistoryColumns = 7;
 
@@ -79,8 +98,23 @@ public:
     using Listener = std::function<void(std::size_t index)>;
     void SetListener(Listener listener) { m_listener = std::move(listener); }
 
+    // The window's values as it opened, which the first press is compared with.
+    void SetOpeningValues(std::vector<FieldValue> values);
+    const std::vector<FieldValue>& OpeningValues() const { return m_opening; }
+    // A press begins with the window's values as it found them, and the exchanges recorded
+    // until it ends are its own; it ends with the values it left. A press begun while another
+    // is open ends that one first.
+    void BeginPress(int button, std::map<int, std::string> answer,
+                    const std::vector<FieldValue>& window);
+    void EndPress(const std::vector<FieldValue>& window);
+    std::size_t PressCount() const { return m_presses.size(); }
+    const HistoryPress& Press(std::size_t index) const { return m_presses[index]; }
+
 private:
     std::deque<HistoryEntry> m_entries;
+    std::vector<FieldValue> m_opening;
+    std::vector<FieldValue> m_window;  // as the last press found or left it
+    std::deque<HistoryPress> m_presses;
     std::unordered_map<std::string, std::size_t> m_lastOfCommand;
     Listener m_listener;
 };
@@ -122,6 +156,11 @@ private:
     std::vector<std::size_t> m_rows;  // history indices, oldest first
 };
 
+// The run so far as a session a scenario is written from: every press that has ended, in order,
+// each with its last reply's status, text and volatile values; an exchange recorded outside
+// any press is a request sent as it stands.
+Session SessionOfHistory(const CExchangeHistory& history);
+
 // The two file names an exchange is saved under: trace number, command (letters, digits, '-'
 // and '_' only) and "request" or "reply", as ".xml".
 std::pair<std::string, std::string> ExchangeFileNames(const HistoryEntry& entry);
@@ -129,3 +168,7 @@ std::pair<std::string, std::string> ExchangeFileNames(const HistoryEntry& entry)
 // names. False with `error` set when a file cannot be written whole.
 bool SaveExchange(const HistoryEntry& entry, const std::filesystem::path& folder,
                   std::string& error);
+// Writes `bytes` as the whole of `file`, replacing it. False with `error` set when it cannot be
+// written whole.
+bool WriteFileWhole(const std::filesystem::path& file, const std::string& bytes,
+                    std::string& error);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "cardnumber/CardNumber.h"
+
 namespace {
 
 // `bytes` pretty-printed, marked line by line against `previous` when there is one.
@@ -117,6 +119,25 @@ bool CHistoryDlg::Save(const std::filesystem::path& folder, std::string& error) 
     return SaveExchange(*entry, folder, error);
 }
 
+bool CHistoryDlg::SaveScenario(const std::filesystem::path& file, std::string& error) const {
+    Session session = SessionOfHistory(m_history);
+    if (session.presses.empty()) {
+        error = "No command has ended yet";
+        return false;
+    }
+    session.name = file.stem().string();
+    session.comment =
+        "Saved from the Exchange History: each press in turn, with the fields and boxes changed\n"
+        "before it, the prompt's answers, and the reply's CmdStatus and TextResponse.";
+    const std::string text = WriteScenario(session);
+    // Masked as it is written; the evidence pack's own check, should anything slip through.
+    if (cardnumber::Find(text)) {
+        error = "The scenario would hold a card number; nothing was written";
+        return false;
+    }
+    return WriteFileWhole(file, text, error);
+}
+
 void CHistoryDlg::OnRecorded(std::size_t index) {
     if (!m_rows.Matches(index)) {
         ShowSelection();  // the count still changes
@@ -158,6 +179,7 @@ void CHistoryDlg::ShowSelection() {
         m_view->ShowPanes(request, reply);
     }
     m_view->EnableButtons(entry != nullptr, SendAgainEnabled());
+    m_view->EnableSaveScenario(SaveScenarioEnabled());
     m_view->ShowCount(std::to_string(m_rows.RowCount()) + " of " +
                       std::to_string(m_history.Size()) + " exchanges");
 }

@@ -54,6 +54,8 @@ public:
     virtual void EnableButtons(bool selection, bool sendAgain) = 0;
     // "2 of 5 exchanges".
     virtual void ShowCount(const std::string& text) = 0;
+    // Save as Scenario needs an exchange in the history.
+    virtual void EnableSaveScenario(bool /*enabled*/) {}
     // An act that could not be carried out.
     virtual void Beep() = 0;
 };
@@ -97,6 +99,11 @@ public:
     // Writes the selected exchange's request and reply into `folder` under ExchangeFileNames.
     // False with `error` set when nothing is selected or a file cannot be written whole.
     bool Save(const std::filesystem::path& folder, std::string& error) const;
+    // Writes the run so far (SessionOfHistory) as a scenario file named after `file`'s stem,
+    // replacing a file of that name. False with `error` set when no press has ended, or the
+    // file cannot be written whole; nothing is written that would hold a card number.
+    bool SaveScenario(const std::filesystem::path& file, std::string& error) const;
+    bool SaveScenarioEnabled() const { return m_history.Size() > 0; }
 
 private:
     void OnRecorded(std::size_t index);

@@ -7,16 +7,12 @@
 #include <string_view>
 
 #include "log/TraceLog.h"
+#include "runner/DayLog.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// What the day log stores after each record, and how its records begin.
-constexpr std::string_view kRecordEnd = "\r\n----------\r\n";
-constexpr std::size_t kTimeLength = 10;  // "[HH:MM:SS]"
-constexpr std::string_view kTraceMark = "TRACE DATA:";
-constexpr std::size_t kTraceDigits = 8;
 constexpr std::string_view kLostMark = "TRACE LOG: ";
 
 // A text as a day record holds it: up to a NUL (the log formats it with %s), with the
@@ -64,16 +60,9 @@ std::string TraceText(long number) {
 
 // The trace number of a request record whose text is `request`; nothing for another record.
 std::optional<long> TraceNumberOf(std::string_view body, const std::string& request) {
-    const std::size_t head = kTraceMark.size() + kTraceDigits + 2;
-    if (body.size() < head || !body.starts_with(kTraceMark) || body.substr(head - 2, 2) != "\r\n" ||
-        body.substr(head) != request) {
-        return std::nullopt;
-    }
-    long number = 0;
-    for (char c : body.substr(kTraceMark.size(), kTraceDigits)) {
-        if (c < '0' || c > '9') return std::nullopt;
-        number = number * 10 + (c - '0');
-    }
+    std::string_view logged;
+    const std::optional<long> number = RequestRecordTrace(body, logged);
+    if (!number || logged != request) return std::nullopt;
     return number;
 }
 
@@ -98,15 +87,8 @@ std::vector<std::string> DayLogCheck::Check(bool last) {
     for (const std::string& name : DayFiles()) {
         const std::uintmax_t from = m_from.count(name) ? m_from[name] : 0;
         const std::string& text = texts[name] = ReadFrom(name, from);
-        for (std::size_t at = 0;;) {
-            const std::size_t end = text.find(kRecordEnd, at);
-            if (end == std::string::npos) break;
-            const std::string_view record = std::string_view(text).substr(at, end - at);
-            at = end + kRecordEnd.size();
-            if (record.size() >= kTimeLength && record[0] == '[' &&
-                record[kTimeLength - 1] == ']') {
-                records.push_back({record.substr(kTimeLength), name, from + at});
-            }
+        for (const DayRecord& record : DayRecords(text)) {
+            if (record.timed) records.push_back({record.body, name, from + record.end});
         }
     }
 

@@ -62,14 +62,6 @@ void Normalise(std::vector<Leaf>& leaves, const std::set<std::string>& volatileE
 
 }  // namespace
 
-const std::set<std::string>& DefaultVolatileElements() {
-    static const std::set<std::string> names = {
-        "RefNo",    "AuthCode", "AcqRefData", "ProcessData", "RecordNo",   "Date",   "Time",
-        "TranDate", "TranTime", "DateTime",   "UserTrace",   "WindowHWND", "CardID",
-    };
-    return names;
-}
-
 std::vector<ElementDifference> CompareDocuments(const std::string& golden,
                                                 const std::string& actual,
                                                 const std::set<std::string>& volatileElements) {

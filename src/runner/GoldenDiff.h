@@ -9,7 +9,7 @@
 #include <vector>
 
 // Element names whose values never count as a difference, unless a scenario narrows the list.
-const std::set<std::string>& DefaultVolatileElements();
+#include "runner/format/VolatileElements.h"
 
 struct ElementDifference {
     std::string path;      // "RStream/CmdResponse/TextResponse", with "[2]" for a repeat

@@ -28,7 +28,7 @@ struct ValueCheck {
 };
 
 struct Step {
-    enum class Kind { Set, Press, Wait, Expect, Capture, Repeat, Fault, Rules };
+    enum class Kind { Set, Press, Wait, Expect, Capture, Repeat, Fault, Send, Rules };
     Kind kind = Kind::Set;
     int line = 0;  // 1-based place in the scenario file, for messages
     int column = 0;
@@ -68,6 +68,10 @@ struct Step {
 
     // Fault: the simulator's fault specs, or "clear", sent in order before the next step.
     std::vector<std::string> faults;
+
+    // Send: a request sent as it stands, as the history's Send Again sends one (no capture is
+    // filled into it).
+    std::string request;
 
     // Rules: a rules file, checked when the scenario is read, loaded into the simulator over its
     // default rules for the rest of the file; no source for the default rules alone again.

@@ -7,7 +7,8 @@
 #include <regex>
 #include <sstream>
 
-#include "runner/ControlNames.h"
+#include "history/ExchangeHistory.h"
+#include "runner/format/ControlNames.h"
 #include "runner/GoldenDiff.h"
 #include "runner/Scenario.h"
 #include "sim/faults/FaultPlan.h"
@@ -303,6 +304,11 @@ Step ReadStep(const YAML::Node& node) {
             }
             step.faults.push_back(text);
         }
+    } else if (kind == "send") {
+        allowOnly({"send"});
+        step.kind = Step::Kind::Send;
+        step.request = Scalar(first.second, "send");
+        if (step.request.empty()) Fail(first.second, "send takes the request's text");
     } else if (kind == "rules") {
         allowOnly({"rules"});
         step.kind = Step::Kind::Rules;
@@ -311,7 +317,7 @@ Step ReadStep(const YAML::Node& node) {
         if (name != "default") step.rulesSource = name;
     } else {
         Fail(first.first, "unknown step \"" + kind +
-                              "\" (set, press, wait, expect, capture, repeat, fault, rules)");
+                              "\" (set, press, wait, expect, capture, repeat, fault, send, rules)");
     }
     return step;
 }
@@ -389,6 +395,8 @@ std::string Step::Describe() const {
                 text += (text.empty() ? "fault " : "; ") + fault;
             return text;
         }
+        case Kind::Send:
+            return "send " + CommandOfRequest(request);
         case Kind::Rules:
             return "rules " + (rulesSource.empty() ? std::string("default") : rulesSource);
     }

@@ -12,9 +12,10 @@
 
 #include "app/CommandRunner.h"
 #include "app/ConsoleDlg.h"
+#include "history/ExchangeHistory.h"
 #include "platform/DelayedAction.h"
 #include "reply/XmlReader.h"
-#include "runner/ControlNames.h"
+#include "runner/format/ControlNames.h"
 #include "runner/DayLogCheck.h"
 #include "runner/GoldenDiff.h"
 #include "sim/launch/FaultCommand.h"
@@ -142,12 +143,18 @@ private:
         return step.timeoutSeconds > 0 ? step.timeoutSeconds : m_scenario.timeoutSeconds;
     }
 
+    // `text` with each ${name} filled in; "$${" stands for a literal "${".
     std::string Substitute(const std::string& text) const {
         std::string out;
         std::size_t at = 0;
         while (true) {
             const std::size_t start = text.find("${", at);
             if (start == std::string::npos) break;
+            if (start > at && text[start - 1] == '$') {
+                out += text.substr(at, start - at - 1) + "${";
+                at = start + 2;
+                continue;
+            }
             const std::size_t end = text.find('}', start);
             if (end == std::string::npos) break;
             const std::string name = text.substr(start + 2, end - start - 2);
@@ -175,6 +182,8 @@ private:
                 return Capture(step, result);
             case Step::Kind::Fault:
                 return SendFaults(step);
+            case Step::Kind::Send:
+                return Send(step, result);
             case Step::Kind::Rules:
                 return SendRules(step);
             case Step::Kind::Repeat:
@@ -242,10 +251,29 @@ private:
             for (const auto& [id, text] : step.answer) typed[id] = Substitute(text);
             m_window.promptAnswers.push_back({step.answerCancel ? IDCANCEL : IDOK, typed});
         }
+        RunPressed(step, "press " + step.caption, step.caption, result,
+                   [this, &step] { m_window.Click(m_dlg, step.button); });
+    }
+
+    // A request sent as it stands, as the history's Send Again sends it.
+    void Send(const Step& step, StepResult& result) {
+        m_window.promptAnswers.clear();
+        const std::string command = CommandOfRequest(step.request);
+        bool sent = false;
+        RunPressed(step, "send " + command, "send " + command, result, [&] {
+            sent = m_dlg.ResendRequest(step.request, "Send Again " + command);
+        });
+        if (!sent) throw std::runtime_error("the console could not start a command");
+    }
+
+    // Runs `act`, a press of the window, within the step's time-out, and records the requests
+    // it sent and their replies; `label` names it in messages, `caption` in the timeline.
+    void RunPressed(const Step& step, const std::string& label, const std::string& caption,
+                    StepResult& result, const std::function<void()>& act) {
         m_exchanges.clear();
         ++m_presses;
-        m_pressLabel = "press " + step.caption;
-        m_pressCaption = step.caption;
+        m_pressLabel = label;
+        m_pressCaption = caption;
         m_spanStartMs = MonotonicMs();
         const std::size_t requestsBefore = m_outcome.requests.size();
         bool fired = false;
@@ -259,7 +287,7 @@ private:
                         m_window.ui.PostToUiThread([this] { m_window.ClickPleaseWaitCancel(); });
                     });
             }
-            m_window.Click(m_dlg, step.button);
+            act();
             fired = watchdog.Finish();
         }
         if (fired) {

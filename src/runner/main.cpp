@@ -21,6 +21,7 @@
 #include "platform/LocalTime.h"
 #include "platform/ObjectNames.h"
 #include "platform/Process.h"
+#include "runner/DayLog.h"
 #include "runner/EvidencePack.h"
 #include "runner/HtmlReport.h"
 #include "runner/JUnitReport.h"
@@ -49,6 +50,8 @@ struct Options {
     std::string mergeJunit;
     std::string control;
     std::string simulator;
+    std::string fromDayLog;
+    std::string out;
     bool quiet = false;
     // A lane run by a child process of ours.
     int lane = -1;
@@ -240,8 +243,35 @@ std::string LocalTimeNow() {
     return text;
 }
 
+// Writes the scenario of a day log's exchanges, and runs nothing.
+int WriteFromDayLog(const Options& options) {
+    if (options.out.empty() || !options.scenarios.empty()) {
+        std::fprintf(stderr, "--from-day-log takes --out FILE and no scenario file\n");
+        return kCannotRun;
+    }
+    std::error_code error;
+    if (!fs::is_regular_file(options.fromDayLog, error)) {
+        std::fprintf(stderr, "cannot read %s\n", options.fromDayLog.c_str());
+        return kCannotRun;
+    }
+    DayLogError refused;
+    const auto scenario =
+        ScenarioFromDayLog(ReadAll(options.fromDayLog), fs::path(options.out).stem().string(),
+                           refused);
+    if (!scenario) {
+        std::fprintf(stderr, "%s\n", refused.Describe(options.fromDayLog).c_str());
+        return kCannotRun;
+    }
+    if (!WriteAll(options.out, *scenario)) {
+        std::fprintf(stderr, "cannot write %s\n", options.out.c_str());
+        return kCannotRun;
+    }
+    return kAllHeld;
+}
+
 int Run(const Options& options) {
     if (!options.mergeJunit.empty()) return MergeJUnit(options);
+    if (!options.fromDayLog.empty()) return WriteFromDayLog(options);
     const auto runStarted = std::chrono::steady_clock::now();
     RunReport report;
     report.started = LocalTimeNow();
@@ -405,6 +435,9 @@ int main(int argc, char** argv) {
     app.add_option("--control", options.control,
                    "run against this control plug-in instead of a private simulator");
     app.add_option("--simulator", options.simulator, "the tillgate-sim program to start");
+    app.add_option("--from-day-log", options.fromDayLog,
+                   "run nothing: write the scenario of this day log's exchanges to --out");
+    app.add_option("--out", options.out, "the scenario file --from-day-log writes");
     app.add_flag("--quiet", options.quiet, "print only steps that did not hold");
     app.add_option("--lane", options.lane)->group("");  // set for the child running one lane
     app.add_option("--lane-report", options.laneReport)->group("");
@@ -414,7 +447,7 @@ int main(int argc, char** argv) {
         const int status = app.exit(e);
         return status == 0 ? 0 : kCannotRun;
     }
-    if (options.scenarios.empty()) {
+    if (options.scenarios.empty() && options.fromDayLog.empty()) {
         std::fprintf(stderr, "%s\n",
                      options.mergeJunit.empty() ? "no scenario file given"
                                                 : "no JUnit report given to merge");

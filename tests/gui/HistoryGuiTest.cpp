@@ -173,9 +173,12 @@ private slots:
         HistoryWindow* history = OpenHistory();
         QVERIFY(history != nullptr);
         const int first = g_traceCounter + 1;
+        auto* saveScenario = Find<QPushButton>(history, "saveScenarioPushButton");
+        QVERIFY(!saveScenario->isEnabled());  // nothing to save yet
         m_control->PushReply(Reply("Success", "Ticket started", "1"));
         Press(IDC_BEGIN_TICKET);
         QCOMPARE(history->Model().rowCount(), 1);
+        QVERIFY(saveScenario->isEnabled());
         Press(IDC_SERVER_VERSION);  // echoed by the control
         m_control->PushReply(Reply("Success", "Summary", "2"));
         m_control->PushReply(Reply("Approved", "Batch closed", "3"));

@@ -33,9 +33,11 @@ ALLOWED = {
     "status": {"window", "platform"},
     "dialogs": {"window", "platform"},
     "reply": {"log", "window", "platform", "xml"},
-    "history": {"cardnumber", "platform", "xml"},
-    "app": {"compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
-            "platform"},
+    # The history keeps the window's values at each press and saves the run as a scenario
+    # with the scenario format's writer.
+    "history": {"runner/format", "cardnumber", "platform", "xml"},
+    "app": {"compose", "bridge", "reply", "status", "log", "dialogs", "history", "runner/format",
+            "window", "platform"},
     "gui": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
             "platform"},
     "win32": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
@@ -43,8 +45,11 @@ ALLOWED = {
     # The runner starts its simulator with the launcher and checks fault and rules steps with
     # the simulator's own readers.
     "runner": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history",
-               "window", "platform", "cardnumber", "editdistance", "sim/launch", "sim/faults",
-               "sim/rules", "xml"},
+               "runner/format", "window", "platform", "cardnumber", "editdistance", "sim/launch",
+               "sim/faults", "sim/rules", "xml"},
+    # The scenario format's control names and writer: below the history, which saves a run
+    # with them, so the console needs nothing else of the runner (no YAML reader, no RE2).
+    "runner/format": {"window", "platform", "cardnumber", "editdistance"},
     # The simulator; its main also sends faults to a running simulator through the launcher's
     # sender. Its replay reads day logs with the day-log leaf.
     "sim": {"sim/faults", "sim/launch", "sim/rules", "platform", "cardnumber", "editdistance",
@@ -62,12 +67,13 @@ LAYERED = ("src", "sim")
 
 
 def folder_of(root, path):
-    """The layer of a file of src/ or sim/; None for anything else (include/, a library)."""
+    """The layer of a file of src/ or sim/; None for anything else (include/, a library). A
+    folder inside a folder of src/ is a layer of its own ("runner/format")."""
     rel = os.path.relpath(path, root).split(os.sep)
     if rel[0] == "sim":
         return "/".join(rel[:-1])
     if rel[0] == "src" and len(rel) > 2:
-        return rel[1]
+        return "/".join(rel[1:-1])
     return None
 
 

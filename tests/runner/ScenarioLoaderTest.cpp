@@ -2,7 +2,7 @@
 
 #include "TempDir.h"
 #include "app/CommandRunner.h"
-#include "runner/ControlNames.h"
+#include "runner/format/ControlNames.h"
 #include "runner/Scenario.h"
 #include "window/ControlIds.h"
 

@@ -248,6 +248,32 @@ TEST_F(ScenarioRunTest, ARefusedReplysValuesAreAbsentAsTheConsoleSawThem) {
     }
 }
 
+// A send: goes through the command sequence with its bytes as they stand, "${" and all, and
+// "$${" in a value is a literal "${".
+TEST_F(ScenarioRunTest, ASendSendsItsBytesAsTheyStand) {
+    const std::string request =
+        "<?xml version=\"1.0\"?>\r\n<TStream>\r\n\t<Admin>\r\n\t\t<TranCode>ServerVersion"
+        "</TranCode>\r\n\t\t<Memo>${record}</Memo>\r\n\t</Admin>\r\n</TStream>\r\n";
+    control.PushReply(kApproved);
+    const LaneOutcome outcome = Run(R"(steps:
+  - set: { Suppress Integration Dialogs: true, Greeting: "$${record} costs $$${x}" }
+  - send: "<?xml version=\"1.0\"?>\r\n\
+      <TStream>\r\n\
+      \t<Admin>\r\n\
+      \t\t<TranCode>ServerVersion</TranCode>\r\n\
+      \t\t<Memo>${record}</Memo>\r\n\
+      \t</Admin>\r\n\
+      </TStream>\r\n"
+  - expect:
+      reply: { CmdStatus: Approved }
+      fields: { Record Number: R-42, Greeting: { regex: '^\$\{record\} costs \$\$\{x\}$' } }
+)");
+    EXPECT_EQ(Failures(outcome), std::vector<std::string>{});
+    EXPECT_EQ(control.LastRequest(), request);
+    ASSERT_EQ(outcome.requests.size(), 1u);
+    EXPECT_EQ(outcome.requests[0].button, "send ServerVersion");
+}
+
 TEST_F(ScenarioRunTest, DisabledFieldsAndMissingCapturesAreReportedNotGuessed) {
     const LaneOutcome outcome = Run(R"(steps:
   - set: { Tip Amount: "1.00" }

@@ -12,6 +12,8 @@
 
 #include "TempDir.h"
 #include "history/ExchangeHistory.h"
+#include "history/HistoryDlg.h"
+#include "window/ControlIds.h"
 
 namespace {
 
@@ -223,6 +225,37 @@ TEST(ExchangeFilesTest, SavedUnderTraceAndCommandWithTheExactBytes) {
     EXPECT_FALSE(SaveExchange(entry, dir.Path() / "missing", error));
     EXPECT_NE(error.find("missing"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "missing"));
+}
+
+// The run so far is what has ended: a press still running is left out, and one has to end
+// before there is anything to save. The file is replaced whole, and none is written where it
+// cannot be.
+TEST(ExchangeFilesTest, SaveAsScenarioWritesThePressesThatEnded) {
+    TempDir dir;
+    CExchangeHistory history;
+    CHistoryDlg dlg(history, nullptr);
+    std::string error;
+    history.SetOpeningValues({{IDC_AMOUNT, "1.00", true}});
+    history.BeginPress(IDC_AUTHORIZATION, {}, {{IDC_AMOUNT, "12.34", true}});
+    history.Record(Exchange(1, Directive("Authorization"), Reply("Approved", "", "APPROVED")));
+    EXPECT_TRUE(dlg.SaveScenarioEnabled());
+    EXPECT_FALSE(dlg.SaveScenario(dir.Path() / "run.yaml", error));
+    EXPECT_EQ(error, "No command has ended yet");
+    history.EndPress({{IDC_AMOUNT, "12.34", true}});
+    history.BeginPress(IDC_BATCH_CLOSE, {}, {{IDC_AMOUNT, "12.34", true}});  // half done
+    history.Record(Exchange(2, Directive("BatchSummary"), Reply("Success", "", "Summary")));
+
+    dir.Write("run.yaml", std::string(10000, '@'));
+    ASSERT_TRUE(dlg.SaveScenario(dir.Path() / "run.yaml", error)) << error;
+    const std::string text = dir.Read("run.yaml");
+    EXPECT_NE(text.find("scenario: \"run\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Amount\": \"12.34\""), std::string::npos) << text;
+    EXPECT_NE(text.find("press: \"Authorization\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("BatchClose"), std::string::npos) << text;
+    EXPECT_EQ(text.find('@'), std::string::npos);  // nothing left of the longer file
+
+    EXPECT_FALSE(dlg.SaveScenario(dir.Path() / "missing" / "run.yaml", error));
+    EXPECT_NE(error.find("missing"), std::string::npos);
 }
 
 }  // namespace

@@ -157,4 +157,60 @@ TEST_F(HistoryRecordingTest, SendAgainKeepsTheCancelRuleOfTheRequestsButton) {
     }
 }
 
+// Each press keeps the window's values it found and left, its button and its prompt's answer,
+// and what a scenario is written from groups the exchanges by press. What settings.dat filled
+// in counts as set by the operator, since a console elsewhere opens without it.
+TEST_F(HistoryRecordingTest, EachPressKeepsTheWindowsValuesItFoundAndLeft) {
+    dir.Write("settings.dat", "Hello\r\n1\r\n\r\n");
+    ASSERT_TRUE(dlg.OnInitDialog());
+    auto valueOf = [](const std::vector<FieldValue>& values, int id) -> const FieldValue* {
+        for (const FieldValue& value : values) {
+            if (value.id == id) return &value;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(valueOf(history.OpeningValues(), IDC_GREETING), nullptr);
+    EXPECT_EQ(valueOf(history.OpeningValues(), IDC_GREETING)->text, "");
+    EXPECT_EQ(valueOf(history.OpeningValues(), IDC_TICKET_TYPE)->text, "Sale");
+    EXPECT_EQ(valueOf(history.OpeningValues(), IDC_REFERENCE_NO)->text, "1");
+
+    window.SetDlgItemText(IDC_AMOUNT, "1234");
+    window.Click(dlg, IDC_SEND_TIP);
+    control.PushReply(Reply("77", "APPROVED"));
+    window.Click(dlg, IDC_AUTHORIZATION);
+    window.promptAnswers.push_back({IDOK, {{IDC_ACCEPT_TERMS_TEXT, "I agree"}}});
+    window.Click(dlg, IDC_ACCEPT_TERMS);
+    window.promptAnswers.push_back({IDCANCEL, {}});
+    window.Click(dlg, IDC_GET_ANSWER);  // cancelled: no press
+    ASSERT_TRUE(dlg.ResendRequest(history.At(0).request, "Send Again Authorization"));
+    window.Click(dlg, IDC_LINE_ITEM_DISPLAY_SHM);  // no request, but a press
+
+    ASSERT_EQ(history.PressCount(), 4u);
+    const HistoryPress& sale = history.Press(0);
+    EXPECT_EQ(sale.button, IDC_AUTHORIZATION);
+    EXPECT_EQ(valueOf(sale.edited, IDC_GREETING)->text, "Hello");
+    EXPECT_EQ(valueOf(sale.edited, IDC_TICKET_TYPE)->text, "Return");
+    EXPECT_EQ(valueOf(sale.edited, IDC_AMOUNT)->text, "12.34");
+    EXPECT_EQ(valueOf(sale.edited, IDC_SEND_TIP)->text, "true");
+    EXPECT_TRUE(valueOf(sale.edited, IDC_TIP_AMOUNT)->enabled);
+    EXPECT_EQ(valueOf(sale.edited, IDC_REFERENCE_NO), nullptr);
+    EXPECT_EQ(sale.changed, (std::vector<FieldValue>{{IDC_REFERENCE_NO, "77", true}}));
+    EXPECT_EQ(history.Press(1).button, IDC_ACCEPT_TERMS);
+    EXPECT_EQ(history.Press(1).answer.at(IDC_ACCEPT_TERMS_TEXT), "I agree");
+    EXPECT_EQ(history.Press(1).answer.count(IDC_ACCEPT_TERMS_TIMEOUT), 1u);  // as the dialog held it
+    EXPECT_TRUE(history.Press(1).edited.empty());
+    EXPECT_EQ(history.Press(2).button, 0);
+    EXPECT_EQ(history.Press(3).button, IDC_LINE_ITEM_DISPLAY_SHM);
+
+    const Session session = SessionOfHistory(history);
+    ASSERT_EQ(session.presses.size(), 4u);
+    EXPECT_EQ(session.presses[0].status, "Approved");
+    EXPECT_EQ(session.presses[0].textResponse, "APPROVED");
+    EXPECT_EQ(session.presses[0].volatileValues,
+              (std::vector<std::pair<std::string, std::string>>{{"RefNo", "77"}}));
+    EXPECT_EQ(session.presses[2].request, history.At(0).request);
+    EXPECT_EQ(session.presses[2].request, history.At(2).request);
+    EXPECT_FALSE(session.presses[3].replied);
+}
+
 }  // namespace

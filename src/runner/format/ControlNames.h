@@ -22,3 +22,12 @@ int FindPromptField(int button, const std::string& label);
 
 // The name under which a control's value is reported.
 std::string ControlName(int id);
+
+// The name a scenario written for a control uses: what the window shows, "&" dropped, when
+// FindControlByName gives that control back for it; else "#<id>".
+std::string ScenarioName(int id, NameUse use);
+
+// The fields of the prompt a button opens, in the dialog's order, and the label a scenario's
+// answer gives each; "" for another ID.
+std::vector<int> PromptFields(int button);
+std::string PromptFieldName(int button, int id);

@@ -1,10 +1,11 @@
-#include "runner/ControlNames.h"
+#include "runner/format/ControlNames.h"
 
 #include <algorithm>
 #include <cctype>
 #include <map>
 
 #include "editdistance/EditDistance.h"
+#include "runner/format/WindowValues.h"
 #include "window/ControlIds.h"
 #include "window/ControlTable.h"
 
@@ -29,20 +30,10 @@ std::string Normalise(std::string_view text) {
 
 bool IsButton(const ControlSpec& spec) { return spec.kind == ControlKind::PushButton; }
 
+// What a field check or a set names: whatever holds a value, the console's own texts too.
 bool IsField(const ControlSpec& spec) {
-    switch (spec.kind) {
-        case ControlKind::CheckBox:
-        case ControlKind::DropDownList:
-        case ControlKind::Edit:
-        case ControlKind::DigitsEdit:
-        case ControlKind::MultiLineEdit:
-        case ControlKind::AmountEdit:
-        case ControlKind::Static:
-        case ControlKind::SunkenStatic:
-            return true;
-        default:
-            return false;
-    }
+    return IsValueKind(spec.kind) || spec.kind == ControlKind::Static ||
+           spec.kind == ControlKind::SunkenStatic;
 }
 
 std::string_view ShownName(const ControlSpec& spec) {
@@ -107,26 +98,71 @@ std::vector<std::string> ClosestControlNames(const std::string& name, NameUse us
     return closest;
 }
 
+namespace {
+
+struct PromptField {
+    int button;
+    const char* label;  // the first label of an ID is the one a written scenario uses
+    int id;
+};
+constexpr PromptField kPromptFields[] = {
+    {IDC_ACCEPT_TERMS, "Terms", IDC_ACCEPT_TERMS_TEXT},
+    {IDC_ACCEPT_TERMS, "Timeout", IDC_ACCEPT_TERMS_TIMEOUT},
+    {IDC_ACCEPT_TERMS, "Timeout (sec)", IDC_ACCEPT_TERMS_TIMEOUT},
+    {IDC_GET_ANSWER, "Question", IDC_ANSWER_SETUP_QUESTION},
+    {IDC_GET_ANSWER, "Timeout", IDC_ANSWER_SETUP_TIMEOUT},
+    {IDC_GET_ANSWER, "Answer1", IDC_ANSWER_SETUP_ANSWER1},
+    {IDC_GET_ANSWER, "Answer2", IDC_ANSWER_SETUP_ANSWER2},
+};
+
+}  // namespace
+
 int FindPromptField(int button, const std::string& label) {
     const std::string name = Normalise(label);
-    struct Field {
-        int button;
-        const char* label;
-        int id;
-    };
-    static constexpr Field kFields[] = {
-        {IDC_ACCEPT_TERMS, "terms", IDC_ACCEPT_TERMS_TEXT},
-        {IDC_ACCEPT_TERMS, "timeout (sec)", IDC_ACCEPT_TERMS_TIMEOUT},
-        {IDC_ACCEPT_TERMS, "timeout", IDC_ACCEPT_TERMS_TIMEOUT},
-        {IDC_GET_ANSWER, "question", IDC_ANSWER_SETUP_QUESTION},
-        {IDC_GET_ANSWER, "answer1", IDC_ANSWER_SETUP_ANSWER1},
-        {IDC_GET_ANSWER, "answer2", IDC_ANSWER_SETUP_ANSWER2},
-        {IDC_GET_ANSWER, "timeout", IDC_ANSWER_SETUP_TIMEOUT},
-    };
-    for (const Field& f : kFields) {
-        if (f.button == button && name == f.label) return f.id;
+    for (const PromptField& f : kPromptFields) {
+        if (f.button == button && name == Normalise(f.label)) return f.id;
     }
     return 0;
+}
+
+std::vector<int> PromptFields(int button) {
+    std::vector<int> ids;
+    for (const PromptField& f : kPromptFields) {
+        if (f.button == button && std::find(ids.begin(), ids.end(), f.id) == ids.end()) {
+            ids.push_back(f.id);
+        }
+    }
+    return ids;
+}
+
+std::string PromptFieldName(int button, int id) {
+    for (const PromptField& f : kPromptFields) {
+        if (f.button == button && f.id == id) return f.label;
+    }
+    return {};
+}
+
+std::string ScenarioName(int id, NameUse use) {
+    const ControlSpec* spec = FindControl(id);
+    if (spec != nullptr && FindControlByName(std::string(ShownName(*spec)), use) == id) {
+        // The name as the window draws it: "&&" is one "&", a lone "&" marks the mnemonic and
+        // is not drawn, a line break is a blank. The loader drops every "&" alike.
+        std::string name;
+        const std::string_view shown = ShownName(*spec);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const char c = shown[i];
+            if (c == '&') {
+                if (i + 1 < shown.size() && shown[i + 1] == '&') name += shown[++i];
+                continue;
+            }
+            const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+            if (blank && (name.empty() || name.back() == ' ')) continue;
+            name += blank ? ' ' : c;
+        }
+        while (!name.empty() && (name.back() == ' ' || name.back() == ':')) name.pop_back();
+        return name;
+    }
+    return "#" + std::to_string(id);
 }
 
 std::string ControlName(int id) {
