@@ -59,7 +59,7 @@ std::optional<Failure> UndoTextMode(std::string_view bytes, std::string& text) {
         if (c == '\n') {
             if (i == 0 || bytes[i - 1] != '\r') {
                 return Failure{line,
-                               "the line ends in LF alone; the console writes every line end as "
+                               "a line feed without its CR: the console writes every line end as "
                                "CR LF (text mode), so this file's line ends were converted"};
             }
             ++line;
@@ -91,17 +91,18 @@ std::optional<Failure> ReadRecords(std::string_view text, std::size_t file, Pend
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = text.find(kSeparator, at);
         if (end == std::string_view::npos) {
+            // Blank lines after the last record hold nothing; anything else is a record cut short.
+            if (text.find_first_not_of('\n', at) == std::string_view::npos) break;
             return Failure{line,
-                           "the record has no separator line (ten hyphens): the file ends inside "
-                           "it, or it is not a record of the console's day log"};
+                           "a record without its separator line (ten hyphens): the file ends "
+                           "inside it, or it is not a record of the console's day log"};
         }
         const std::string_view record = text.substr(at, end - at);
         const int recordLine = line;
         line += static_cast<int>(std::count(record.begin(), record.end(), '\n')) + 2;
         at = end + kSeparator.size();
         if (!IsTimeStamp(record)) {
-            return Failure{recordLine,
-                           "a broken record: it does not begin with its time [HH:MM:SS]"};
+            return Failure{recordLine, "a record without its [HH:MM:SS] time"};
         }
         const std::string_view body = record.substr(kTimeLength);
         if (body.starts_with(kTraceMark)) {

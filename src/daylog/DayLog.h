@@ -4,7 +4,7 @@
 // (text mode, so each "\n" of a record reaches the disk as CR LF and a CR of the text stays, a
 // request's own CR LF being stored as CR CR LF), and the exchanges among them: each request
 // under its trace number with the reply logged after it. A leaf, like the card-number rule: the
-// simulator's replay reads day files with it.
+// simulator's replay and the runner's --from-day-log read day files with it.
 //
 // A file that does not hold is refused whole with the line that breaks it: another encoding (a
 // byte order mark, a NUL byte), a line end that is not CR LF, a request whose line ends lost

@@ -62,7 +62,7 @@ TEST_F(RulesTest, ARulesFileOrDayLogThatDoesNotHoldRunsNothing) {
         {TILLGATE_SIM, {"--rules", "none.yaml"}, "cannot read the rules file none.yaml"},
         {TILLGATE_SIM,
          {"--replay", "day.log"},
-         "tillgate-sim: day.log:1: the line ends in LF alone; the console writes every line end "
+         "tillgate-sim: day.log:1: a line feed without its CR: the console writes every line end "
          "as CR LF (text mode), so this file's line ends were converted; nothing is replayed"},
         {TILLGATE_SIM, {"--replay", "none.log"}, "none.log: cannot read the day log"},
     };

@@ -45,8 +45,8 @@ ALLOWED = {
     # The runner starts its simulator with the launcher and checks fault and rules steps with
     # the simulator's own readers.
     "runner": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history",
-               "runner/format", "window", "platform", "cardnumber", "editdistance", "sim/launch",
-               "sim/faults", "sim/rules", "xml"},
+               "runner/format", "window", "platform", "cardnumber", "editdistance", "daylog",
+               "sim/launch", "sim/faults", "sim/rules", "xml"},
     # The scenario format's control names and writer: below the history, which saves a run
     # with them, so the console needs nothing else of the runner (no YAML reader, no RE2).
     "runner/format": {"window", "platform", "cardnumber", "editdistance"},

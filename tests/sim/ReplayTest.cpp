@@ -160,7 +160,7 @@ TEST(Replay, ALogThatDoesNotHoldIsRefusedWhole) {
     EXPECT_FALSE(ReplayBook::FromText(
         {"day.log"}, {DayFile({{Authorization("1.00"), Reply("x")}}) + "[08:00:02]TRACE"}, error));
     EXPECT_EQ(error,
-              "day.log:26: the record has no separator line (ten hyphens): the file ends "
+              "day.log:26: a record without its separator line (ten hyphens): the file ends "
               "inside it, or it is not a record of the console's day log");
     EXPECT_FALSE(ReplayBook::FromText({"day.log"}, {DayFile({})}, error));
     EXPECT_EQ(error, "day.log: no request with its reply to replay");

@@ -77,6 +77,10 @@ TEST(DayLog, ReadsTheExchangesTheConsoleWroteByteForByte) {
     EXPECT_EQ((*exchanges)[2].trace, "00000002");
     EXPECT_EQ((*exchanges)[2].request, kClose);
     EXPECT_EQ((*exchanges)[2].reply, "not xml");
+    // Blank lines after the last record hold nothing.
+    EXPECT_EQ(daylog::ReadExchanges({{"USA.log", DayFileOf(kRun) + "\r\n\r\n"}}, error)->size(),
+              3u)
+        << error.Describe();
 }
 
 TEST(DayLog, AReplyMayBeInTheNextDaysFile) {
@@ -126,16 +130,16 @@ const BadCase kBad[] = {
     {"NulByteInAReply", Replace(kGood, "not xml", std::string("not\0xml", 7)), 45, "a NUL byte"},
     // Converted to LF line ends (the request's own CR LF become CR LF on disk, the rest LF).
     {"LfLineEnds", Replace(Replace(kGood, "\r\n", "\n"), "\r\n", "\n"), 1,
-     "the line ends in LF alone"},
+     "a line feed without its CR"},
     // Converted there and back: every line end is one CR LF, the request's own lost its CR.
     {"CrLfWhereTextModeKeepsCrCrLf", Replace(kGood, "\r\r\n", "\r\n"), 4,
      "the request's line ends in CR LF on disk where the console's text mode stores CR CR LF"},
     {"RecordWithoutItsTime", Replace(kGood, "[09:00:02]TRACE LOG", "TRACE LOG"), 33,
-     "a broken record: it does not begin with its time"},
+     "a record without its [HH:MM:SS] time"},
     {"TraceNumberCutShort", Replace(kGood, "TRACE DATA:00000001", "TRACE DATA:0001"), 3,
      "a broken record: TRACE DATA: is not followed by eight digits"},
     {"FileEndsInsideARecord", kGood.substr(0, kGood.size() - 12), 44,
-     "the record has no separator line"},
+     "a record without its separator line"},
     {"RequestWithoutItsReply", DayFileOf({kRun[1], kRun[3], kRun[4]}), 1,
      "a request without its reply: the next record (line 10) is another request"},
     {"ReplyWithoutItsRequest", DayFileOf({kRun[0], kRun[2]}), 3, "a reply without its request"},
