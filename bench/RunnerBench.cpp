@@ -5,6 +5,8 @@
 // the floor: the steps per second of a sale's own requests sent bare. Numbers only.
 //
 //   build/bench/bench/RunnerBench [sales per lane, default 1000]
+//   WinRunnerBench.exe [sales per lane] under Wine (bench/run.sh windows): the same against
+//   tillgate-sim.exe through the stand-in COM control, the programs beside it
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +28,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A program of the build: an absolute path (Linux), or a name beside this one (Windows).
+std::string Program(const char* name) {
+    return (std::filesystem::path(platform::ExecutableDirectory()) / name).string();
+}
 
 std::string Lane(const std::string& name, int sales) {
     return "  - name: " + name +
@@ -52,10 +59,10 @@ double RunSeconds(const std::filesystem::path& dir, int lanes, int sales) {
     std::ofstream(file) << yaml;
     const auto start = Clock::now();
     auto run = platform::ChildProcess::Start(
-        TILLBRIDGE_RUN, {file.string(), "--quiet", "--control", TILLGATE_CONTROL_PLUGIN}, {},
-        (dir / "run.log").string());
+        Program(TILLBRIDGE_RUN), {file.string(), "--quiet", "--control", TILLGATE_CONTROL_PLUGIN},
+        {}, (dir / "run.log").string());
     if (!run || run->Wait(-1) != 0) {
-        std::fprintf(stderr, "tillbridge-run failed; see %s\n", (dir / "run.log").c_str());
+        std::fprintf(stderr, "tillbridge-run failed; see %s\n", (dir / "run.log").string().c_str());
         return -1;
     }
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -92,7 +99,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
 
-    tillgate::SimLauncher sim({.program = TILLGATE_SIM,
+    tillgate::SimLauncher sim({.program = Program(TILLGATE_SIM),
                                .arguments = {"--speed", "instant"},
                                .prefix = "bench",
                                .outputFile = (dir / "sim.log").string()});
@@ -103,7 +110,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The bare round trip: Server Version through the plug-in on a worker thread, as a press.
+    // The bare round trip: Server Version through the control on a worker thread, as a press.
     // The floor of a lane: the four requests of its sales sent the same way, back to back, with
     // none of the console's work around them. One lane, the bare round trips and the floor take
     // turns in five rounds (100 round trips, 25 sales' requests, then a lane of a fifth of the

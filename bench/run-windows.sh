@@ -9,9 +9,9 @@
 #   bench/run-windows.sh --quick    a few samples each, a smoke check of the chain
 set -euo pipefail
 
-startup_runs=30 requests=500
+startup_runs=30 requests=500 runner_sales=1000
 case "${1:-}" in
-    --quick) startup_runs=3 requests=20 ;;
+    --quick) startup_runs=3 requests=20 runner_sales=100 ;;
     "") ;;
     *) echo "run-windows.sh: unknown option '$1'" >&2; exit 2 ;;
 esac
@@ -24,9 +24,9 @@ launcher="$(command -v ccache || true)"
 echo "== building the Windows probes" >&2
 scripts/fetch-windows-deps.sh >&2
 cmake --preset windows -B "$build" -DCMAKE_BUILD_TYPE=Release -DTILLBRIDGE_BUILD_TESTS=OFF \
-    -DTILLBRIDGE_BUILD_SIM=OFF -DTILLBRIDGE_BUILD_BENCH=ON \
+    -DTILLBRIDGE_BUILD_SIM=ON -DTILLBRIDGE_BUILD_BENCH=ON \
     ${launcher:+-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher} >/dev/null
-cmake --build "$build" -j2 --target WinStartupBench WinControlBench >&2
+cmake --build "$build" -j2 --target WinStartupBench WinControlBench WinRunnerBench >&2
 
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 scripts/wine-prefix.sh
@@ -52,8 +52,18 @@ xvfb-run -a -s "-screen 0 1280x1200x24" bash -c '
     echo "== WinControl" >&2
     /usr/lib/wine/wine64 "$probes/WinControlBench.exe" "$4" >"$out/WinControl.txt" \
         2>"$out/WinControl.err" || failed=1
+    # The scenario runs create the stand-in control by its class, which Wine reads from the
+    # machine'"'"'s classes only: registered there for the probe and removed after.
+    echo "== WinRunner" >&2
+    key="HKLM\\Software\\Classes\\CLSID\\$6"
+    dll="$(/usr/lib/wine/wine64 winepath -w "$1/tests/hlvEMVX.dll" 2>/dev/null | tr -d "\r")"
+    /usr/lib/wine/wine64 reg add "$key\\InprocServer32" /ve /d "$dll" /f >/dev/null 2>&1
+    /usr/lib/wine/wine64 reg add "$key\\InprocServer32" /v ThreadingModel /d Apartment /f >/dev/null 2>&1
+    /usr/lib/wine/wine64 "$1/tests/WinRunnerBench.exe" "$5" >"$out/WinRunner.txt" \
+        2>"$out/WinRunner.err" || failed=1
+    /usr/lib/wine/wine64 reg delete "$key" /f >/dev/null 2>&1
     exit "$failed"
-' probes "$build" "$out" "$startup_runs" "$requests" || status=1
+' probes "$build" "$out" "$startup_runs" "$requests" "$runner_sales" "$(sed -n 's/^TILLBRIDGE_CONTROL_CLSID:STRING=//p' "$build/CMakeCache.txt")" || status=1
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 # figure FILE NAME: the value of a "figure NAME VALUE" line, or "?" when it is missing.
@@ -94,6 +104,9 @@ commit="$(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
     c() { figure WinControl "$1"; }
     echo "| request through the COM test control, $(c requests) each, thread included | p50 $(c bridge_p50_us) µs, p99 $(c bridge_p99_us) µs; difference p50 $(c difference_p50_us) µs, p99 $whole µs | difference's p99 ≤ 300 µs | new thread + one creation: p50 $(c bare_p50_us) µs, p99 $(c bare_p99_us) µs | $(met "$whole" "<=" 300) |"
     echo "| the same, inside the thread | p50 $(c bridge_inside_p50_us) µs, p99 $(c bridge_inside_p99_us) µs; difference p50 $(c difference_inside_p50_us) µs, p99 $inside µs | difference's p99 ≤ 300 µs | one creation: p50 $(c bare_inside_p50_us) µs, p99 $(c bare_inside_p99_us) µs | $(met "$inside" "<=" 300) |"
+    r() { figure WinRunner "$1"; }
+    echo "| tillbridge-run.exe, 1 lane, $(r sales_per_lane) sales (5 steps each), against the bare round trips | $(r steps_per_s_1) steps/s, $(r steps_to_trips_1) of the round trips | ≥ 0.8 | Server Version through the stand-in: $(r bare_per_s) per second (median $(r bare_median_us) µs, p99 $(r bare_p99_us) µs); a sale's requests bare $(r floor_steps_per_s) steps/s | $(awk -v v="$(r steps_to_trips_1)" 'BEGIN { if (v == "?") print "?"; else if (v + 0 >= 0.8) print "met"; else print "missed" }') |"
+    echo "| tillbridge-run.exe, 4 lanes | $(r steps_per_s_4) steps/s | no goal | - | - |"
     echo "| the same, beyond the bare lifecycle (the bench's own CoCreateInstance, OleRun, IDispatch and Invoke), inside the thread | p50 $(c beyond_bare_call_p50_us) µs, p99 $(c beyond_bare_call_p99_us) µs | no goal | bare lifecycle: p50 $(c bare_call_inside_p50_us) µs, p99 $(c bare_call_inside_p99_us) µs | - |"
 } | tee "$out/performance-table.md"
 ((status == 0)) || echo "a probe failed; see $out/*.err" >&2

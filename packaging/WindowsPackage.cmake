@@ -1,10 +1,10 @@
 # What `cmake --install` puts where on Windows, and the installer (NSIS) and ZIP that CPack builds
 # from it. Included from the top-level CMakeLists.txt after every installed target exists. One
-# folder holds everything: the programs, the stand-in control beside them, the icon and the
-# documents. Tests and test controls have no install rules and stay out of the packages.
+# folder holds everything: the programs (the console, the headless runner tillbridge-run.exe and
+# the simulator), the stand-in control beside them, the icon and the documents. Tests and test controls have no install rules and stay out of the packages.
 
 # Each program is installed once it is part of the build.
-foreach(target tillbridge tillgate-sim hlvEMVX)
+foreach(target tillbridge tillbridge-run tillgate-sim hlvEMVX)
     if(TARGET ${target})
         install(TARGETS ${target} RUNTIME DESTINATION . LIBRARY DESTINATION .
                 ARCHIVE DESTINATION . EXCLUDE_FROM_ALL)

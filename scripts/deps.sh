@@ -3,9 +3,10 @@
 # are missing or older than the build needs, so a second run costs one dpkg query.
 # `scripts/deps.sh tests` adds what only the tests need (Chromium, which reads a run's HTML
 # report back headless, with axe-core from the npm registry checking it; xmllint, which checks
-# every JUnit report against its schema); `scripts/deps.sh fuzz` adds clang and its libFuzzer
-# runtime for the fuzz preset; `scripts/deps.sh windows` the mingw-w64 cross compilers, Wine,
-# the NSIS installer compiler and GoogleTest's source for the windows preset.
+# every JUnit report against its schema; Node.js and npm, which also install the CI recipes'
+# linters); `scripts/deps.sh fuzz` adds clang and its libFuzzer runtime for the fuzz preset;
+# `scripts/deps.sh windows` the mingw-w64 cross compilers, Wine, the NSIS installer compiler,
+# GoogleTest's source, zlib and what RE2's generated tables are made from for the windows preset.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libexpat1-dev libgtest-dev
@@ -23,10 +24,12 @@ for extra in "$@"; do
         tests)
             tests=1
             packages+=(chromium libxml2-utils)
+            command -v node >/dev/null || packages+=(nodejs)
             command -v npm >/dev/null || packages+=(npm)
             ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
-        windows) packages+=(g++-mingw-w64-x86-64-posix wine64 xvfb xauth nsis googletest) ;;
+        windows) packages+=(g++-mingw-w64-x86-64-posix wine64 xvfb xauth nsis googletest
+                            libz-mingw-w64-dev unicode-data python3-six) ;;
         *) echo "deps.sh: unknown group '$extra'" >&2; exit 2 ;;
     esac
 done

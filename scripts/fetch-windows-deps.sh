@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Fetches the sources the Windows build compiles itself: expat from Debian's source package
-# (bookworm with its security updates, the version the Linux build's libexpat1-dev comes from),
-# its checksums verified by dpkg-source, which also applies Debian's patches; and the
-# header-only CLI11 of the installed libcli11-dev, copied alone, so that the cross compiler never
-# reads the system's include directory. Nothing is installed and the system's apt configuration
+# Fetches the sources the Windows build compiles itself: expat, yaml-cpp, RE2 and libarchive from
+# Debian's source packages (bookworm with its security updates, the versions the Linux build's
+# -dev packages come from), their checksums verified by dpkg-source, which also applies Debian's
+# patches; and the header-only CLI11 of the installed libcli11-dev, copied alone, so that the
+# cross compiler never reads the system's include directory. Nothing is installed and the system's apt configuration
 # is not touched: a private sources file and package lists live under the target directory.
 # Prints nothing and changes nothing once the sources are there.
 #   scripts/fetch-windows-deps.sh [DIR]   (default build/windows-deps)
@@ -62,3 +62,20 @@ SOURCES
 
 # expat: the XML processor of both platforms (cmake/Expat.cmake builds it).
 [ -f "$dir/expat/expat/lib/xmlparse.c" ] || fetch_source expat
+
+# The runner's libraries, yaml-cpp, RE2 and libarchive; CMake compiles only the library targets
+# the runner links (cmake/WindowsRunnerDeps.cmake). zlib is Debian's libz-mingw-w64-dev.
+[ -f "$dir/yaml-cpp/CMakeLists.txt" ] || fetch_source yaml-cpp
+[ -f "$dir/libarchive/CMakeLists.txt" ] || fetch_source libarchive
+# Debian's RE2 source leaves out its generated tables; they are made as Debian's build makes
+# them, from the unicode-data package, with Debian's own Python and its python3-six
+# (scripts/deps.sh windows).
+if [ ! -f "$dir/re2/re2/unicode_groups.cc" ]; then
+    fetch_source re2
+    (cd "$dir/re2" && perl re2/make_perl_groups.pl >re2/perl_groups.cc.tmp &&
+        /usr/bin/python3 re2/make_unicode_casefold.py >re2/unicode_casefold.cc.tmp &&
+        /usr/bin/python3 re2/make_unicode_groups.py >re2/unicode_groups.cc.tmp &&
+        mv re2/perl_groups.cc.tmp re2/perl_groups.cc &&
+        mv re2/unicode_casefold.cc.tmp re2/unicode_casefold.cc &&
+        mv re2/unicode_groups.cc.tmp re2/unicode_groups.cc)
+fi

@@ -1,5 +1,7 @@
 #include "Server.h"
 
+#include <chrono>
+#include <ctime>
 #include <exception>
 #include <optional>
 
@@ -37,9 +39,16 @@ Server::~Server() {
 }
 
 void Server::Run(platform::WaitHandle stop) {
-    const platform::WaitHandle handles[] = {stop, m_listener.Handle()};
+    const platform::WaitHandle handles[] = {stop, m_listener.Handle(), m_exitRequested.Handle()};
     for (;;) {
         const int ready = platform::WaitForAny(handles, 1000);
+        if (ready == 2 || m_exitRequested.IsSet()) {
+            // The name goes first: a client that sees the request in flight break is refused
+            // from then on, never taken by the ending process, whose descriptors close in no
+            // set order.
+            m_listener.Close();
+            std::_Exit(kFaultExitStatus);
+        }
         Reap(false);
         if (ready == 0 || ready == platform::kWaitFailed) break;
         if (ready != 1) continue;
@@ -168,7 +177,9 @@ void Server::Deliver(platform::ControlConnection& channel, const Outcome& outcom
                          outcome.fault->spec.c_str(),
                          outcome.command.empty() ? "a request" : outcome.command.c_str());
             std::fflush(nullptr);
-            std::_Exit(kFaultExitStatus);
+            // The accept thread ends the process; this connection stays open until then.
+            m_exitRequested.Set();
+            for (;;) std::this_thread::sleep_for(std::chrono::seconds(60));
         default:  // a hang was played by the simulator; its reply goes out as it is
             channel.WriteFrame(outcome.reply);
             return;

@@ -73,6 +73,8 @@ private:
     std::FILE* m_verbose;
     std::mutex m_logLock;
     std::list<Connection> m_connections;  // accept thread only
+    // Set by a request whose fault ends the process; the accept thread then ends it.
+    platform::Event m_exitRequested;
 };
 
 }  // namespace tillgate

@@ -82,3 +82,47 @@ if(TILLBRIDGE_BUILD_SIM)
         ENVIRONMENT "TILLGATE_NAMESPACE=sim-e2e" RESOURCE_LOCK com_classes)
     set_tests_properties(unit_tests PROPERTIES RESOURCE_LOCK com_classes)
 endif()
+
+# The headless runner: its unit tests, as on Linux, against the COM test control.
+if(TILLBRIDGE_BUILD_RUNNER)
+    file(GLOB runner_test_sources CONFIGURE_DEPENDS runner/*.cpp)
+    add_executable(runner_tests ${runner_test_sources})
+    target_link_libraries(runner_tests PRIVATE tillbridge_runner tillbridge_testsupport
+        tillbridge_com_server tillbridge_test_main)
+    add_dependencies(runner_tests tillbridge_test_controls)
+    # Beside the COM test control, which the tests find in their own directory.
+    set_target_properties(runner_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+        ${PROJECT_BINARY_DIR}/tests)
+    add_test(NAME runner_tests COMMAND runner_tests)
+    set_tests_properties(runner_tests PROPERTIES LABELS unit TIMEOUT 180
+        ENVIRONMENT "TILLGATE_NAMESPACE=runner-tests" RESOURCE_LOCK com_classes)
+endif()
+
+# tillbridge-run.exe as a process: the Linux runner's own process tests, and every sample of
+# scenarios/ against tillgate-sim.exe through the stand-in; their evidence packs are checked on
+# Linux with sha256sum and their JUnit files with xmllint against the schema (scenario_packs).
+# Left out: RunnerToolsTest.cpp, which runs Linux's tar, sha256sum and xmllint on the runner's
+# files from inside the test; scenario_packs does that here, on the Linux side.
+if(TILLBRIDGE_BUILD_RUNNER AND TILLBRIDGE_BUILD_SIM)
+    add_executable(runner_e2e_tests e2e/RunnerProcessTest.cpp e2e/RunnerWin32Test.cpp
+        ${PROJECT_SOURCE_DIR}/src/runner/res/tillbridge-run.rc)
+    target_link_libraries(runner_e2e_tests PRIVATE tillbridge_runner tillbridge_testsupport
+        tillbridge_com_server tillbridge_test_main)
+    target_include_directories(runner_e2e_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
+    # Names beside this program, which runs with UTF-8 as its code page as the runner does.
+    target_compile_definitions(runner_e2e_tests PRIVATE TILLBRIDGE_RUN="tillbridge-run.exe"
+        TILLBRIDGE_CONTROL_CLSID="${TILLBRIDGE_CONTROL_CLSID}")
+    set_target_properties(runner_e2e_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+        ${PROJECT_BINARY_DIR}/tests)
+    add_dependencies(runner_e2e_tests tillbridge-run tillgate-sim hlvEMVX tillbridge_test_controls)
+    set(scenario_runs ${CMAKE_CURRENT_BINARY_DIR}/artifacts/scenarios)
+    add_test(NAME runner_e2e_tests COMMAND runner_e2e_tests
+        WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+    set_tests_properties(runner_e2e_tests PROPERTIES LABELS "e2e;scenario" TIMEOUT 300
+        RESOURCE_LOCK com_classes FIXTURES_SETUP scenario_runs ENVIRONMENT
+        "TILLGATE_NAMESPACE=runner-e2e;TILLBRIDGE_SCENARIOS=${PROJECT_SOURCE_DIR}/scenarios;TILLBRIDGE_SCENARIO_RUNS=${scenario_runs}")
+    add_test(NAME scenario_packs COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/verify-packs.sh
+        ${PROJECT_SOURCE_DIR}/scenarios ${scenario_runs} ${TILLBRIDGE_JUNIT_SCHEMA})
+    set_tests_properties(scenario_packs PROPERTIES LABELS "e2e;scenario" TIMEOUT 60
+        FIXTURES_REQUIRED scenario_runs)
+endif()

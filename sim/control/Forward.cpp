@@ -1,8 +1,10 @@
 #include "Forward.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/ControlChannel.h"
+#include "platform/ObjectNames.h"
 #include "sim/Reply.h"
 
 namespace standin {
@@ -26,6 +28,9 @@ std::string Forward(std::string_view request) {
                                          std::to_string(platform::kMaxControlFrameBytes) +
                                          " bytes");
     }
+    // The control stays loaded for the process, whose name space may change between requests
+    // (a test or a run joining a new one): each request follows the one in the environment.
+    if (const char* space = std::getenv("TILLGATE_NAMESPACE")) platform::SetObjectNamespace(space);
     std::string why;
     const auto channel = platform::ConnectControlChannel(&why);
     if (!channel) {

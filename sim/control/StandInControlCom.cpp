@@ -31,9 +31,23 @@ public:
     }
 };
 
+// COM may unload the DLL after each request, and each load of its static C++ runtime takes a
+// thread-local storage slot that the unload does not give back: about 1,080 requests used up
+// the process's slots and ended it. Once loaded, it stays loaded for the process.
+void KeepLoaded() {
+    static const bool pinned = [] {
+        HMODULE self = nullptr;
+        return ::GetModuleHandleExW(
+                   GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                   reinterpret_cast<LPCWSTR>(&StandInClass), &self) != FALSE;
+    }();
+    (void)pinned;
+}
+
 }  // namespace
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+    KeepLoaded();
     return com::GetClassObject(clsid, iid, out, StandInClass(), []() -> IUnknown* {
         return static_cast<IDispatch*>(new StandInObject);
     });

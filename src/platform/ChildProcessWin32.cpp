@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <vector>
 
 #include "platform/ChildProcess.h"
 #include "platform/Win32Support.h"
@@ -86,9 +87,23 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(
     for (const std::string& a : arguments) AppendArgument(line, win32::Widen(a));
     std::wstring block = EnvironmentBlock(environment);
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
     win32::Handle output;
+    // Copies of this process's streams that the child may inherit: its output then reaches
+    // where ours goes, a file or a pipe included (without them only a console is shared).
+    win32::Handle streams[3];
+    auto inheritable = [](DWORD which, win32::Handle& copy) -> HANDLE {
+        const HANDLE own = ::GetStdHandle(which);
+        HANDLE duplicate = nullptr;
+        if (own == nullptr || own == INVALID_HANDLE_VALUE ||
+            !::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &duplicate, 0,
+                               TRUE, DUPLICATE_SAME_ACCESS)) {
+            return nullptr;
+        }
+        copy.reset(duplicate);
+        return duplicate;
+    };
     if (!outputFile.empty()) {
         // Both streams to the file, appended, through a handle only the child inherits.
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -99,18 +114,41 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(
             if (why != nullptr) *why = win32::Failure("cannot open " + outputFile);
             return nullptr;
         }
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-        startup.hStdOutput = output.get();
-        startup.hStdError = output.get();
+        startup.StartupInfo.hStdInput = inheritable(STD_INPUT_HANDLE, streams[0]);
+        startup.StartupInfo.hStdOutput = output.get();
+        startup.StartupInfo.hStdError = output.get();
+    } else {
+        startup.StartupInfo.hStdInput = inheritable(STD_INPUT_HANDLE, streams[0]);
+        startup.StartupInfo.hStdOutput = inheritable(STD_OUTPUT_HANDLE, streams[1]);
+        startup.StartupInfo.hStdError = inheritable(STD_ERROR_HANDLE, streams[2]);
     }
+    std::vector<HANDLE> inherited;
+    for (HANDLE h : {startup.StartupInfo.hStdInput, startup.StartupInfo.hStdOutput,
+                     startup.StartupInfo.hStdError}) {
+        if (h != nullptr && std::find(inherited.begin(), inherited.end(), h) == inherited.end())
+            inherited.push_back(h);
+    }
+    if (!inherited.empty()) startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    // The child inherits these handles and no other of ours (where the list can be made).
+    SIZE_T listBytes = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &listBytes);
+    std::vector<unsigned char> list(listBytes);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+    const bool listed = !inherited.empty() && listBytes > 0 &&
+                        ::InitializeProcThreadAttributeList(attributes, 1, 0, &listBytes) &&
+                        ::UpdateProcThreadAttribute(
+                            attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                            inherited.size() * sizeof(HANDLE), nullptr, nullptr);
+    if (listed) startup.lpAttributeList = attributes;
     PROCESS_INFORMATION process{};
     // No shell: the program is started by its own path, its arguments quoted as they are.
     const BOOL started =
         ::CreateProcessW(win32::Widen(program).c_str(), line.data(), nullptr, nullptr,
-                         outputFile.empty() ? FALSE : TRUE,
-                         CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED,
-                         block.data(), nullptr, &startup, &process);
+                         inherited.empty() ? FALSE : TRUE,
+                         CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED |
+                             (listed ? EXTENDED_STARTUPINFO_PRESENT : 0),
+                         block.data(), nullptr, &startup.StartupInfo, &process);
+    if (listed) ::DeleteProcThreadAttributeList(attributes);
     if (!started) {
         if (why != nullptr) *why = win32::Failure("cannot start " + program);
         return nullptr;

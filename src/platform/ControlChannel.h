@@ -102,6 +102,10 @@ public:
     std::unique_ptr<ControlConnection> Accept();
     // Readable (signalled) while a connection waits.
     WaitHandle Handle() const;
+    // Gives the name up at once: from now on a client is refused, as after the server has
+    // ended, and Accept takes nothing. The connections taken stay as they are. On the thread
+    // that accepts.
+    void Close();
 
 private:
 #ifdef _WIN32

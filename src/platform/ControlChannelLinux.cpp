@@ -116,7 +116,12 @@ void ControlConnection::ShutdownWrite() { ::shutdown(m_fd, SHUT_WR); }
 
 void ControlConnection::ShutdownRead() { ::shutdown(m_fd, SHUT_RD); }
 
-ControlListener::~ControlListener() { ::close(m_fd); }
+ControlListener::~ControlListener() { Close(); }
+
+void ControlListener::Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
 
 WaitHandle ControlListener::Handle() const { return m_fd; }
 
@@ -145,7 +150,7 @@ bool ControlListener::Open(std::string* why) {
 }
 
 std::unique_ptr<ControlConnection> ControlListener::Accept() {
-    for (;;) {
+    while (m_fd >= 0) {
         const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -158,6 +163,7 @@ std::unique_ptr<ControlConnection> ControlListener::Accept() {
         }
         return std::unique_ptr<ControlConnection>(new ControlConnection(fd, credentials.pid));
     }
+    return nullptr;
 }
 
 std::unique_ptr<ControlConnection> ConnectControlChannel(std::string* why) {

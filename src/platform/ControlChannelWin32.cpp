@@ -72,8 +72,15 @@ ControlConnection::ReadResult ControlConnection::ReadFrame(std::string& frame, i
             overlapped.hEvent = io.get();
             const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 20));
             DWORD n = 0;
-            if (!::ReadFile(m_pipe, out + got, want, nullptr, &overlapped) &&
-                ::GetLastError() == ERROR_IO_PENDING) {
+            const bool done = ::ReadFile(m_pipe, out + got, want, nullptr, &overlapped);
+            const DWORD started = done ? ERROR_SUCCESS : ::GetLastError();
+            if (!done && started != ERROR_IO_PENDING) {
+                // Failed at once: no operation was started, so there is no result to wait for.
+                return started == ERROR_BROKEN_PIPE || started == ERROR_PIPE_NOT_CONNECTED
+                           ? ReadResult::Closed
+                           : ReadResult::Failed;
+            }
+            if (!done) {
                 const HANDLE ends[] = {io.get(), m_readShut.Handle()};
                 const DWORD woke = ::WaitForMultipleObjects(2, ends, FALSE, wait);
                 if (woke != WAIT_OBJECT_0) ::CancelIoEx(m_pipe, &overlapped);
@@ -129,18 +136,24 @@ void ControlConnection::ShutdownRead() { m_readShut.Set(); }
 struct ControlListener::Waiting {
     win32::Handle pipe;
     OVERLAPPED overlapped{};
+    // The client came before ConnectNamedPipe: no overlapped operation was started, so its
+    // OVERLAPPED says nothing.
+    bool connectedAtOnce = false;
 };
 
 ControlListener::ControlListener(void* claim) : m_claim(claim) {}
 
-ControlListener::~ControlListener() {
-    if (m_waiting && m_waiting->pipe) {
+ControlListener::~ControlListener() { Close(); }
+
+void ControlListener::Close() {
+    if (m_waiting && m_waiting->pipe && !m_waiting->connectedAtOnce) {
         ::CancelIoEx(m_waiting->pipe.get(), &m_waiting->overlapped);
         DWORD ignored = 0;
         ::GetOverlappedResult(m_waiting->pipe.get(), &m_waiting->overlapped, &ignored, TRUE);
     }
     m_waiting.reset();
-    ::CloseHandle(m_claim);
+    if (m_claim != nullptr) ::CloseHandle(m_claim);
+    m_claim = nullptr;
 }
 
 WaitHandle ControlListener::Handle() const { return m_connected.Handle(); }
@@ -181,6 +194,7 @@ bool ControlListener::Listen(bool first, std::string* why) {
     if (!::ConnectNamedPipe(waiting->pipe.get(), &waiting->overlapped)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_PIPE_CONNECTED) {
+            waiting->connectedAtOnce = true;
             m_connected.Set();  // a client came between the creation and the call
         } else if (error != ERROR_IO_PENDING) {
             SetWhy(why, win32::Failure("listen " + ControlChannelName(), error));
@@ -198,6 +212,7 @@ std::unique_ptr<ControlConnection> ControlListener::Accept() {
         std::unique_ptr<Waiting> taken = std::move(m_waiting);
         DWORD ignored = 0;
         const bool connected =
+            taken->connectedAtOnce ||
             ::GetOverlappedResult(taken->pipe.get(), &taken->overlapped, &ignored, FALSE) ||
             ::GetLastError() == ERROR_PIPE_CONNECTED;
         // The next client's instance first, so that the name never goes away.
@@ -217,22 +232,22 @@ std::unique_ptr<ControlConnection> ControlListener::Accept() {
 std::unique_ptr<ControlConnection> ConnectControlChannel(std::string* why) {
     const std::string name = PipeName();
     win32::Handle pipe;
-    for (int attempt = 0; attempt < 20 && !pipe; ++attempt) {
+    // Every instance busy: the server makes the next one as soon as it takes a client, but
+    // clients that wait together race for it, so a busy pipe is tried again for up to 5 s.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
         // Identification only: the server may learn who we are, not act as us.
         pipe.reset(::CreateFileA(
             name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
             FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
         if (pipe) break;
         const DWORD error = ::GetLastError();
-        // Every instance busy: the server makes the next one at once.
-        if (error != ERROR_PIPE_BUSY || !::WaitNamedPipeA(name.c_str(), 100)) {
+        if (error != ERROR_PIPE_BUSY || std::chrono::steady_clock::now() >= deadline) {
             SetWhy(why, win32::Failure("connect " + name, error));
             return nullptr;
         }
-    }
-    if (!pipe) {
-        SetWhy(why, win32::Failure("connect " + name, ERROR_PIPE_BUSY));
-        return nullptr;
+        // An instance free, or 100 ms gone; one that another client took at once: a moment.
+        if (!::WaitNamedPipeA(name.c_str(), 100)) ::Sleep(1);
     }
     // Requests go only to a server of our own user.
     ULONG server = 0;

@@ -25,11 +25,19 @@ enum class ControlOutcome {
 };
 
 // Which control requests go to: "" for the build's own; otherwise, on Linux, the path of a
-// control library, and on Windows a class identifier in braces ("{01234567-89AB-...}"). The
-// build's own is the library FindControlLibrary finds (Linux) or the class of the build constant
+// control library, and on Windows a class identifier in braces ("{01234567-89AB-...}") or a
+// ProgID ("Vendor.Control.1"), looked up in the registry at each request. The build's own is
+// the library FindControlLibrary finds (Linux) or the class of the build constant
 // TILLBRIDGE_CONTROL_CLSID (Windows). A change takes effect at the next request. Any thread.
 void SetPaymentControl(const std::string& control);
 std::string PaymentControl();
+
+// Whether requests can reach the control now, for a clear word before a run: on Linux its
+// library loads, exports the interface and speaks its version (and stays loaded for the
+// requests); on Windows the name is a class identifier or a ProgID that resolves, and COM has
+// the class's class object. False with `why` otherwise: every request then gets the
+// create-failed reply. Any thread; on Windows it enters and leaves an apartment of its own.
+bool ProbePaymentControl(std::string& why);
 
 // One request through a new instance of the control, on the calling thread. Requests on several
 // threads at once are safe.

@@ -37,11 +37,13 @@ struct LoadedControl {
 };
 
 // Loads and checks the library that `configuredPath` names ("" for the usual places); nullptr
-// when it is missing or refused, which leaves nothing of it loaded.
-std::shared_ptr<const LoadedControl> LoadControl(const std::string& configuredPath) {
+// (with `why` when given) when it is missing or refused, which leaves nothing of it loaded.
+std::shared_ptr<const LoadedControl> LoadControl(const std::string& configuredPath,
+                                                 std::string* why) {
     auto loaded = std::make_shared<LoadedControl>();
-    loaded->library = ControlLibrary::Load(
-        configuredPath.empty() ? FindControlLibrary(ExecutableDirectory()) : configuredPath);
+    const std::string path =
+        configuredPath.empty() ? FindControlLibrary(ExecutableDirectory()) : configuredPath;
+    loaded->library = ControlLibrary::Load(path, why);
     if (!loaded->library) return nullptr;
     const ControlLibrary& lib = *loaded->library;
     ControlApi& api = loaded->api;
@@ -56,7 +58,13 @@ std::shared_ptr<const LoadedControl> LoadControl(const std::string& configuredPa
                           Resolve(lib, "tb_call_invoke", api.invoke) &&
                           Resolve(lib, "tb_reply_free", api.replyFree) &&
                           Resolve(lib, "tb_call_release", api.callRelease);
-    if (!complete || abiVersion() != TB_CONTROL_ABI_VERSION) return nullptr;
+    if (!complete || abiVersion() != TB_CONTROL_ABI_VERSION) {
+        if (why != nullptr) {
+            *why = path + (complete ? " speaks another version of the control interface"
+                                    : " does not export the whole control interface");
+        }
+        return nullptr;
+    }
     return loaded;
 }
 
@@ -77,7 +85,7 @@ ControlLibrarySlot& Slot() {
 
 // The loaded control for this request. A failed load is not kept, so the next request tries
 // again and finds a library installed meanwhile.
-std::shared_ptr<const LoadedControl> AcquireControl() {
+std::shared_ptr<const LoadedControl> AcquireControl(std::string* why = nullptr) {
     ControlLibrarySlot& slot = Slot();
     std::string path;
     {
@@ -86,7 +94,7 @@ std::shared_ptr<const LoadedControl> AcquireControl() {
         path = slot.path;
     }
     // Loaded outside the lock: a slow load never holds up a change of path.
-    std::shared_ptr<const LoadedControl> loaded = LoadControl(path);
+    std::shared_ptr<const LoadedControl> loaded = LoadControl(path, why);
     if (loaded) {
         std::lock_guard<std::mutex> hold(slot.lock);
         if (slot.path == path && !slot.loaded) slot.loaded = loaded;
@@ -110,6 +118,8 @@ std::string PaymentControl() {
     std::lock_guard<std::mutex> hold(slot.lock);
     return slot.path;
 }
+
+bool ProbePaymentControl(std::string& why) { return AcquireControl(&why) != nullptr; }
 
 ControlOutcome CallPaymentControl(const std::string& request, std::string& reply) {
     // The library is there before the runtime starts, since the runtime is the library's; this

@@ -20,15 +20,27 @@ constexpr DWORD kCreationContext =
 std::mutex g_controlLock;
 std::string g_control;  // "" is the build's own class
 
-// The class to create: the configured one, else the build's.
-bool ControlClass(CLSID& clsid) {
-    std::string text;
-    {
-        std::lock_guard<std::mutex> hold(g_controlLock);
-        text = g_control.empty() ? std::string(TILLBRIDGE_CONTROL_CLSID) : g_control;
+// The configured control's name, else the build's class.
+std::string ControlName() {
+    std::lock_guard<std::mutex> hold(g_controlLock);
+    return g_control.empty() ? std::string(TILLBRIDGE_CONTROL_CLSID) : g_control;
+}
+
+// The class a name stands for: a class identifier in braces, or a ProgID in the registry.
+bool ControlClass(const std::string& name, CLSID& clsid, std::string* why = nullptr) {
+    const std::wstring wide = win32::Widen(name);
+    if (!name.empty() && name.front() == '{') {
+        if (::CLSIDFromString(wide.c_str(), &clsid) == NOERROR) return true;
+        if (why != nullptr) *why = "\"" + name + "\" is not a class identifier";
+        return false;
     }
-    const std::wstring wide = win32::Widen(text);
-    return ::CLSIDFromString(wide.c_str(), &clsid) == NOERROR;
+    const HRESULT found = ::CLSIDFromProgID(wide.c_str(), &clsid);
+    if (SUCCEEDED(found)) return true;
+    if (why != nullptr) {
+        *why =
+            win32::Failure("no class has the ProgID \"" + name + "\"", static_cast<DWORD>(found));
+    }
+    return false;
 }
 
 // Releases a COM interface once, when the holder goes.
@@ -152,6 +164,23 @@ std::string PaymentControl() {
     return g_control;
 }
 
+bool ProbePaymentControl(std::string& why) {
+    const Apartment apartment;
+    if (!apartment.Entered()) {
+        why = "COM did not start on this thread";
+        return false;
+    }
+    const std::string name = ControlName();
+    CLSID clsid{};
+    if (!ControlClass(name, clsid, &why)) return false;
+    ComRef<IClassFactory> factory;
+    const HRESULT got =
+        ::CoGetClassObject(clsid, kCreationContext, nullptr, IID_IClassFactory, factory.putVoid());
+    if (SUCCEEDED(got) && factory.get() != nullptr) return true;
+    why = win32::Failure("the class " + name + " cannot be created", static_cast<DWORD>(got));
+    return false;
+}
+
 ControlOutcome CallPaymentControl(const std::string& request, std::string& reply) {
     const Apartment apartment;
     if (!apartment.Entered()) return ControlOutcome::RuntimeFailed;
@@ -162,7 +191,7 @@ ControlOutcome CallPaymentControl(const std::string& request, std::string& reply
         CLSID clsid{};
         ComRef<IUnknown> control;
         const bool created =
-            ControlClass(clsid) &&
+            ControlClass(ControlName(), clsid) &&
             SUCCEEDED(::CoCreateInstance(clsid, nullptr, kCreationContext, IID_IUnknown,
                                          control.putVoid())) &&
             control.get() != nullptr && SUCCEEDED(::OleRun(control.get())) &&

@@ -2,7 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,8 +10,11 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "cardnumber/CardNumber.h"
+#include "platform/Digest.h"
+#include "runner/Paths.h"
 
 namespace {
 
@@ -52,6 +54,20 @@ struct ArchiveReader {
     ~ArchiveReader() { archive_read_free(a); }
 };
 
+// A pack's file by the system's own form of its name (UTF-16 on Windows), so any name opens.
+[[maybe_unused]] int OpenForWriting(archive* a, const wchar_t* name) {
+    return archive_write_open_filename_w(a, name);
+}
+[[maybe_unused]] int OpenForWriting(archive* a, const char* name) {
+    return archive_write_open_filename(a, name);
+}
+[[maybe_unused]] int OpenForReading(archive* a, const wchar_t* name) {
+    return archive_read_open_filename_w(a, name, 64 * 1024);
+}
+[[maybe_unused]] int OpenForReading(archive* a, const char* name) {
+    return archive_read_open_filename(a, name, 64 * 1024);
+}
+
 bool AddEntry(archive* a, const std::string& name, const std::string& bytes) {
     std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
                                                                         archive_entry_free);
@@ -68,13 +84,12 @@ bool AddEntry(archive* a, const std::string& name, const std::string& bytes) {
 }  // namespace
 
 std::string Sha256Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    const auto digest = platform::Sha256(bytes);
+    if (!digest) throw std::runtime_error("no SHA-256 from the system");
     std::string hex;
     char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    for (const std::uint8_t byte : *digest) {
+        std::snprintf(pair, sizeof pair, "%02x", byte);
         hex += pair;
     }
     return hex;
@@ -90,7 +105,7 @@ std::vector<std::string> EvidenceStems(const std::vector<std::string>& files) {
     std::vector<std::string> stems;
     std::set<std::string> taken;
     for (const std::string& file : files) {
-        const std::string stem = std::filesystem::path(file).stem().string();
+        const std::string stem = Utf8Text(Utf8Path(file).stem());
         std::string unique = stem;
         for (int n = 2; !taken.insert(Folded(unique)).second; ++n) {
             unique = stem + "-" + std::to_string(n);
@@ -121,17 +136,31 @@ bool WriteEvidencePack(const std::string& path, const std::vector<EvidenceFile>&
         }
     }
 
+    std::string manifest;
+    try {
+        manifest = ManifestText(files);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+
     // Written beside the target and renamed over it, so a failed pack never replaces a good one.
-    const std::string partial = path + ".partial";
+    const std::filesystem::path partial = Utf8Path(path + ".partial");
     ArchiveWriter writer;
     archive_write_add_filter_gzip(writer.a);
     archive_write_set_format_pax_restricted(writer.a);
-    if (archive_write_open_filename(writer.a, partial.c_str()) != ARCHIVE_OK) {
+    // A name beyond ASCII goes in as its bytes (UTF-8), never through the process's locale, so
+    // it survives in any script and a pack is the same on both platforms.
+    const bool pastAscii = std::any_of(files.begin(), files.end(), [](const EvidenceFile& file) {
+        return std::any_of(file.name.begin(), file.name.end(),
+                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    });
+    if (pastAscii) archive_write_set_format_option(writer.a, "pax", "hdrcharset", "BINARY");
+    if (OpenForWriting(writer.a, partial.c_str()) != ARCHIVE_OK) {
         return fail("cannot write " + path + ": " + archive_error_string(writer.a));
     }
     bool ok = true;
     for (const EvidenceFile& file : files) ok = ok && AddEntry(writer.a, file.name, file.bytes);
-    ok = ok && AddEntry(writer.a, kManifestName, ManifestText(files));
+    ok = ok && AddEntry(writer.a, kManifestName, manifest);
     ok = archive_write_close(writer.a) == ARCHIVE_OK && ok;
     std::error_code ignored;
     if (!ok) {
@@ -139,7 +168,7 @@ bool WriteEvidencePack(const std::string& path, const std::vector<EvidenceFile>&
         std::filesystem::remove(partial, ignored);
         return fail("cannot write " + path + ": " + (why != nullptr ? why : "write failed"));
     }
-    std::filesystem::rename(partial, path, ignored);
+    std::filesystem::rename(partial, Utf8Path(path), ignored);
     if (ignored) {
         std::filesystem::remove(partial, ignored);
         return fail("cannot write " + path);
@@ -152,7 +181,7 @@ bool ReadEvidencePack(const std::string& path, std::vector<EvidenceFile>& files,
     ArchiveReader reader;
     archive_read_support_filter_gzip(reader.a);
     archive_read_support_format_tar(reader.a);
-    if (archive_read_open_filename(reader.a, path.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    if (OpenForReading(reader.a, Utf8Path(path).c_str()) != ARCHIVE_OK) {
         if (error != nullptr)
             *error = "cannot read " + path + ": " + archive_error_string(reader.a);
         return false;
@@ -160,7 +189,8 @@ bool ReadEvidencePack(const std::string& path, std::vector<EvidenceFile>& files,
     archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(reader.a, &entry)) == ARCHIVE_OK) {
-        EvidenceFile file{archive_entry_pathname(entry), {}};
+        const char* name = archive_entry_pathname(entry);
+        EvidenceFile file{name != nullptr ? name : "", {}};
         char buffer[64 * 1024];
         la_ssize_t n = 0;
         while ((n = archive_read_data(reader.a, buffer, sizeof buffer)) > 0) {

@@ -1,9 +1,8 @@
 #include "runner/LaneReport.h"
 
-#include <openssl/evp.h>
-
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "xml/Document.h"
@@ -13,23 +12,37 @@ namespace {
 
 // Texts go into element content, where line ends and blanks stay as they are; attributes
 // would have them folded into blanks when read back. A text holding bytes that XML cannot
-// carry (a printer's ESC in a receipt, bytes that are not UTF-8) goes as base64, so that it
-// too arrives byte for byte.
+// carry (a printer's ESC in a receipt, bytes that are not UTF-8) goes as hexadecimal digits,
+// two per byte, so that it too arrives byte for byte.
 void AddText(xml::Writer& out, const char* name, const std::string& text) {
     out.Start(name);
     if (xml::CarriesWhole(text)) {
         out.Text(text);
     } else {
-        std::string encoded(4 * ((text.size() + 2) / 3) + 1, '\0');
-        const int length =
-            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                            reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<int>(text.size()));
-        encoded.resize(static_cast<std::size_t>(length));
-        out.Attribute("encoding", "base64");
+        static constexpr char kDigits[] = "0123456789abcdef";
+        std::string encoded;
+        encoded.reserve(2 * text.size());
+        for (const unsigned char byte : text) {
+            encoded += kDigits[byte >> 4];
+            encoded += kDigits[byte & 0x0F];
+        }
+        out.Attribute("encoding", "hex");
         out.Text(encoded);
     }
     out.End();
+}
+
+// The bytes of an even run of hexadecimal digits; nothing for any other text.
+std::optional<std::string> FromHex(std::string_view text) {
+    if (text.size() % 2 != 0) return std::nullopt;
+    std::string bytes(text.size() / 2, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        unsigned value = 0;
+        const char* pair = text.data() + 2 * i;
+        if (std::from_chars(pair, pair + 2, value, 16).ptr != pair + 2) return std::nullopt;
+        bytes[i] = static_cast<char>(value);
+    }
+    return bytes;
 }
 
 std::string Milliseconds(double ms) {
@@ -61,17 +74,8 @@ public:
 
     std::string Text(std::size_t element) const {
         const std::string_view text = m_doc.Text(element);
-        if (m_doc.Attribute(element, "encoding") != "base64") return std::string(text);
-        std::string decoded(3 * (text.size() / 4) + 3, '\0');
-        const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
-                                           reinterpret_cast<const unsigned char*>(text.data()),
-                                           static_cast<int>(text.size()));
-        if (length < 0) return {};
-        // The block decoder counts the padding as bytes: one per '=' at the end.
-        std::size_t padding = 0;
-        for (auto c = text.rbegin(); c != text.rend() && *c == '=' && padding < 2; ++c) ++padding;
-        decoded.resize(static_cast<std::size_t>(length) - padding);
-        return decoded;
+        if (m_doc.Attribute(element, "encoding") != "hex") return std::string(text);
+        return FromHex(text).value_or(std::string());
     }
 
     template <class Number>

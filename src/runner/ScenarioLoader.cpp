@@ -2,14 +2,13 @@
 #include <yaml-cpp/yaml.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 
 #include "history/ExchangeHistory.h"
 #include "runner/format/ControlNames.h"
 #include "runner/GoldenDiff.h"
+#include "runner/Paths.h"
 #include "runner/Scenario.h"
 #include "sim/faults/FaultPlan.h"
 #include "sim/rules/Rules.h"
@@ -330,11 +329,11 @@ std::vector<Step> Steps(const YAML::Node& node) {
     return steps;
 }
 
-// A file a scenario names, by its path from the scenario file's folder.
+// A file a scenario names, by its path from the scenario file's folder (both UTF-8 text).
 std::string BesideScenario(const std::string& fileName, const std::string& path) {
-    const std::filesystem::path named(path);
+    const std::filesystem::path named = Utf8Path(path);
     if (named.is_absolute()) return path;
-    return (std::filesystem::path(fileName).parent_path() / named).lexically_normal().string();
+    return Utf8Text((Utf8Path(fileName).parent_path() / named).lexically_normal());
 }
 
 // Reads the file of every rules step and checks it with the simulator's own reader, so that a
@@ -344,11 +343,11 @@ std::optional<ScenarioError> ReadRulesFiles(std::vector<Step>& steps, const std:
         if (auto nested = ReadRulesFiles(step.steps, file)) return nested;
         if (step.kind != Step::Kind::Rules || step.rulesSource.empty()) continue;
         const std::string path = BesideScenario(file, step.rulesSource);
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
+        auto text = ReadFileBytes(Utf8Path(path));
+        if (!text) {
             return ScenarioError{file, step.line, step.column, "cannot read the rules file " + path};
         }
-        step.rulesText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        step.rulesText = std::move(*text);
         std::string why;
         if (!tillgate::ReadRules(step.rulesText, step.rulesSource, why)) {
             return ScenarioError{file, step.line, step.column, why};
@@ -536,11 +535,10 @@ std::optional<ScenarioError> FaultStepWithoutSimulator(const Scenario& scenario)
 }
 
 std::optional<Scenario> LoadScenarioFile(const std::string& path, ScenarioError& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const auto text = ReadFileBytes(Utf8Path(path));
+    if (!text) {
         error = {path, 0, 0, "cannot read the file"};
         return std::nullopt;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return LoadScenario(text, path, error);
+    return LoadScenario(*text, path, error);
 }

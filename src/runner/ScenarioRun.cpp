@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 
@@ -18,6 +16,7 @@
 #include "runner/format/ControlNames.h"
 #include "runner/DayLogCheck.h"
 #include "runner/GoldenDiff.h"
+#include "runner/Paths.h"
 #include "sim/launch/FaultCommand.h"
 #include "sim/rules/Rules.h"
 #include "window/ControlIds.h"
@@ -53,20 +52,6 @@ bool ChecksDayLog(const std::vector<Step>& steps) {
     return std::any_of(steps.begin(), steps.end(), [](const Step& step) {
         return step.dayLogConsistent || ChecksDayLog(step.steps);
     });
-}
-
-std::optional<std::string> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
 }
 
 // The in-memory window, telling the lane of each progress row as it is appended: the row's
@@ -278,8 +263,8 @@ private:
         const std::size_t requestsBefore = m_outcome.requests.size();
         bool fired = false;
         {
-            DelayedAction watchdog(std::chrono::duration<double>(Timeout(step)),
-                                   [this] { m_window.ui.Quit(); });
+            m_watchdog.Arm(std::chrono::duration<double>(Timeout(step)),
+                           [this] { m_window.ui.Quit(); });
             std::unique_ptr<DelayedAction> cancel;
             if (step.cancelAfterSeconds > 0) {
                 cancel = std::make_unique<DelayedAction>(
@@ -288,7 +273,7 @@ private:
                     });
             }
             act();
-            fired = watchdog.Finish();
+            fired = m_watchdog.Disarm();
         }
         if (fired) {
             m_window.ui.CancelQuit();  // in case the press ended just before the time-out
@@ -331,19 +316,19 @@ private:
         std::snprintf(number, sizeof number, "%05d", m_exchangeNumber);
         // One folder per scenario file and lane, so the scenarios of one run never overwrite
         // each other's exchanges.
-        const std::string lane = SafeName(std::filesystem::path(m_scenario.file).stem().string()) +
-                                 "/" + SafeName(m_lane.name);
+        const std::string lane =
+            SafeName(Utf8Text(Utf8Path(m_scenario.file).stem())) + "/" + SafeName(m_lane.name);
         const std::string base = std::string(number);
         for (const auto& [suffix, text] :
              {std::pair<const char*, const std::string*>{"-request.xml", &exchange.request},
               {"-reply.xml", &exchange.reply}}) {
             const std::string name = base + suffix;
             if (!m_options.recordDir.empty() &&
-                !WriteFile(std::filesystem::path(m_options.recordDir) / lane / name, *text)) {
+                !WriteFileBytes(Utf8Path(m_options.recordDir) / lane / name, *text, true)) {
                 result.failures.push_back("cannot record " + name + " in " + m_options.recordDir);
             }
             if (m_options.goldenDir.empty()) continue;
-            const auto golden = ReadFile(std::filesystem::path(m_options.goldenDir) / lane / name);
+            const auto golden = ReadFileBytes(Utf8Path(m_options.goldenDir) / lane / name);
             if (!golden) {
                 result.failures.push_back("the golden run has no " + lane + "/" + name);
                 continue;
@@ -421,9 +406,19 @@ private:
             Check(result, "Text Response", *step.textResponse,
                   m_window.GetDlgItemText(IDC_TEXT_RESPONSE));
         }
-        const int rows = m_window.GetRowCount(IDC_PROGRESS_LIST);
+        int rows = m_window.GetRowCount(IDC_PROGRESS_LIST);
         for (const auto& [index, cells] : step.progressRows) {
             if (index == Step::kAnyRow) {
+                // A report may still be on its way when the press has its reply: the row gets
+                // until the step's time-out.
+                const auto deadline = Clock::now() + std::chrono::duration<double>(Timeout(step));
+                for (StepResult probe; Clock::now() < deadline; probe = {}) {
+                    ExpectAnyRow(probe, cells, rows);
+                    if (probe.failures.empty()) break;
+                    platform::Event never;
+                    m_window.ui.RunUntil(never.Handle(), 20);
+                    rows = m_window.GetRowCount(IDC_PROGRESS_LIST);
+                }
                 ExpectAnyRow(result, cells, rows);
                 continue;
             }
@@ -518,6 +513,8 @@ private:
     const LaneOptions& m_options;
     const StepProgress& m_progress;
     LaneWindow m_window;
+    // A press's time-out: one thread for the lane's presses, not one per press.
+    platform::Watchdog m_watchdog;
     CConsoleDlg m_dlg{m_window};
     LaneOutcome m_outcome;
     std::vector<Exchange> m_exchanges;

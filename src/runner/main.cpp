@@ -8,10 +8,9 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 
 #include "bridge/ControlBridge.h"
@@ -20,12 +19,14 @@
 #include "platform/Files.h"
 #include "platform/LocalTime.h"
 #include "platform/ObjectNames.h"
+#include "platform/PaymentControl.h"
 #include "platform/Process.h"
 #include "runner/DayLog.h"
 #include "runner/EvidencePack.h"
 #include "runner/HtmlReport.h"
 #include "runner/JUnitReport.h"
 #include "runner/LaneReport.h"
+#include "runner/Paths.h"
 #include "runner/Scenario.h"
 #include "runner/ScenarioRun.h"
 #include "runner/Shard.h"
@@ -58,15 +59,11 @@ struct Options {
     std::string laneReport;
 };
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string ReadAll(const fs::path& path) { return ReadFileBytes(path).value_or(std::string()); }
 
-bool WriteAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
+// A file named on the command line (UTF-8).
+bool WriteNamed(const std::string& file, const std::string& bytes) {
+    return WriteFileBytes(Utf8Path(file), bytes);
 }
 
 // The day files' sizes now, so the run's own records can be told apart afterwards.
@@ -74,7 +71,7 @@ std::map<std::string, std::uintmax_t> DayLogSizes() {
     std::map<std::string, std::uintmax_t> sizes;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(kTraceLogDirectory, error)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = Utf8Text(entry.path().filename());
         if (name.rfind("USA", 0) == 0) sizes[name] = entry.file_size(error);
     }
     return sizes;
@@ -113,9 +110,8 @@ public:
             .program = program,
             .arguments = arguments,
             .nameSpace = space,
-            .outputFile = (fs::temp_directory_path() /
-                           (space + "-" + std::to_string(index + 1) + "-sim.log"))
-                              .string()});
+            .outputFile = Utf8Text(fs::temp_directory_path() /
+                                   (space + "-" + std::to_string(index + 1) + "-sim.log"))});
         if (m_launcher->Start(&why)) return true;
         why = "the simulator " + program + " did not start: " + why + " (see " +
               m_launcher->OutputFile() + ")";
@@ -142,13 +138,13 @@ private:
 
 std::string FindSimulator(const std::string& given) {
     if (!given.empty()) return given;
-    const fs::path here = platform::ExecutableDirectory();
-    for (const fs::path& candidate :
-         {here / "tillgate-sim", here / ".." / "sim" / "tillgate-sim"}) {
+    const fs::path here = Utf8Path(platform::ExecutableDirectory());
+    const std::string program = std::string("tillgate-sim") + TILLBRIDGE_EXECUTABLE_SUFFIX;
+    for (const fs::path& candidate : {here / program, here / ".." / "sim" / program}) {
         std::error_code error;
-        if (fs::exists(candidate, error)) return candidate.lexically_normal().string();
+        if (fs::exists(candidate, error)) return Utf8Text(candidate.lexically_normal());
     }
-    return "tillgate-sim";
+    return program;
 }
 
 void PrintStep(const std::string& lane, const StepResult& step, bool quiet) {
@@ -177,11 +173,12 @@ bool RunScenario(const Scenario& scenario, const Options& options,
     std::error_code madeReports;
     fs::create_directories(reports, madeReports);
     std::vector<std::unique_ptr<platform::ChildProcess>> children;
-    const std::string self = platform::ExecutableDirectory() + "/tillbridge-run";
+    const std::string self =
+        platform::ExecutableDirectory() + "/tillbridge-run" + TILLBRIDGE_EXECUTABLE_SUFFIX;
     for (std::size_t i = 0; i < scenario.lanes.size(); ++i) {
         std::vector<std::string> args = {scenario.file, "--lane", std::to_string(i),
                                          "--lane-report",
-                                         (reports / (std::to_string(i) + ".xml")).string()};
+                                         Utf8Text(reports / (std::to_string(i) + ".xml"))};
         if (!options.recordDir.empty()) args.insert(args.end(), {"--record", options.recordDir});
         if (!options.goldenDir.empty()) args.insert(args.end(), {"--golden", options.goldenDir});
         if (!options.control.empty()) args.insert(args.end(), {"--control", options.control});
@@ -216,11 +213,11 @@ int MergeJUnit(const Options& options) {
     std::vector<NamedText> reports;
     for (const std::string& file : options.scenarios) {
         std::error_code error;
-        if (!fs::is_regular_file(file, error)) {
+        if (!fs::is_regular_file(Utf8Path(file), error)) {
             std::fprintf(stderr, "cannot read %s\n", file.c_str());
             return kCannotRun;
         }
-        reports.push_back({file, ReadAll(file)});
+        reports.push_back({file, ReadAll(Utf8Path(file))});
     }
     std::string error;
     const auto merged = MergeJUnitXml(reports, error);
@@ -228,7 +225,7 @@ int MergeJUnit(const Options& options) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kCannotRun;
     }
-    if (!WriteAll(options.mergeJunit, *merged)) {
+    if (!WriteNamed(options.mergeJunit, *merged)) {
         std::fprintf(stderr, "cannot write %s\n", options.mergeJunit.c_str());
         return kCannotRun;
     }
@@ -256,13 +253,13 @@ int WriteFromDayLog(const Options& options) {
     }
     DayLogError refused;
     const auto scenario =
-        ScenarioFromDayLog(ReadAll(options.fromDayLog), fs::path(options.out).stem().string(),
+        ScenarioFromDayLog(ReadAll(Utf8Path(options.fromDayLog)), Utf8Text(Utf8Path(options.out).stem()),
                            refused);
     if (!scenario) {
         std::fprintf(stderr, "%s\n", refused.Describe(options.fromDayLog).c_str());
         return kCannotRun;
     }
-    if (!WriteAll(options.out, *scenario)) {
+    if (!WriteNamed(options.out, *scenario)) {
         std::fprintf(stderr, "cannot write %s\n", options.out.c_str());
         return kCannotRun;
     }
@@ -279,15 +276,27 @@ int Run(const Options& options) {
     std::vector<std::string> files = options.scenarios;
     if (!options.shard.empty()) {
         std::string error;
-        const auto shard = ParseShard(options.shard, error);
+        std::string source;
+        const auto shard = ResolveShard(
+            options.shard,
+            [](const std::string& name) -> std::optional<std::string> {
+                const char* value = std::getenv(name.c_str());
+                if (value == nullptr) return std::nullopt;
+                return std::string(value);
+            },
+            error, &source);
         if (!shard) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return kCannotRun;
         }
+        report.shard = std::to_string(shard->index) + "/" + std::to_string(shard->count);
+        if (report.shard != options.shard) {
+            std::printf("shard %s from %s\n", report.shard.c_str(), source.c_str());
+        }
         files = ShardFiles(options.scenarios, *shard);
         if (files.empty()) {
             std::printf("shard %s holds none of the %zu scenario file(s) given: nothing to run\n",
-                        options.shard.c_str(), options.scenarios.size());
+                        report.shard.c_str(), options.scenarios.size());
         }
     }
 
@@ -317,11 +326,19 @@ int Run(const Options& options) {
                     [&options](const std::string& lane, const StepResult& step) {
                         PrintStep(lane, step, options.quiet);
                     });
-        return WriteAll(options.laneReport, LaneReportXml(outcome)) ? kAllHeld : kCannotRun;
+        return WriteNamed(options.laneReport, LaneReportXml(outcome)) ? kAllHeld : kCannotRun;
     }
 
     Simulator simulator;
     if (!options.control.empty()) SetControlLibraryPath(options.control);
+    std::string unusable;
+    if (!scenarios.empty() && !platform::ProbePaymentControl(unusable)) {
+        std::fprintf(stderr,
+                     "the payment control %s cannot be used, so every request gets the "
+                     "008002 reply: %s\n",
+                     options.control.empty() ? "of this build" : options.control.c_str(),
+                     unusable.c_str());
+    }
 
     platform::MakeDirectory(kTraceLogDirectory);
     const auto logBefore = DayLogSizes();
@@ -354,8 +371,8 @@ int Run(const Options& options) {
         }
         simulator.Stop(!held);
         const std::string& base = stems[index];
-        evidence.push_back(
-            {"scenarios/" + base + fs::path(scenario.file).extension().string(), scenario.text});
+        evidence.push_back({"scenarios/" + base + Utf8Text(Utf8Path(scenario.file).extension()),
+                            scenario.text});
         ReportScenario& shown = report.scenarios.emplace_back();
         shown.name = scenario.name;
         shown.file = scenario.file;
@@ -387,7 +404,7 @@ int Run(const Options& options) {
                 failed, errors);
 
     const std::string junit = JUnitXml(suites);
-    if (!options.junit.empty() && !WriteAll(options.junit, junit)) {
+    if (!options.junit.empty() && !WriteNamed(options.junit, junit)) {
         std::fprintf(stderr, "cannot write %s\n", options.junit.c_str());
         couldRun = false;
     }
@@ -405,7 +422,7 @@ int Run(const Options& options) {
     if (!options.report.empty()) {
         report.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - runStarted).count();
-        if (!WriteAll(options.report, HtmlReport(report))) {
+        if (!WriteNamed(options.report, HtmlReport(report))) {
             std::fprintf(stderr, "cannot write %s\n", options.report.c_str());
             couldRun = false;
         }
@@ -421,6 +438,8 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
     Options options;
     CLI::App app{"Runs scenario files through the Tillbridge console's logic without a display."};
+    // The same options on Windows: "/path/to/file" is a file there too, not an option.
+    app.allow_windows_style_options(false);
     app.add_option("scenarios", options.scenarios,
                    "scenario files (YAML); with --merge-junit, the JUnit reports to merge");
     app.add_option("--junit", options.junit, "write a JUnit XML report");
@@ -429,11 +448,13 @@ int main(int argc, char** argv) {
     app.add_option("--golden", options.goldenDir, "compare with a run recorded here");
     app.add_option("--evidence", options.evidence, "write an evidence pack (.tar.gz)");
     app.add_option("--shard", options.shard,
-                   "run slice I of N of the scenario files (I/N; see docs/scenarios.md)");
+                   "run slice I of N of the scenario files: I/N, or auto (auto/N) for the "
+                   "CI engine's own variables (see docs/ci.md)");
     app.add_option("--merge-junit", options.mergeJunit,
                    "merge the JUnit reports given into this one, and run nothing");
     app.add_option("--control", options.control,
-                   "run against this control plug-in instead of a private simulator");
+                   "run against this control instead of a private simulator: a plug-in path "
+                   "(Linux), a class identifier or ProgID (Windows)");
     app.add_option("--simulator", options.simulator, "the tillgate-sim program to start");
     app.add_option("--from-day-log", options.fromDayLog,
                    "run nothing: write the scenario of this day log's exchanges to --out");

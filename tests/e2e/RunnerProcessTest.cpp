@@ -2,7 +2,6 @@
 // cannot run. The control is one that does not exist, so every request gets the console's own
 // "create failed" reply and no simulator is needed.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,70 +10,11 @@
 #include <map>
 #include <sstream>
 
-#include "KeptLogs.h"
-#include "TempDir.h"
+#include "RunnerProcess.h"
 #include "daylog/DayLog.h"
-#include "platform/ChildProcess.h"
 #include "runner/GoldenDiff.h"
 
 namespace {
-
-// The program of that name on the PATH, or "".
-std::string OnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::filesystem::path candidate = std::filesystem::path(dir) / name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return {};
-}
-
-// The JUnit schema CI servers read reports with (the Jenkins xunit plug-in's), when it is here:
-// TILLBRIDGE_JUNIT_SCHEMA in the environment, else the one given to CMake.
-std::string JUnitSchema() {
-    const char* given = std::getenv("TILLBRIDGE_JUNIT_SCHEMA");
-    const std::string schema = given != nullptr && *given != '\0' ? given : TILLBRIDGE_JUNIT_SCHEMA;
-    std::error_code error;
-    return !schema.empty() && std::filesystem::is_regular_file(schema, error) ? schema : "";
-}
-
-class RunnerProcessTest : public testing::Test {
-protected:
-    int Run(const std::string& yaml, std::vector<std::string> extra = {}) {
-        return RunWith(yaml, {"--control", "/nonexistent/hlvEMVX.so"}, extra);
-    }
-    // A run against the simulator it starts itself, with the test's directory as TMPDIR.
-    int RunWithSimulator(const std::string& yaml) {
-        return RunWith(yaml, {}, {}, {{"TMPDIR", dir.Path().string()}});
-    }
-    int RunWith(const std::string& yaml, std::vector<std::string> args,
-                const std::vector<std::string>& extra,
-                std::map<std::string, std::string> environment = {}) {
-        dir.Write("s.yaml", yaml);
-        args.insert(args.begin(), "s.yaml");
-        args.insert(args.end(), extra.begin(), extra.end());
-        return Invoke(args, environment);
-    }
-    // tillbridge-run with exactly these arguments.
-    int Invoke(const std::vector<std::string>& args,
-               const std::map<std::string, std::string>& environment = {}) {
-        return Tool(TILLBRIDGE_RUN, args, environment);
-    }
-    // A program run in the test's directory, its output in `output`.
-    int Tool(const std::string& program, const std::vector<std::string>& args,
-             const std::map<std::string, std::string>& environment = {}) {
-        auto child = platform::ChildProcess::Start(program, args, environment, "out.txt");
-        if (!child) return -1;
-        const int status = child->Wait(60000);
-        output = dir.Read("out.txt");
-        std::filesystem::remove(dir.Path() / "out.txt");
-        return status;
-    }
-
-    TempDir dir{KeptLogsName("runner")};
-    std::string output;
-};
 
 TEST_F(RunnerProcessTest, ExitStatusSaysWhetherEveryExpectationHeld) {
     const std::string press =
@@ -169,7 +109,7 @@ TEST_F(RunnerProcessTest, ARecordedDayLogReplaysToTheSameDayLog) {
   - press: Server Version
   - expect: { day_log: consistent }
 )";
-    const std::map<std::string, std::string> environment = {{"TMPDIR", dir.Path().string()}};
+    const std::map<std::string, std::string> environment = Temporary();
     dir.Write("lane.yaml", lane);
     ASSERT_EQ(Invoke({"lane.yaml", "--record", "golden"}, environment), 0) << output;
     std::filesystem::rename(dir.Path() / "HALVORN_LOGS", dir.Path() / "recorded");
@@ -284,58 +224,21 @@ TEST_F(RunnerProcessTest, SlicesRunTheirFilesAndTheirReportsMerge) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "bad.xml"));
 }
 
-// Two scenario files of one name in two folders each get members of their own in the evidence
-// pack, and the pack as extracted verifies with sha256sum against its manifest.
-TEST_F(RunnerProcessTest, AnEvidencePackOfTwoFilesOfOneNameVerifies) {
-    const std::string press =
-        "steps:\n  - set: { Suppress Integration Dialogs: true }\n  - press: Server Version\n";
-    std::filesystem::create_directories(dir.Path() / "a");
-    std::filesystem::create_directories(dir.Path() / "b");
-    dir.Write("a/sale.yaml", "scenario: first\n" + press);
-    dir.Write("b/sale.yaml", "scenario: second\n" + press);
-    ASSERT_EQ(Invoke({"a/sale.yaml", "b/Sale.yaml", "b/sale.yaml", "--control",
-                      "/nonexistent/hlvEMVX.so", "--evidence", "pack.tar.gz"}),
-              2)  // b/Sale.yaml does not exist
-        << output;
-    ASSERT_EQ(Invoke({"a/sale.yaml", "b/sale.yaml", "--control", "/nonexistent/hlvEMVX.so",
-                      "--evidence", "pack.tar.gz"}),
-              0)
-        << output;
-    std::filesystem::create_directories(dir.Path() / "pack");
-    ASSERT_EQ(Tool(OnPath("tar"), {"-xzf", "pack.tar.gz", "-C", "pack"}), 0) << output;
-    EXPECT_EQ(dir.Read("pack/scenarios/sale.yaml"), dir.Read("a/sale.yaml"));
-    EXPECT_EQ(dir.Read("pack/scenarios/sale-2.yaml"), dir.Read("b/sale.yaml"));
-    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "pack/status/sale-2/lane-1.tsv"));
-    EXPECT_EQ(Tool(OnPath("sh"), {"-c", "cd pack && sha256sum --strict -c MANIFEST.sha256"}), 0)
-        << output;
-}
-
-// Every JUnit report a run writes (the run's own, the evidence pack's, a merge of slices) is
-// XML 1.0 that the schema CI servers use accepts, whatever control characters its texts hold;
-// a merge refuses, writing nothing, a file it cannot read whole.
-TEST_F(RunnerProcessTest, EveryJUnitReportValidatesAndAMergeRefusesWhatItCannotReadWhole) {
-    // A scenario text with \x01 in it and a failure that quotes a printer's ESC.
-    const std::string awkward =
-        "scenario: \"Sale \\x01 at \\\"the\\\" <till> & co\"\nsteps:\n"
-        "  - set: { Suppress Integration Dialogs: true }\n  - press: Server Version\n"
-        "  - expect: { text_response: \"\\e[1mBOLD\\r\\n]]>\" }\n";
-    EXPECT_EQ(Run(awkward, {"--junit", "run.xml", "--evidence", "pack.tar.gz"}), 1) << output;
-    EXPECT_EQ(Invoke({"--merge-junit", "merged.xml", "run.xml", "run.xml"}), 0) << output;
-    std::filesystem::create_directories(dir.Path() / "pack");
-    ASSERT_EQ(Tool(OnPath("tar"), {"-xzf", "pack.tar.gz", "-C", "pack"}), 0) << output;
+// A run's JUnit report carries any control character of its texts as a visible replacement; a
+// merge refuses, writing nothing, a file it cannot read whole.
+TEST_F(RunnerProcessTest, JUnitTextsAreXmlAndAMergeRefusesWhatItCannotReadWhole) {
+    EXPECT_EQ(Run(kAwkwardScenario, {"--junit", "run.xml"}), 1) << output;
     const std::string run = dir.Read("run.xml");
     EXPECT_NE(run.find("name=\"Sale \xEF\xBF\xBD at &quot;the&quot; &lt;till&gt; &amp; co\""),
               std::string::npos)
         << run;
     EXPECT_NE(run.find("\xEF\xBF\xBD[1mBOLD&#13;\n]]&gt;"), std::string::npos) << run;
-    EXPECT_EQ(dir.Read("pack/junit.xml"), run);
 
     // Two slices in one file, a second root, a suite after the root, a broken reference.
-    const std::string slice = dir.Read("run.xml");
     const std::map<std::string, std::string> broken = {
-        {"concatenated.xml", slice + slice},
-        {"second-root.xml", slice + "<testsuites/>\n"},
-        {"suite-after.xml", slice + "<testsuite name=\"late\" tests=\"9\" failures=\"9\" errors=\"0\"/>"},
+        {"concatenated.xml", run + run},
+        {"second-root.xml", run + "<testsuites/>\n"},
+        {"suite-after.xml", run + "<testsuite name=\"late\" tests=\"9\" failures=\"9\" errors=\"0\"/>"},
         {"reference.xml", "<testsuite name=\"a&#1;b\" tests=\"1\" failures=\"0\" errors=\"0\"/>"},
     };
     for (const auto& [name, text] : broken) {
@@ -343,14 +246,6 @@ TEST_F(RunnerProcessTest, EveryJUnitReportValidatesAndAMergeRefusesWhatItCannotR
         EXPECT_EQ(Invoke({"--merge-junit", "out.xml", "run.xml", name}), 2) << name << output;
         EXPECT_NE(output.find(name + " is not XML: line "), std::string::npos) << output;
         EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.xml")) << name;
-    }
-
-    const std::string schema = JUnitSchema();
-    if (schema.empty()) GTEST_SKIP() << "no JUnit schema (TILLBRIDGE_JUNIT_SCHEMA): not validated";
-    const std::string xmllint = OnPath("xmllint");
-    ASSERT_FALSE(xmllint.empty()) << "xmllint is not installed; scripts/deps.sh tests installs it";
-    for (const char* file : {"run.xml", "merged.xml", "pack/junit.xml"}) {
-        EXPECT_EQ(Tool(xmllint, {"--noout", "--schema", schema, file}), 0) << file << output;
     }
 }
 
@@ -386,7 +281,7 @@ TEST_F(RunnerProcessTest, AFileNeverInheritsWhatTheOneBeforeLeftInTheSimulator) 
     dir.Write("a.yaml", "steps:\n  - fault: \"ServerVersion: notxml\"\n");
     dir.Write("b.yaml", press + "  - expect: { reply: { ServerVersion: { contains: "
                                 "tillgate-sim } } }\n");
-    EXPECT_EQ(Invoke({"a.yaml", "b.yaml"}, {{"TMPDIR", dir.Path().string()}}), 0) << output;
+    EXPECT_EQ(Invoke({"a.yaml", "b.yaml"}, Temporary()), 0) << output;
 }
 
 }  // namespace

@@ -122,6 +122,17 @@ TEST_F(SimWin32Test, RequestsThroughComReportsByCopyDataAndTheMappingAndACancel)
     EXPECT_EQ(platform::NamedEvent::Open(kEvent), nullptr);  // its objects went with it
 }
 
+// COM may unload the stand-in after each request, since each leaves the last apartment: a
+// DLL that took more than it gave back at each load ended a long run after about a thousand.
+TEST_F(SimWin32Test, ALongRunOfRequestsInOneProcessKeepsItAlive) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.Ready()) << sim.Output();
+    std::string reply;
+    for (int i = 0; i < 1300 && ReplyValue(reply, "CmdStatus") != "Error"; ++i)
+        reply = SendThroughControl(AdminRequest("ServerVersion"));
+    EXPECT_NE(ReplyValue(reply, "ServerVersion").find("tillgate-sim"), std::string::npos) << reply;
+}
+
 TEST_F(SimWin32Test, WithoutTheClassEveryRequestGetsTheCreateFailedReply) {
     SimProcess sim;
     ASSERT_TRUE(sim.Ready()) << sim.Output();

@@ -26,6 +26,24 @@ TEST(EvidencePackTest, ManifestVerifiesAndCatchesAnEditedFile) {
     read.erase(read.begin());
     EXPECT_FALSE(VerifyEvidencePack(read, &error));
     EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// A pack named, and holding names, in letters of several scripts: both go in as UTF-8 bytes
+// and come back the same.
+TEST(EvidencePackTest, NamesBeyondAsciiSurviveInThePackAndAsItsFileName) {
+    TempDir dir;
+    const std::string pack = "pack \xCE\xA9 \xD0\x96.tar.gz";
+    const std::vector<EvidenceFile> files = {{"scenarios/sale \xCE\xA9.yaml", "steps: []\n"},
+                                             {"status/sale \xCE\xA9/lane-1.tsv", ""}};
+    std::string error;
+    ASSERT_TRUE(WriteEvidencePack(pack, files, &error)) << error;
+    std::vector<EvidenceFile> read;
+    ASSERT_TRUE(ReadEvidencePack(pack, read, &error)) << error;
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].name, files[0].name);
+    EXPECT_EQ(read[1].name, files[1].name);
+    EXPECT_TRUE(VerifyEvidencePack(read, &error)) << error;
 }
 
 TEST(EvidencePackTest, RefusesCardNumbersAndOddNamesAndKeepsThePreviousPack) {

@@ -8,6 +8,69 @@
 
 namespace {
 
+// One scenario in each form a tester's editor may save it: the same steps, the same text
+// (UTF-8 inside), and errors at the same line and column.
+struct EncodingCase {
+    const char* form;
+    std::string (*encode)(const std::string& utf8);
+};
+
+std::string Utf16(const std::string& utf8, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (std::size_t i = 0; i < utf8.size();) {  // the scenario's letters are all below U+0800
+        unsigned code = static_cast<unsigned char>(utf8[i]);
+        if (code >= 0xE0) {
+            code = (code & 0x0F) << 12 | (utf8[i + 1] & 0x3F) << 6 | (utf8[i + 2] & 0x3F);
+            i += 3;
+        } else if (code >= 0xC0) {
+            code = (code & 0x1F) << 6 | (utf8[i + 1] & 0x3F);
+            i += 2;
+        } else {
+            ++i;
+        }
+        const char high = static_cast<char>(code >> 8), low = static_cast<char>(code & 0xFF);
+        out += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+}
+
+std::string CrLf(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+class ScenarioEncodingTest : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(ScenarioEncodingTest, ReadsAsTheSameScenario) {
+    const std::string good =
+        "scenario: Caf\xC3\xA9 \xCE\xA9\nsteps:\n  - set: { Amount: \"1.00\" }\n"
+        "  - press: Server Version\n  - expect: { text_response: \"\xC3\xA9\" }\n";
+    ScenarioError error;
+    const auto scenario = LoadScenario(GetParam().encode(good), "s.yaml", error);
+    ASSERT_TRUE(scenario) << GetParam().form << ": " << error.Describe();
+    EXPECT_EQ(scenario->name, "Caf\xC3\xA9 \xCE\xA9") << GetParam().form;
+    ASSERT_EQ(scenario->lanes.size(), 1u);
+    EXPECT_EQ(scenario->lanes[0].steps.size(), 3u) << GetParam().form;
+
+    const std::string bad = "steps:\n  - set: { Amount: \"1.00\" }\n  - press: Begin Tickt\n";
+    EXPECT_FALSE(LoadScenario(GetParam().encode(bad), "s.yaml", error));
+    EXPECT_EQ(error.line, 3) << GetParam().form << ": " << error.Describe();
+    EXPECT_EQ(error.column, 12) << GetParam().form << ": " << error.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ScenarioEncodingTest,
+    testing::Values(
+        EncodingCase{"UTF-8", [](const std::string& t) { return t; }},
+        EncodingCase{"UTF-8, CR LF", [](const std::string& t) { return CrLf(t); }},
+        EncodingCase{"UTF-8 with BOM", [](const std::string& t) { return "\xEF\xBB\xBF" + t; }},
+        EncodingCase{"UTF-8 with BOM, CR LF",
+                     [](const std::string& t) { return "\xEF\xBB\xBF" + CrLf(t); }},
+        EncodingCase{"UTF-16LE with BOM", [](const std::string& t) { return Utf16(t, false); }},
+        EncodingCase{"UTF-16BE with BOM, CR LF",
+                     [](const std::string& t) { return Utf16(CrLf(t), true); }}));
+
 TEST(ScenarioFormatTest, ReadsEveryKindOfStep) {
     const char* text = R"(scenario: Sale with tip
 timeout: 12

@@ -153,6 +153,35 @@ TEST_F(ScenarioRunTest, ChecksKeepWhatTheyFoundAndRequestsWhenTheyRan) {
     EXPECT_EQ(outcome.requests[2].pressMs, outcome.requests[1].replyMs);
 }
 
+// A report that comes after its press has had the reply still meets an expectation of a row by
+// content, within the step's time-out; one that never comes fails it.
+TEST_F(ScenarioRunTest, ARowAskedForByContentMayArriveAfterTheReply) {
+    namespace layout = platform::status_block;
+    const auto block =
+        platform::OwnedSharedBlock::Create(layout::kGlobalName, layout::kReportText + 4096);
+    ASSERT_NE(block, nullptr);
+    std::jthread server([&] {
+        for (int i = 0; i < 2500 && control.LastRequest().find("EndTicket") == std::string::npos;
+             ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // after the reply
+        const std::string text = "{\"PadState\":\"Idle\",\"Mnemonic\":\"THANKS\"}";
+        std::memcpy(block->data() + layout::kReportText, text.c_str(), text.size() + 1);
+        block->Flag(layout::kReportFlag).store(1);
+    });
+    const LaneOutcome outcome = Run(R"(timeout: 1.5
+steps:
+  - set: { Suppress Integration Dialogs: true }
+  - press: End Ticket
+  - expect: { rows: [ { row: any, Mnemonic: { contains: THANKS } } ] }
+  - expect: { rows: [ { row: any, Mnemonic: NEVER } ] }
+)");
+    server.join();
+    block->Unlink();
+    EXPECT_EQ(Failures(outcome), (std::vector<std::string>{"no row of 1 has column 2 \"NEVER\""}));
+}
+
 // Rows that arrive during Begin Ticket, after it emptied the list, are kept beside the rows
 // from before, each with its own arrival time.
 TEST_F(ScenarioRunTest, RowsAreKeptAcrossBeginTicketWithTheirArrivalTimes) {

@@ -7,8 +7,11 @@
 // After windows.h, which it needs:
 #include <tlhelp32.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -281,6 +284,66 @@ TEST(ControlChannelWin32Test, FramesGoBothWaysAndAReadEndsOnTimeOutOrShutdown) {
     stopper.join();
     server.reset();  // the server goes: the client's next read sees the end
     EXPECT_EQ(client->ReadFrame(frame, 5000), platform::ControlConnection::ReadResult::Closed);
+}
+
+// Clients that come while the server is making its next instance (the one that finds the
+// client already connected) are served like the others, and each gets its own reply.
+TEST(ControlChannelWin32Test, ManyClientsAtOnceEachGetTheirOwnReply) {
+    PrivateNamespace space;
+    std::string why;
+    auto listener = platform::ControlListener::Claim(&why);
+    ASSERT_TRUE(listener) << why;
+    ASSERT_TRUE(listener->Open(&why)) << why;
+    constexpr int kClients = 8, kRequests = 40;
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        std::vector<std::thread> served;
+        const platform::WaitHandle waiting = listener->Handle();
+        while (!stop) {
+            if (platform::WaitForAny({&waiting, 1}, 20) != 0) continue;
+            while (auto connection = listener->Accept()) {
+                served.emplace_back([c = std::shared_ptr(std::move(connection))] {
+                    std::string frame;
+                    if (c->ReadFrame(frame, 10000) ==
+                        platform::ControlConnection::ReadResult::Frame)
+                        c->WriteFrame("reply to " + frame);
+                    c->ShutdownWrite();
+                });
+            }
+        }
+        for (std::thread& t : served) t.join();
+    });
+    std::atomic<int> wrong{0};
+    std::mutex firstLock;
+    std::string first;  // what went wrong first
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&, i] {
+            for (int n = 0; n < kRequests; ++n) {
+                const std::string request = std::to_string(i) + "." + std::to_string(n);
+                std::string why, reply, problem;
+                auto client = platform::ConnectControlChannel(&why);
+                if (!client) {
+                    problem = "connect: " + why;
+                } else if (!client->WriteFrame(request)) {
+                    problem = "write";
+                } else if (const auto read = client->ReadFrame(reply, 10000);
+                           read != platform::ControlConnection::ReadResult::Frame) {
+                    problem = "read " + std::to_string(static_cast<int>(read));
+                } else if (reply != "reply to " + request) {
+                    problem = "reply \"" + reply + "\" to " + request;
+                }
+                if (problem.empty()) continue;
+                ++wrong;
+                std::lock_guard<std::mutex> hold(firstLock);
+                if (first.empty()) first = problem;
+            }
+        });
+    }
+    for (std::thread& t : clients) t.join();
+    stop = true;
+    server.join();
+    EXPECT_EQ(wrong, 0) << "of " << kClients * kRequests << " requests; first: " << first;
 }
 
 std::string SystemProgram(const char* name) {
