@@ -181,8 +181,10 @@ TEST(ScenarioFormatTest, RulesStepsAndReplayNameFilesBesideTheScenario) {
     const std::string rules = "rules:\n  - match: { command: Authorization }\n    delay: 5\n";
     dir.Write("lanes/rules/slow.yaml", rules);
     const std::string file = (dir.Path() / "lanes" / "day.yaml").string();
+    // An absolute path on either platform stays as it is.
+    const std::string elsewhere = (dir.Path() / "logs" / "USA01012027.log").string();
     ScenarioError error;
-    auto scenario = LoadScenario(R"(replay: [day.log, /logs/USA01012027.log]
+    auto scenario = LoadScenario("replay: [day.log, " + elsewhere + R"(]
 replay_mode: fallback
 steps:
   - rules: rules/slow.yaml
@@ -190,9 +192,8 @@ steps:
 )",
                                  file, error);
     ASSERT_TRUE(scenario) << error.Describe();
-    EXPECT_EQ(scenario->replay, (std::vector<std::string>{
-                                    (dir.Path() / "lanes" / "day.log").string(),
-                                    "/logs/USA01012027.log"}));
+    EXPECT_EQ(scenario->replay,
+              (std::vector<std::string>{(dir.Path() / "lanes" / "day.log").string(), elsewhere}));
     EXPECT_EQ(scenario->replayMode, "fallback");
     const auto& steps = scenario->lanes[0].steps;
     EXPECT_EQ(steps[0].kind, Step::Kind::Rules);
