@@ -149,8 +149,7 @@ TEST_F(SimWin32Test, ARulesFileChangesWhatTheHostAnswers) {
     std::filesystem::current_path(tests);  // where the simulator is started by its name
     SimProcess sim({"--speed", "instant", "--rules", (dir.Path() / "night.yaml").string()});
     ASSERT_TRUE(sim.Ready()) << sim.Output();
-    EXPECT_NE(sim.Output().find("night.yaml (1 rule(s) over the default rules)"),
-              std::string::npos)
+    EXPECT_NE(sim.Output().find("night.yaml (1 rule(s) over the default rules)"), std::string::npos)
         << sim.Output();
 
     Send(Begin(0));
