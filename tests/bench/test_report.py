@@ -35,6 +35,10 @@ PROBES = {
     "Sim": {"authorizations_per_s_1": 650, "authorizations_per_s_4": 1200,
             "plugin_median_us": 650, "plugin_p90_us": 3000, "bare_median_us": 110,
             "bare_p90_us": 230, "cancel_median_ms": 0.4, "cancel_max_ms": 51},
+    "SimAnswer": {"replay_exchanges": 10000, "replay_match_median_us": 100,
+                  "replay_match_p99_us": 140, "own_answer_median_us": 5,
+                  "replay_answer_median_us": 6, "replay_miss_median_us": 900,
+                  "rules_auth_median_us": 24, "coded_auth_median_us": 20, "rules_to_coded": 1.2},
     "Runner": {"sales_per_lane": 1000, "bare_median_us": 660, "bare_p99_us": 1100,
                "steps_per_s_1": 1050, "steps_per_s_4": 1400, "bare_per_s": 1312.5,
                "steps_to_trips_1": 0.8, "floor_steps_per_s": 1500},
@@ -156,6 +160,10 @@ class ReportTest(unittest.TestCase):
             ("Status / reader: array of 100,000 empty arrays, median (max)", "missed"),  # 50 ms
             ("Status / reader: 1 MB report, parse + 3 lookups, median", "-"),
             ("Simulator / cancel event to cancelled reply, max of 20 (median)", "missed"),
+            # 100 us is not under 100 us; 1.2 x is at most 1.2 x.
+            ("Simulator / replay: match one request against a 10,000-exchange day log, median "
+             "(p99)", "missed"),
+            ("Simulator / Authorization through the default rules file, median", "met"),
             ("Scenario runs / tillbridge-run, 1,000 sales, 1 lane, steps per second", "met"),  # 0.8
             ("Scenario runs / tillbridge-run, 1,000 sales, 4 lanes, steps per second", "-"),
             # The window's appends at 1.5 x exactly; the core's own 1.6 x is only its baseline.
@@ -199,6 +207,9 @@ class ReportTest(unittest.TestCase):
         self.assertEqual(row(markdown, "History / 10 MB exchange shown, marked against another, "
                                        "median (max)")[2:5],
                          ["200.0 ms (190.0 ms)", "< 200 ms", "diff of the two 6.00 ms"])
+        self.assertEqual(row(markdown, "Simulator / Authorization through the default rules "
+                                       "file, median")[2:5],
+                         ["24.0 µs, 1.20 ×", "≤ 1.2 × coded rules", "coded rules 20.0 µs"])
         self.assertIn("Control bridge", text)
 
     def test_repetitions_give_their_median_and_range(self):
