@@ -139,8 +139,9 @@ constexpr std::size_t kPiece = std::size_t{1} << 30;
 
 // Parsers kept between texts, for any thread: a parser is reset as soon as its text is done
 // (which drops its handlers and all that the text left but its buffers), so the next text pays
-// neither a parser's allocations nor their release. Only a parser that read a small text whole
-// is kept, so the pool never holds the room a large or hostile text took.
+// neither a parser's allocations nor their release. Only a parser that read a small text
+// without a DTD is kept: the room it holds then grows with the text alone, never with what
+// entities expanded to.
 class ParserPool {
 public:
     static constexpr std::size_t kKept = 4;
@@ -184,20 +185,29 @@ private:
     std::vector<XML_Parser> m_parsers;
 };
 
+// Whether the text this thread reads declared a DTD.
+thread_local bool t_declaredDtd = false;
+
+void XMLCALL NoteDtd(void*, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    t_declaredDtd = true;
+}
+
 // A parser of the pool, given back when the text is done.
 class PooledParser {
 public:
     explicit PooledParser(std::size_t textSize)
         : m_parser(ParserPool::Instance().Take()),
-          m_keep(textSize <= ParserPool::kKeptAfterText) {}
+          m_keep(textSize <= ParserPool::kKeptAfterText) {
+        t_declaredDtd = false;
+        if (m_parser != nullptr) XML_SetStartDoctypeDeclHandler(m_parser, NoteDtd);
+    }
     PooledParser(const PooledParser&) = delete;
     PooledParser& operator=(const PooledParser&) = delete;
     ~PooledParser() {
-        if (m_parser != nullptr) ParserPool::Instance().Give(m_parser, m_keep);
+        if (m_parser != nullptr) ParserPool::Instance().Give(m_parser, m_keep && !t_declaredDtd);
     }
     XML_Parser get() const { return m_parser; }
     explicit operator bool() const { return m_parser != nullptr; }
-    void DoNotKeep() { m_keep = false; }
 
 private:
     XML_Parser m_parser;
@@ -231,7 +241,6 @@ bool Run(std::string_view text, Problem* problem, Builder* builder) {
         const bool last = at + piece == text.size();
         if (XML_Parse(parser.get(), text.data() + at, static_cast<int>(piece), last) !=
             XML_STATUS_OK) {
-            parser.DoNotKeep();
             const bool outOfMemory = builder != nullptr && builder->outOfMemory;
             const XML_Error code = outOfMemory ? XML_ERROR_NO_MEMORY : XML_GetErrorCode(parser.get());
             Problem found;
