@@ -257,11 +257,10 @@ int main(int argc, char** argv) {
                 const auto start = Clock::now();
                 tillgate::Outcome outcome = simulator->Handle(3, authorization);
                 times->push_back(Us(Clock::now() - start));
-                if (times == &ruled) {
-                    const auto answered = Clock::now();
-                    tillgate::ReadReplyStatus(outcome);
-                    ruledReadBack.push_back(Us(Clock::now() - answered));
-                }
+                // Both sides read their reply back, so that neither block's caches differ.
+                const auto answered = Clock::now();
+                tillgate::ReadReplyStatus(outcome);
+                if (times == &ruled) ruledReadBack.push_back(Us(Clock::now() - answered));
             }
             simulator->Handle(3, close);
         }
