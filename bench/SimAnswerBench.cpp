@@ -5,7 +5,7 @@
 // answers, whose closest recorded request is searched for. Rules: an Authorization answered
 // through the default rules file against the same Authorization answered by coded rules (the
 // amount rules as a switch on Purchase's cents), in alternating blocks of the same run. Numbers
-// only.
+// only. Beside the answers, what the verbose log adds: its read-back of the reply.
 //
 //   build/bench/bench/SimAnswerBench [exchanges, default 10000]
 
@@ -171,13 +171,17 @@ int main(int argc, char** argv) {
     // The simulator's own answers: the day log, and the baseline of the replay.
     const std::vector<Sent> day = Day(exchanges);
     std::vector<std::string> replies;
-    std::vector<double> own;
+    std::vector<double> own, ownReadBack;
     {
         auto simulator = world.Make(rules);
         for (const Sent& sent : day) {
             const auto start = Clock::now();
-            replies.push_back(simulator->Handle(1, sent.request).reply);
-            own.push_back(Us(Clock::now() - start));
+            tillgate::Outcome outcome = simulator->Handle(1, sent.request);
+            const auto answered = Clock::now();
+            tillgate::ReadReplyStatus(outcome);
+            ownReadBack.push_back(Us(Clock::now() - answered));
+            own.push_back(Us(answered - start));
+            replies.push_back(std::move(outcome.reply));
         }
     }
     const std::string bytes = DayFile(day, replies);
@@ -219,14 +223,16 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "replay of %zu exchanges: match median %.2f us (p99 %.2f us), whole replayed "
-        "answer %.2f us, own answer %.2f us, unrecorded request %.1f us\n",
+        "answer %.2f us, own answer %.2f us (the verbose log's read-back of its reply %.2f us), "
+        "unrecorded request %.1f us\n",
         exchanges, Percentile(match, 0.5), Percentile(match, 0.99), Percentile(replayed, 0.5),
-        Percentile(own, 0.5), Percentile(missed, 0.5));
+        Percentile(own, 0.5), Percentile(ownReadBack, 0.5), Percentile(missed, 0.5));
     Figure("replay_exchanges", static_cast<double>(exchanges));
     Figure("replay_match_median_us", Percentile(match, 0.5));
     Figure("replay_match_p99_us", Percentile(match, 0.99));
     Figure("replay_answer_median_us", Percentile(replayed, 0.5));
     Figure("own_answer_median_us", Percentile(own, 0.5));
+    Figure("own_read_back_median_us", Percentile(ownReadBack, 0.5));
     Figure("replay_miss_median_us", Percentile(missed, 0.5));
 
     // Rules against coded rules: an Authorization after the ticket's card read, as a sale has
@@ -241,7 +247,7 @@ int main(int argc, char** argv) {
                 "\t\t<Amount>\r\n\t\t\t<Purchase>12.34</Purchase>\r\n\t\t</Amount>\r\n");
     auto byRules = world.Make(rules);
     auto byCode = world.Make(coded);
-    std::vector<double> ruled, codedTimes;
+    std::vector<double> ruled, codedTimes, ruledReadBack;
     for (int round = 0; round < 40; ++round) {
         for (const auto& [simulator, times] :
              {std::pair{byRules.get(), &ruled}, std::pair{byCode.get(), &codedTimes}}) {
@@ -249,17 +255,24 @@ int main(int argc, char** argv) {
             simulator->Handle(3, card);
             for (int i = 0; i < 500; ++i) {
                 const auto start = Clock::now();
-                simulator->Handle(3, authorization);
+                tillgate::Outcome outcome = simulator->Handle(3, authorization);
                 times->push_back(Us(Clock::now() - start));
+                // Both sides read their reply back, so that neither block's caches differ.
+                const auto answered = Clock::now();
+                tillgate::ReadReplyStatus(outcome);
+                if (times == &ruled) ruledReadBack.push_back(Us(Clock::now() - answered));
             }
             simulator->Handle(3, close);
         }
     }
     const double ratio = Percentile(ruled, 0.5) / Percentile(codedTimes, 0.5);
-    std::printf("Authorization: default rules file median %.2f us, coded rules %.2f us, %.3f x\n",
-                Percentile(ruled, 0.5), Percentile(codedTimes, 0.5), ratio);
+    std::printf(
+        "Authorization: default rules file median %.2f us, coded rules %.2f us, %.3f x; the "
+        "verbose log's read-back of its reply %.2f us\n",
+        Percentile(ruled, 0.5), Percentile(codedTimes, 0.5), ratio, Percentile(ruledReadBack, 0.5));
     Figure("rules_auth_median_us", Percentile(ruled, 0.5));
     Figure("coded_auth_median_us", Percentile(codedTimes, 0.5));
     Figure("rules_to_coded", ratio);
+    Figure("rules_auth_read_back_median_us", Percentile(ruledReadBack, 0.5));
     return 0;
 }

@@ -99,6 +99,7 @@ void Server::Serve(Connection& connection) {
             Outcome outcome;
             try {
                 outcome = m_simulator.Handle(pad, request);
+                if (m_verbose != nullptr) ReadReplyStatus(outcome);
             } catch (const std::exception&) {
                 // Out of memory or the like: this request fails, the simulator goes on.
                 outcome.command = "(failed)";

@@ -109,17 +109,18 @@ Outcome Simulator::Handle(int padId, std::string_view text) {
             outcome.reply = Dispatch(*pad, request, outcome);
         }
     }
-    // The status and text for the log, read back from the reply itself.
-    xml::Document reply;
-    if (reply.Parse(outcome.reply)) {
-        const auto text = [&reply](std::string_view name) {
-            const std::size_t found = reply.Find(name);
-            return found == xml::Document::npos ? std::string() : std::string(reply.Text(found));
-        };
-        outcome.status = text("CmdStatus");
-        outcome.text = text("TextResponse");
-    }
     return outcome;
+}
+
+void ReadReplyStatus(Outcome& outcome) {
+    xml::Document reply;
+    if (!reply.Parse(outcome.reply)) return;
+    const auto text = [&reply](std::string_view name) {
+        const std::size_t found = reply.Find(name);
+        return found == xml::Document::npos ? std::string() : std::string(reply.Text(found));
+    };
+    outcome.status = text("CmdStatus");
+    outcome.text = text("TextResponse");
 }
 
 RuleAnswer Simulator::Ask(const Request& request, std::string_view command,

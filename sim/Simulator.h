@@ -33,8 +33,8 @@ class Request;
 struct Outcome {
     std::string reply;
     std::string command;  // the directive or tran code, or "" when none could be read
-    std::string status;   // CmdStatus of the reply
-    std::string text;     // TextResponse of the reply
+    std::string status;   // CmdStatus of the reply, once ReadReplyStatus has read it
+    std::string text;     // TextResponse of the reply, likewise
     std::vector<std::string> ignoredElements;  // names this simulator does not know
     // How it was answered, when that is worth a line: the recorded exchange that answered it,
     // why none did, the loaded rules that chose its answer. Names and places, never values.
@@ -43,6 +43,10 @@ struct Outcome {
     // delivery, which is the server's.
     std::optional<Fault> fault;
 };
+
+// Fills the outcome's status and text from its reply, as a whole parse of the reply finds them
+// (both empty when it is not well-formed). Only the verbose log needs them, so only it pays.
+void ReadReplyStatus(Outcome& outcome);
 
 class Simulator {
 public:

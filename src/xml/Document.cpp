@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace xml {
 
@@ -133,12 +134,85 @@ struct Builder {
 
 namespace {
 
-struct ParserFree {
-    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
-};
-
 // The processor takes a length as an int; a larger text goes in several pieces.
 constexpr std::size_t kPiece = std::size_t{1} << 30;
+
+// Parsers kept between texts, for any thread: a parser is reset as soon as its text is done
+// (which drops its handlers and all that the text left but its buffers), so the next text pays
+// neither a parser's allocations nor their release. Only a parser that read a small text
+// without a DTD is kept: the room it holds then grows with the text alone, never with what
+// entities expanded to.
+class ParserPool {
+public:
+    static constexpr std::size_t kKept = 4;
+    static constexpr std::size_t kKeptAfterText = 16 * 1024;
+
+    ParserPool() { m_parsers.reserve(kKept); }
+
+    // Never destroyed, so a text read while the process ends still finds it.
+    static ParserPool& Instance() {
+        static ParserPool* const pool = new ParserPool;
+        return *pool;
+    }
+
+    XML_Parser Take() {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            if (!m_parsers.empty()) {
+                const XML_Parser parser = m_parsers.back();
+                m_parsers.pop_back();
+                return parser;
+            }
+        }
+        return XML_ParserCreate("UTF-8");
+    }
+
+    // A reset parser reads as a new one does: the text as UTF-8, without a handler.
+    void Give(XML_Parser parser, bool keep) {
+        if (keep && XML_ParserReset(parser, nullptr) &&
+            XML_SetEncoding(parser, "UTF-8") == XML_STATUS_OK) {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            if (m_parsers.size() < kKept) {
+                m_parsers.push_back(parser);
+                return;
+            }
+        }
+        XML_ParserFree(parser);
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<XML_Parser> m_parsers;
+};
+
+// Whether the text this thread reads declared a DTD.
+thread_local bool t_declaredDtd = false;
+
+void XMLCALL NoteDtd(void*, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    t_declaredDtd = true;
+}
+
+// A parser of the pool, given back when the text is done.
+class PooledParser {
+public:
+    explicit PooledParser(std::size_t textSize)
+        : m_parser(ParserPool::Instance().Take()),
+          m_keep(textSize <= ParserPool::kKeptAfterText) {
+        t_declaredDtd = false;
+        if (m_parser != nullptr) XML_SetStartDoctypeDeclHandler(m_parser, NoteDtd);
+    }
+    PooledParser(const PooledParser&) = delete;
+    PooledParser& operator=(const PooledParser&) = delete;
+    ~PooledParser() {
+        if (m_parser != nullptr) ParserPool::Instance().Give(m_parser, m_keep && !t_declaredDtd);
+    }
+    XML_Parser get() const { return m_parser; }
+    explicit operator bool() const { return m_parser != nullptr; }
+
+private:
+    XML_Parser m_parser;
+    bool m_keep;
+};
 
 // Runs the processor over the whole text with the handlers `builder` sets (none without one).
 // The encoding named here overrides the document's declaration: the text is UTF-8. Without a
@@ -148,7 +222,7 @@ bool Run(std::string_view text, Problem* problem, Builder* builder) {
         if (problem != nullptr) *problem = std::move(found);
         return false;
     };
-    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
+    PooledParser parser(text.size());
     if (!parser) {
         return fail({Problem::Kind::NoParser, 0, 0, 0, XML_ErrorString(XML_ERROR_NO_MEMORY)});
     }
