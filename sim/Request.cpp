@@ -7,7 +7,11 @@
 namespace tillgate {
 
 std::string Clip(std::string_view text, std::size_t limit) {
-    return std::string(text.substr(0, limit));
+    if (text.size() <= limit) return std::string(text);
+    // Never inside a character: a reply that echoes the clipped text must stay UTF-8.
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::string(text.substr(0, end));
 }
 
 long LeadingNumber(std::string_view text, long cap) {

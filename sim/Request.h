@@ -40,7 +40,8 @@ private:
 // a section this simulator serves.
 std::string CommandName(const Request& request);
 
-// At most `limit` bytes of a name taken from a request, for replies and the verbose log.
+// At most `limit` bytes of a name taken from a request, for replies and the verbose log, cut
+// between UTF-8 characters.
 std::string Clip(std::string_view text, std::size_t limit = 64);
 
 // The number a field's leading digits give, at most `cap`; 0 without digits.

@@ -172,5 +172,24 @@ TEST_P(AmountReading, Read) {
 INSTANTIATE_TEST_SUITE_P(Table, AmountReading, ::testing::ValuesIn(kReads),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A name echoed in a reply is cut between characters, so the reply stays well-formed UTF-8.
+TEST(ClipTest, CutsBetweenCharacters) {
+    const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC";
+    std::string accents;
+    for (int i = 0; i < 40; ++i) accents += e;
+    const struct {
+        std::string text;
+        std::string clipped;
+    } cases[] = {
+        {"Short", "Short"},
+        {std::string(70, 'A'), std::string(64, 'A')},
+        {accents, accents.substr(0, 64)},
+        {"a" + accents, "a" + accents.substr(0, 62)},
+        {std::string(62, 'a') + euro, std::string(62, 'a')},
+        {std::string(61, 'a') + euro + "z", std::string(61, 'a') + euro},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Clip(c.text), c.clipped) << c.text;
+}
+
 }  // namespace
 }  // namespace tillgate
