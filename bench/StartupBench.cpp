@@ -1,6 +1,9 @@
-// Start-up probe: time from starting a process to its first window being exposed, for the
-// console and for a bare Qt dialog of the same size, in the same run. Each sample is a fresh
-// process, so library loading and QApplication set-up count for both.
+// Start-up probe: time from starting a process to its first window being exposed, in the same
+// run: the console (the application object, the main window and its opening sequence); its
+// floor, the same window's widgets built from the same control table with no logic behind
+// them (no opening sequence, no status channels, no trace log); and an empty Qt dialog of the
+// same size, which shows what the widgets themselves cost. Each sample is a fresh process, so
+// library loading and QApplication set-up count for all three.
 //
 //   build/bench/bench/StartupBench [runs]     (offscreen unless DISPLAY is set)
 
@@ -23,6 +26,7 @@
 
 #include "Percentile.h"
 #include "app/ConsoleApp.h"
+#include "gui/ConsoleWindow.h"
 #include "gui/DialogUnits.h"
 #include "gui/QtMainWindowHost.h"
 #include "window/ControlTable.h"
@@ -48,13 +52,17 @@ protected:
     }
 };
 
-int RunProbe(int argc, char** argv, bool console) {
+int RunProbe(int argc, char** argv, const std::string& mode) {
     QApplication app(argc, argv);
     ShownProbe probe;
     app.installEventFilter(&probe);
-    if (console) {
+    if (mode == "console") {
         QtMainWindowHost host;
         CConsoleApp().InitInstance(host);
+    } else if (mode == "floor") {
+        ConsoleWindow window;
+        window.show();
+        app.exec();
     } else {
         QDialog dialog;
         dialog.resize(DluToPixels(dialog.font(), kConsoleWidthDlu, kConsoleHeightDlu));
@@ -97,7 +105,7 @@ double SampleMs(const char* self, const char* mode) {
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--probe") == 0) {
-        return RunProbe(argc, argv, std::strcmp(argv[2], "console") == 0);
+        return RunProbe(argc, argv, argv[2]);
     }
     const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 20;
     if (std::getenv("DISPLAY") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -107,31 +115,37 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
 
-    std::vector<double> bare, console;
-    SampleMs(self.c_str(), "bare");  // warm the page cache for both
-    SampleMs(self.c_str(), "console");
+    std::vector<double> bare, widgets, console;
+    // Warms the page cache for all three.
+    for (const char* mode : {"bare", "floor", "console"}) SampleMs(self.c_str(), mode);
     for (int i = 0; i < runs; ++i) {
         bare.push_back(SampleMs(self.c_str(), "bare"));
+        widgets.push_back(SampleMs(self.c_str(), "floor"));
         console.push_back(SampleMs(self.c_str(), "console"));
     }
     const auto failed = [](const std::vector<double>& v) {
         return std::count(v.begin(), v.end(), -1.0) > 0;
     };
-    if (failed(bare) || failed(console)) {
+    if (failed(bare) || failed(widgets) || failed(console)) {
         std::fprintf(stderr, "a probe did not show its window\n");
         return 1;
     }
+    const double bareMedian = Percentile(bare, 0.5), floorMedian = Percentile(widgets, 0.5),
+                 consoleMedian = Percentile(console, 0.5);
     std::printf("start-up to first window exposed, %d runs each (ms)\n", runs);
-    std::printf("  bare dialog : median %.1f  p90 %.1f\n", Percentile(bare, 0.5),
-                Percentile(bare, 0.9));
-    std::printf("  console     : median %.1f  p90 %.1f\n", Percentile(console, 0.5),
+    std::printf("  empty dialog    : median %.1f  p90 %.1f\n", bareMedian, Percentile(bare, 0.9));
+    std::printf("  widgets, bare   : median %.1f  p90 %.1f\n", floorMedian, Percentile(widgets, 0.9));
+    std::printf("  console         : median %.1f  p90 %.1f\n", consoleMedian,
                 Percentile(console, 0.9));
-    std::printf("  ratio of medians: %.2f\n", Percentile(console, 0.5) / Percentile(bare, 0.5));
+    std::printf("  console / widgets bare: %.2f; widgets bare / empty dialog: %.2f\n",
+                consoleMedian / floorMedian, floorMedian / bareMedian);
     // The same figures, one "figure NAME VALUE" line each, for bench/run.sh.
     std::printf("figure runs %d\n", runs);
-    std::printf("figure bare_median_ms %.3f\n", Percentile(bare, 0.5));
-    std::printf("figure console_median_ms %.3f\n", Percentile(console, 0.5));
-    std::printf("figure ratio %.4f\n", Percentile(console, 0.5) / Percentile(bare, 0.5));
+    std::printf("figure bare_median_ms %.3f\n", bareMedian);
+    std::printf("figure floor_median_ms %.3f\n", floorMedian);
+    std::printf("figure console_median_ms %.3f\n", consoleMedian);
+    std::printf("figure ratio %.4f\n", consoleMedian / floorMedian);
+    std::printf("figure floor_ratio %.4f\n", floorMedian / bareMedian);
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir);
     return 0;

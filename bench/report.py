@@ -136,21 +136,28 @@ def rows(r, meta):
             r.missing.append("%s: %s %s" % (name, prefix, counter))
         return Figure(values)
 
-    # Start-up: fresh processes to the first window exposed.
+    # Start-up: fresh processes to the first window exposed, against the same window's widgets
+    # built bare (no logic behind them), and those against an empty dialog of the same size.
     for platform, label in (("offscreen", "offscreen"), ("xvfb", "Xvfb")):
         name = "Startup-" + platform
         if platform == "xvfb" and not (r.folder / (name + ".txt")).exists():
             add("Start-up", "console to first window, %s, median" % label, "not run (no xvfb-run)",
-                "≤ 1.5 × bare dialog", "bare QDialog", NOT_MEASURED)
+                "≤ 1.1 × its widgets bare", "the same widgets, no logic", NOT_MEASURED)
             continue
-        console, bare, ratio = (fig(name, k) for k in
-                                ("console_median_ms", "bare_median_ms", "ratio"))
+        console, widgets, bare, ratio, widgets_ratio = (
+            fig(name, k) for k in ("console_median_ms", "floor_median_ms", "bare_median_ms",
+                                   "ratio", "floor_ratio"))
         measured = console.show(ms)
         if ratio.ok:
             measured += ", %.2f ×" % ratio.value
         add("Start-up", "console to first window, %s, median" % label, measured,
-            "≤ 1.5 × bare dialog", "bare QDialog " + bare.show(ms),
-            verdict(lambda: ratio.value <= 1.5, ratio))
+            "≤ 1.1 × its widgets bare", "the same widgets, no logic " + widgets.show(ms),
+            verdict(lambda: ratio.value <= 1.1, ratio))
+        measured = widgets.show(ms)
+        if widgets_ratio.ok:
+            measured += ", %.2f ×" % widgets_ratio.value
+        add("Start-up", "its widgets bare, %s, median: what the widgets cost" % label, measured,
+            "no goal", "empty QDialog " + bare.show(ms), NO_GOAL)
 
     # Composition of the largest directive request on the in-memory window.
     compose = "BM_ComposeAuthorizationEveryOption"
@@ -294,6 +301,25 @@ def rows(r, meta):
     add("Simulator", "cancel event to cancelled reply, max of 20 (median)",
         "%s (%s)" % (cancel_max.show(ms), cancel_m.show(ms)), "≤ 50 ms", "none measured",
         verdict(lambda: cancel_max.value <= 50, cancel_max))
+    # The simulator's answers in-process: a replayed day log's match, and the rules.
+    match, match99 = fig("SimAnswer", "replay_match_median_us"), fig("SimAnswer",
+                                                                     "replay_match_p99_us")
+    own, whole = fig("SimAnswer", "own_answer_median_us"), fig("SimAnswer",
+                                                               "replay_answer_median_us")
+    add("Simulator", "replay: match one request against a 10,000-exchange day log, median (p99)",
+        "%s (%s)" % (match.show(us), match99.show(us, False)), "< 100 µs",
+        "own answer of the same requests %s; whole replayed answer %s" % (
+            own.show(us), whole.show(us, False)),
+        verdict(lambda: match.value < 100, match))
+    missed = fig("SimAnswer", "replay_miss_median_us")
+    add("Simulator", "replay: a request nothing recorded answers, closest found, median",
+        missed.show(us), "no goal", "match above", NO_GOAL)
+    ruled, coded = fig("SimAnswer", "rules_auth_median_us"), fig("SimAnswer",
+                                                                 "coded_auth_median_us")
+    ratio = fig("SimAnswer", "rules_to_coded")
+    add("Simulator", "Authorization through the default rules file, median",
+        "%s, %s" % (ruled.show(us), ratio.show(lambda v: "%.2f ×" % v)), "≤ 1.2 × coded rules",
+        "coded rules %s" % coded.show(us), verdict(lambda: ratio.value <= 1.2, ratio))
 
     # Scenario runs beside the bare round trip through the plug-in; one lane's steps per second
     # as a share of the round trips per second.

@@ -74,7 +74,7 @@ met() { awk -v v="$1" -v g="$3" -v op="$2" 'BEGIN { if (v == "?") print "?";
     else if ((op == "<=" && v + 0 <= g + 0)) print "met"; else print "missed" }'; }
 
 # The start-up probes' stages (stderr lines "stage NAME MS" after "probe MODE"): the median of
-# each, to show where the console's time goes beside the bare dialog's.
+# each, to show where the console's time goes beside its bare template's and the empty dialog's.
 python3 - "$out/WinStartup.err" >"$out/WinStartup-stages.txt" <<'PY' || true
 import statistics, sys
 stages, mode = {}, None
@@ -100,7 +100,8 @@ commit="$(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
     echo
     echo "| Figure | Measured | Goal | Baseline (same run) | Result |"
     echo "|---|---|---|---|---|"
-    echo "| console to first window, Xvfb, median of $(figure WinStartup runs) | $(figure WinStartup console_median_ms) ms (p90 $(figure WinStartup console_p90_ms)), ratio $ratio | ≤ 1.2 × bare dialog | bare dialog $(figure WinStartup bare_median_ms) ms (p90 $(figure WinStartup bare_p90_ms)) | $(met "$ratio" "<=" 1.2) |"
+    echo "| console to first window, Xvfb, median of $(figure WinStartup runs) | $(figure WinStartup console_median_ms) ms (p90 $(figure WinStartup console_p90_ms)), ratio $ratio | ≤ 1.1 × its template bare | its template bare (DialogBoxIndirect, no logic) $(figure WinStartup floor_median_ms) ms (p90 $(figure WinStartup floor_p90_ms)) | $(met "$ratio" "<=" 1.1) |"
+    echo "| its template bare, what the child windows cost | $(figure WinStartup floor_median_ms) ms, $(figure WinStartup floor_ratio) × | no goal | empty dialog of the same size $(figure WinStartup bare_median_ms) ms (p90 $(figure WinStartup bare_p90_ms)) | - |"
     c() { figure WinControl "$1"; }
     echo "| request through the COM test control, $(c requests) each, thread included | p50 $(c bridge_p50_us) µs, p99 $(c bridge_p99_us) µs; difference p50 $(c difference_p50_us) µs, p99 $whole µs | difference's p99 ≤ 300 µs | new thread + one creation: p50 $(c bare_p50_us) µs, p99 $(c bare_p99_us) µs | $(met "$whole" "<=" 300) |"
     echo "| the same, inside the thread | p50 $(c bridge_inside_p50_us) µs, p99 $(c bridge_inside_p99_us) µs; difference p50 $(c difference_inside_p50_us) µs, p99 $inside µs | difference's p99 ≤ 300 µs | one creation: p50 $(c bare_inside_p50_us) µs, p99 $(c bare_inside_p99_us) µs | $(met "$inside" "<=" 300) |"

@@ -89,6 +89,7 @@ run UiDispatch env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
 run_gbench ReplyBench
 run_gbench StatusBench --idle-seconds="$idle_seconds"
 run Sim "$bin/SimBench" "$sim_seconds"
+run SimAnswer "$bin/SimAnswerBench"
 run Runner "$bin/RunnerBench" "$runner_sales"
 run History env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
     "$bin/HistoryBench" "$history_rounds"

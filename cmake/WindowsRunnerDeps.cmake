@@ -1,7 +1,8 @@
-# The headless runner's libraries in a Windows build: yaml-cpp, RE2 and libarchive compiled from
-# Debian's source packages (scripts/fetch-windows-deps.sh), zlib from Debian's
-# libz-mingw-w64-dev, CLI11's headers. Each source tree is added EXCLUDE_FROM_ALL with its tests,
-# tools and optional codecs off, so a build compiles only the library targets the runner links.
+# The headless runner's and the simulator's libraries in a Windows build: yaml-cpp and RE2 (the
+# runner's scenarios, the simulator's rules) and the runner's libarchive compiled from Debian's
+# source packages (scripts/fetch-windows-deps.sh), zlib from Debian's libz-mingw-w64-dev,
+# CLI11's headers. Each source tree is added EXCLUDE_FROM_ALL with its tests, tools and optional
+# codecs off, so a build compiles only the library targets that are linked.
 # Defines yaml-cpp, tillbridge_re2, LibArchive::LibArchive and CLI11::CLI11.
 
 foreach(dep YAMLCPP RE2 LIBARCHIVE)

@@ -1,6 +1,8 @@
 // The simulator's side: any request bytes get an RStream reply and the simulator keeps serving.
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "sim/Reporter.h"
 #include "sim/Simulator.h"
 #include "sim/faults/FaultPlan.h"
+#include "sim/rules/Rules.h"
 
 namespace {
 
@@ -23,10 +26,18 @@ struct World {
         cancel->Unlink();  // nothing outside the harness needs the names
         block->Unlink();
         reporter = std::make_unique<tillgate::Reporter>(tillgate::ReportRoad::Shm, *block, faults);
+        // The simulator's own default rules, as it reads them at start.
+        std::ifstream in(TILLGATE_DEFAULT_RULES, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        std::string error;
+        auto defaults = tillgate::ReadRules(text, TILLGATE_DEFAULT_RULES, error);
+        if (!defaults) std::abort();
+        rules = std::make_unique<tillgate::RuleBook>(defaults);
         simulator = std::make_unique<tillgate::Simulator>(tillgate::Speed::Instant, *cancel,
-                                                          *reporter, faults);
+                                                          *reporter, faults, *rules);
     }
     tillgate::FaultPlan faults;  // empty: every request is served as usual
+    std::unique_ptr<tillgate::RuleBook> rules;
     std::unique_ptr<platform::NamedEvent> cancel;
     std::unique_ptr<platform::OwnedSharedBlock> block;
     std::unique_ptr<tillgate::Reporter> reporter;

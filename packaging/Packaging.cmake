@@ -11,6 +11,9 @@ install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/tillbridge-launch DESTINATION ${CMAKE
 install(TARGETS hlvEMVX LIBRARY DESTINATION ${TILLBRIDGE_INSTALL_PLUGINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/tillbridge/control.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tillbridge)
+# The simulator's default rules, data it reads at every start (by the path from bindir).
+install(FILES ${PROJECT_SOURCE_DIR}/sim/rules/default.yaml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/tillbridge/rules)
 
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tillbridge-console.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -16,6 +16,10 @@ set(tillbridge_icon ${PROJECT_SOURCE_DIR}/src/win32/res/tillbridge.ico)
 configure_file(${tillbridge_windows_dir}/README.txt.in ${PROJECT_BINARY_DIR}/packaging/README.txt
                @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${tillbridge_icon} ${PROJECT_BINARY_DIR}/packaging/README.txt DESTINATION .)
+# The simulator's default rules, which it reads at every start from rules/ beside it.
+if(TARGET tillgate-sim)
+    install(FILES ${PROJECT_SOURCE_DIR}/sim/rules/default.yaml DESTINATION rules)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 
 set(CPACK_GENERATOR NSIS ZIP)

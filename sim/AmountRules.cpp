@@ -5,15 +5,24 @@
 #include "Reply.h"
 #include "Request.h"
 #include "Texts.h"
+#include "sim/rules/Rules.h"
 
 namespace tillgate {
 
 bool AmountDecision::Approved() const {
-    return verdict == Verdict::Approved || verdict == Verdict::PartiallyApproved ||
-           verdict == Verdict::StoredOffline;
+    return verdict == Verdict::Approved || verdict == Verdict::StoredOffline;
 }
 
-AmountDecision DecideAmount(const AmountFacts& facts) {
+std::optional<HostAnswer> HostAnswerOf(const RuleAnswer& answer) {
+    if (!answer.reply) return std::nullopt;
+    const RuleReply& reply = *answer.reply;
+    return HostAnswer{{reply.origin.empty() ? kOriginProcessor : reply.origin, reply.code,
+                       reply.status, reply.text},
+                      answer.hostTimeout.value_or(false),
+                      answer.authorizePercent.value_or(100)};
+}
+
+AmountDecision DecideAmount(const AmountFacts& facts, const HostAnswer& host) {
     AmountDecision decision;
     // A discount larger than the rest leaves nothing to pay, never a negative total.
     const std::int64_t total = std::max<std::int64_t>(facts.purchase + facts.others, 0);
@@ -23,50 +32,38 @@ AmountDecision DecideAmount(const AmountFacts& facts) {
     decision.amount = decision.total;
 
     if (facts.offline) {
+        static const VerdictReply kStored{kOriginServer, code::kSuccess, "Approved",
+                                          "APPROVED - STORED OFFLINE"};
+        static const VerdictReply kFull{kOriginServer, code::kOfflineLimit, "Declined",
+                                        "OFFLINE LIMIT REACHED"};
+        static const VerdictReply kOver{kOriginServer, code::kOfflineLimit, "Declined",
+                                        "OVER OFFLINE LIMIT"};
         if (facts.maxStored && facts.stored >= *facts.maxStored) {
             decision.verdict = Verdict::OfflineLimitReached;
+            decision.reply = kFull;
         } else if (facts.offlineLimit && decision.total > *facts.offlineLimit) {
             decision.verdict = Verdict::OverOfflineLimit;
+            decision.reply = kOver;
         } else {
             decision.verdict = Verdict::StoredOffline;
+            decision.reply = kStored;
         }
         return decision;
     }
-    switch (facts.purchase % 100) {
-        case 99:
-            decision.verdict = Verdict::HostTimeout;
-            decision.hostWaitMs = facts.hostTimeoutMs;
-            // A wait the request names replaces the speed's, except at instant speed.
-            if (facts.hostTimeoutMs > 0 && facts.responseTimeout > 0) {
-                decision.hostWaitMs = std::min(facts.responseTimeout, 60) * 1000;
-            }
-            break;
-        case 5:
-            decision.verdict = Verdict::Declined;
-            break;
-        case 51:
-            decision.verdict = Verdict::PartiallyApproved;
-            decision.amount = decision.total / 2;
-            break;
-        default:
-            break;
+    decision.reply = host.reply;
+    if (host.timeout) {
+        decision.verdict = Verdict::HostTimeout;
+        decision.hostWaitMs = facts.hostTimeoutMs;
+        // A wait the request names replaces the speed's, except at instant speed.
+        if (facts.hostTimeoutMs > 0 && facts.responseTimeout > 0) {
+            decision.hostWaitMs = std::min(facts.responseTimeout, 60) * 1000;
+        }
+    } else if (host.reply.status == "Approved") {
+        decision.amount = decision.total * host.authorizePercent / 100;
+    } else {
+        decision.verdict = Verdict::Declined;
     }
     return decision;
-}
-
-const VerdictReply& ReplyFor(Verdict verdict) {
-    // In the order of Verdict.
-    static constexpr VerdictReply kReplies[] = {
-        {kOriginProcessor, code::kSuccess, "Approved", "APPROVED"},
-        {kOriginProcessor, code::kSuccess, "Approved", "PARTIAL AP"},
-        {kOriginProcessor, code::kDeclined, "Declined", "DECLINED"},
-        {kOriginServer, code::kHostTimeout, "Error",
-         "Host time-out - no answer from the processor"},
-        {kOriginServer, code::kSuccess, "Approved", "APPROVED - STORED OFFLINE"},
-        {kOriginServer, code::kOfflineLimit, "Declined", "OFFLINE LIMIT REACHED"},
-        {kOriginServer, code::kOfflineLimit, "Declined", "OVER OFFLINE LIMIT"},
-    };
-    return kReplies[static_cast<std::size_t>(verdict)];
 }
 
 AuthorizationAmounts ReadAmounts(const Request& request, bool batched) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// The amount rules of an Authorization: what its amounts are, and what the host (or the offline
-// store) decides on them. Pure functions: no I/O, no waits, no lock.
+// The amounts of an Authorization and what is decided on them: the total, the donation, the
+// offline store's verdict, and the share the host's answer (chosen by the rules, sim/rules)
+// authorises. Pure functions: no I/O, no waits, no lock.
 
 #include <array>
 #include <cstdint>
@@ -11,6 +12,7 @@
 namespace tillgate {
 
 class Request;
+struct RuleAnswer;
 
 enum class Donation { None, RoundUp, Suggestive };
 
@@ -32,8 +34,7 @@ struct AmountFacts {
 };
 
 enum class Verdict {
-    Approved,
-    PartiallyApproved,
+    Approved,  // by the host (in whole or in part) or by the offline store
     Declined,
     HostTimeout,
     StoredOffline,
@@ -41,11 +42,31 @@ enum class Verdict {
     OverOfflineLimit,
 };
 
+// How a verdict is answered in CmdResponse.
+struct VerdictReply {
+    std::string origin;
+    std::string returnCode;
+    std::string status;
+    std::string text;
+};
+
+// What the host answers an Authorization that reaches it, as the rules say.
+struct HostAnswer {
+    VerdictReply reply;           // approved when its status is Approved
+    bool timeout = false;         // the host never answers: the reply comes after the wait
+    int authorizePercent = 100;   // of the total, when approved; rounded down to the cent
+};
+
+// The host's answer the rules give; nothing when they give no reply. The reply's origin is the
+// Processor's unless the rule names one.
+std::optional<HostAnswer> HostAnswerOf(const RuleAnswer& answer);
+
 struct AmountDecision {
     Verdict verdict = Verdict::Approved;
+    VerdictReply reply;
     std::int64_t total = 0;     // what the cardholder pays, the donation included
     std::int64_t donation = 0;  // in the total
-    // The record's amount: half the total for a partial approval, else the total.
+    // The record's amount: the authorised share of the total when approved, else the total.
     std::int64_t amount = 0;
     int hostWaitMs = 0;  // how long a host time-out is waited for
 
@@ -54,16 +75,8 @@ struct AmountDecision {
     std::int64_t Authorized() const { return Approved() ? amount : 0; }
 };
 
-AmountDecision DecideAmount(const AmountFacts& facts);
-
-// How a verdict is answered in CmdResponse.
-struct VerdictReply {
-    const char* origin;
-    const char* returnCode;
-    const char* status;
-    const char* text;
-};
-const VerdictReply& ReplyFor(Verdict verdict);
+// The offline store decides a ForceOffline sale; the host's answer every other one.
+AmountDecision DecideAmount(const AmountFacts& facts, const HostAnswer& host);
 
 // One amount element of an Authorization.
 struct AmountPart {

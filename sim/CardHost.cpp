@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "AmountRules.h"
 #include "Texts.h"
 
 namespace tillgate {
@@ -96,15 +95,12 @@ StoredSales CardHost::Stored() const {
     return stored;
 }
 
-ForwardedSales CardHost::ForwardAll() {
+ForwardedSales CardHost::ForwardAll(const std::function<bool(const Record&)>& declines) {
     std::lock_guard<std::mutex> lock(m_lock);
     ForwardedSales result;
     for (Record& r : m_records) {
         if (r.state != Record::State::Stored) continue;
-        // The host applies its amount rules when the stored sale reaches it.
-        AmountFacts facts;
-        facts.purchase = r.purchase;
-        if (DecideAmount(facts).verdict == Verdict::Declined) {
+        if (declines(r)) {
             r.state = Record::State::Declined;
             ++result.declined;
         } else {

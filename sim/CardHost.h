@@ -5,6 +5,7 @@
 // Thread-safe; every call takes the lock once and never waits on anything else.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct Record {
     bool debit = false;
     bool voidable = true;
     State state = State::Batched;
+    std::string request;  // of a stored sale: the Authorization the host is asked when it is sent
 };
 
 struct BatchTotals {
@@ -78,8 +80,8 @@ public:
     std::optional<ClosedBatch> Close(const ClaimedTotals& claimed);
 
     StoredSales Stored() const;
-    // Sends every stored sale to the host, which applies its amount rules on the purchase.
-    ForwardedSales ForwardAll();
+    // Sends every stored sale to the host, which declines those `declines` says.
+    ForwardedSales ForwardAll(const std::function<bool(const Record&)>& declines);
 
 private:
     mutable std::mutex m_lock;

@@ -20,10 +20,13 @@ struct Options {
     std::vector<std::string> faultFiles;  // --fault-file
     std::vector<std::string> sendFaults;  // --send-fault: to the simulator that runs
     bool clearFaults = false;
+    std::string rules;                 // --rules: a rules file over the default rules
+    std::vector<std::string> replay;   // --replay: day logs whose replies answer
+    std::string replayMode = "strict";
 };
 
-// The footer of --help: the rules by which an Authorization is decided, the fault grammar in
-// short and the exit statuses.
+// The footer of --help: the default rules by which an Authorization is decided, the rules, the
+// replay and the fault grammar in short, and the exit statuses.
 extern const char* const kAmountRulesHelp;
 
 }  // namespace tillgate

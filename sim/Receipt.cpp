@@ -63,7 +63,7 @@ std::vector<std::string> SaleReceipt(const Record& record, const std::string& en
         lines.push_back(Columns("APPROVED AMOUNT:", "$" + FormatAmount(decision.amount)));
     }
     lines.push_back(kRule);
-    lines.push_back(ReplyFor(decision.verdict).text);
+    lines.push_back(decision.reply.text);
     if (decision.Approved() && GoesIntoBatch(record.tranCode)) {
         lines.push_back("....I AGREE TO PAY THE ABOVE TOTAL");
         lines.push_back("....AMOUNT ACCORDING TO CARD ISSUER");

@@ -67,4 +67,27 @@ std::string SimpleReply(std::string_view origin, std::string_view returnCode,
     return ReplyWriter(origin, returnCode, status, text).Text();
 }
 
+std::string WithElements(std::string reply,
+                         const std::vector<std::pair<std::string, std::string>>& elements) {
+    // The writer puts each element on a line of its own with its text escaped, so the first
+    // "<Name>" opens the first element of that name and the next "</Name>" closes it.
+    std::string added;
+    for (const auto& [name, value] : elements) {
+        const std::string open = "<" + name + ">";
+        const std::size_t at = reply.find(open);
+        const std::size_t end = at == std::string::npos ? at : reply.find("</" + name + ">", at);
+        if (end != std::string::npos) {
+            reply.replace(at + open.size(), end - at - open.size(), XmlText(value));
+        } else {
+            added += Line(2, name, value);
+        }
+    }
+    if (added.empty()) return reply;
+    const std::size_t block = reply.find("\t</TranResponse>\r\n");
+    if (block != std::string::npos) return reply.insert(block, added);
+    const std::size_t root = reply.rfind("</RStream>");
+    if (root == std::string::npos) return reply;
+    return reply.insert(root, "\t<TranResponse>\r\n" + added + "\t</TranResponse>\r\n");
+}
+
 }  // namespace tillgate

@@ -31,6 +31,8 @@ inline constexpr const char* kTooLarge = "002003";
 inline constexpr const char* kBusy = "002004";
 inline constexpr const char* kInvalidValue = "002005";
 inline constexpr const char* kShuttingDown = "002006";
+inline constexpr const char* kNotRecorded = "002007";
+inline constexpr const char* kNoRule = "002008";
 }  // namespace code
 
 class ReplyWriter {
@@ -56,5 +58,11 @@ private:
 // A reply that is only a CmdResponse block.
 std::string SimpleReply(std::string_view origin, std::string_view returnCode,
                         std::string_view status, std::string_view text);
+
+// A reply of this writer with elements set: the first element of each name takes the text
+// given (escaped and masked as every text), and a name it lacks is added to its TranResponse
+// block (made when it has none).
+std::string WithElements(std::string reply,
+                         const std::vector<std::pair<std::string, std::string>>& elements);
 
 }  // namespace tillgate

@@ -1,90 +1,10 @@
 #include "Request.h"
 
 #include <algorithm>
-#include <set>
+
+#include "sim/rules/Names.h"
 
 namespace tillgate {
-namespace {
-
-// Every element name the console sends, and the envelope's: anything else is ignored and named
-// in the verbose log.
-const std::set<std::string, std::less<>> kKnownElements = {"TStream",
-                                                           "Transaction",
-                                                           "Admin",
-                                                           "Directive",
-                                                           "TranCode",
-                                                           "Greeting",
-                                                           "WindowHWND",
-                                                           "LineItem",
-                                                           "MsgPump",
-                                                           "PaymentType",
-                                                           "UseLastCardID",
-                                                           "CardType",
-                                                           "PlaceHolderAmount",
-                                                           "OperatorID",
-                                                           "InvoiceNo",
-                                                           "RefNo",
-                                                           "Amount",
-                                                           "Purchase",
-                                                           "Tax",
-                                                           "FSAAmount",
-                                                           "SurchargeWithLookup",
-                                                           "FoodstampAmount",
-                                                           "CashBack",
-                                                           "PaymentFee",
-                                                           "Discount",
-                                                           "Gratuity",
-                                                           "PaymentFeeDescription",
-                                                           "GratuitySuggestions",
-                                                           "CustomerCode",
-                                                           "BalanceOnEBT",
-                                                           "BalanceOnEWIC",
-                                                           "VoidOnEWIC",
-                                                           "Donation",
-                                                           "DonationQuestion",
-                                                           "PLUItem1",
-                                                           "ItemPrice1",
-                                                           "ItemQty1",
-                                                           "AuthCode",
-                                                           "VoucherNo",
-                                                           "AcqRefData",
-                                                           "ProcessData",
-                                                           "SecondsForCardRead",
-                                                           "ForceOffline",
-                                                           "MaxTransactions",
-                                                           "OfflineTransactionPurchaseLimit",
-                                                           "Terms",
-                                                           "TermsTimeOut",
-                                                           "Question",
-                                                           "QuestionTimeout",
-                                                           "AnswerYes",
-                                                           "AnswerNo",
-                                                           "MerchantID",
-                                                           "UserTrace",
-                                                           "POSPackageID",
-                                                           "SequenceNo",
-                                                           "TranType",
-                                                           "RecordNo",
-                                                           "Frequency",
-                                                           "ResponseTimeout",
-                                                           "BatchSummary",
-                                                           "BatchItemCount",
-                                                           "BatchNo",
-                                                           "CreditPurchaseAmount",
-                                                           "CreditPurchaseCount",
-                                                           "CreditReturnAmount",
-                                                           "CreditReturnCount",
-                                                           "DebitPurchaseAmount",
-                                                           "DebitPurchaseCount",
-                                                           "DebitReturnAmount",
-                                                           "DebitReturnCount",
-                                                           "NetBatchTotal"};
-
-}  // namespace
-
-bool IsKnownElement(std::string_view name) {
-    return kKnownElements.find(name) != kKnownElements.end();
-}
 
 std::string Clip(std::string_view text, std::size_t limit) {
     return std::string(text.substr(0, limit));
@@ -100,6 +20,7 @@ long LeadingNumber(std::string_view text, long cap) {
 }
 
 bool Request::Parse(std::string_view text, std::string& problem) {
+    m_text = text;
     m_section = xml::Document::npos;
     xml::Problem why;
     if (!m_doc.Parse(text, &why)) {
@@ -131,6 +52,15 @@ bool Request::Is(std::string_view name, std::string_view value) const {
 
 std::string Request::Section() const {
     return m_section == xml::Document::npos ? "" : std::string(m_doc.Name(m_section));
+}
+
+std::string CommandName(const Request& request) {
+    const std::string section = request.Section();
+    if (section == "Transaction") {
+        if (const auto directive = request.Get("Directive")) return *directive;
+    }
+    if (section == "Transaction" || section == "Admin") return request.Value("TranCode");
+    return {};
 }
 
 std::vector<std::string> Request::UnknownElements() const {

@@ -17,6 +17,8 @@ public:
     // False with `problem` set when the text is not well-formed XML (as the console's reply
     // reader judges a reply) or not a TStream document.
     bool Parse(std::string_view text, std::string& problem);
+    // The request as it was given.
+    const std::string& Text() const { return m_text; }
 
     // The text of the first element of that name; nothing when the request has none.
     std::optional<std::string> Get(std::string_view name) const;
@@ -29,12 +31,14 @@ public:
     std::vector<std::string> UnknownElements() const;
 
 private:
+    std::string m_text;
     xml::Document m_doc;
     std::size_t m_section = xml::Document::npos;
 };
 
-// True for every element name the console sends, and the envelope's.
-bool IsKnownElement(std::string_view name);
+// The name a request is known by: its directive, else its tran code; "" when it has neither in
+// a section this simulator serves.
+std::string CommandName(const Request& request);
 
 // At most `limit` bytes of a name taken from a request, for replies and the verbose log.
 std::string Clip(std::string_view text, std::size_t limit = 64);

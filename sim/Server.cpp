@@ -9,6 +9,7 @@
 #include "Simulator.h"
 #include "platform/LocalTime.h"
 #include "sim/faults/FaultPlan.h"
+#include "sim/rules/Rules.h"
 
 namespace tillgate {
 namespace {
@@ -18,8 +19,12 @@ std::string Clock() { return platform::TimeOfDayText(platform::LocalTimeNow()); 
 }  // namespace
 
 Server::Server(Simulator& simulator, platform::ControlListener& listener, FaultPlan& faults,
-               std::FILE* verbose)
-    : m_simulator(simulator), m_listener(listener), m_faults(faults), m_verbose(verbose) {
+               RuleBook& rules, std::FILE* verbose)
+    : m_simulator(simulator),
+      m_listener(listener),
+      m_faults(faults),
+      m_rules(rules),
+      m_verbose(verbose) {
     // A request's fault is logged with its request; the others when they fire.
     if (m_verbose != nullptr) {
         m_faults.OnFired([this](const Fault& fault) {
@@ -85,6 +90,10 @@ void Server::Serve(Connection& connection) {
             std::vector<std::string> lines;
             if (ReadFaultCommandFrame(request, lines)) {
                 channel.WriteFrame(FaultAnswerFrame(Command(lines)));
+                break;
+            }
+            if (const auto rules = ReadRulesCommandFrame(request)) {
+                channel.WriteFrame(FaultAnswerFrame(LoadRules(*rules)));
                 break;
             }
             Outcome outcome;
@@ -208,6 +217,25 @@ FaultCommandAnswer Server::Command(const std::vector<std::string>& lines) {
     return {true, rules};
 }
 
+FaultCommandAnswer Server::LoadRules(const RulesCommand& command) {
+    if (command.source.empty()) {
+        m_rules.Load(nullptr);
+        Note("rules: the default rules alone");
+        return {true, "the default rules alone"};
+    }
+    std::string why;
+    auto rules = ReadRules(command.text, command.source, why);
+    if (!rules) {
+        Note("rules refused: " + why);
+        return {false, why};
+    }
+    const std::string loaded = command.source + ": " + std::to_string(rules->Rules().size()) +
+                               " rule(s) over the default rules";
+    m_rules.Load(std::move(rules));
+    Note("rules " + loaded);
+    return {true, loaded};
+}
+
 void Server::Note(const std::string& text) {
     if (m_verbose == nullptr) return;
     std::lock_guard<std::mutex> lock(m_logLock);
@@ -229,6 +257,9 @@ void Server::Log(int pad, const Outcome& outcome, bool request) {
         if (outcome.fault) {
             std::fprintf(m_verbose, "%s pad %d ! fault %s\n", now.c_str(), pad,
                          outcome.fault->spec.c_str());
+        }
+        for (const std::string& note : outcome.notes) {
+            std::fprintf(m_verbose, "%s pad %d   %s\n", now.c_str(), pad, note.c_str());
         }
     } else {
         std::fprintf(m_verbose, "%s pad %d < %s: %s\n", now.c_str(), pad, outcome.status.c_str(),

@@ -4,7 +4,8 @@
 // frame out per connection. Malformed, cut-short, oversized or unknown requests get an error
 // reply and the server goes on. A fault command frame changes the fault plan instead, and the
 // plan's faults decide how a reply is delivered: late, cut short, not XML, empty, twice, not at
-// all, or with the whole process ending.
+// all, or with the whole process ending. A rules command frame loads a rules file over the
+// default rules (or goes back to them alone).
 
 #include <atomic>
 #include <cstdio>
@@ -21,9 +22,11 @@
 namespace tillgate {
 
 class FaultPlan;
+class RuleBook;
 class Simulator;
 struct FaultCommandAnswer;
 struct Outcome;
+struct RulesCommand;
 
 class Server {
 public:
@@ -39,7 +42,7 @@ public:
 
     // Faults that fire for reports and hand-overs are logged too, when `verbose` is given.
     Server(Simulator& simulator, platform::ControlListener& listener, FaultPlan& faults,
-           std::FILE* verbose);
+           RuleBook& rules, std::FILE* verbose);
     ~Server();
 
     // Serves until `stop` is readable, then ends the connections in flight (their requests
@@ -57,6 +60,8 @@ private:
     void Deliver(platform::ControlConnection& channel, const Outcome& outcome);
     // Applies a fault command: every line checked first, then all applied in order.
     FaultCommandAnswer Command(const std::vector<std::string>& lines);
+    // Loads a rules file, whole or not at all.
+    FaultCommandAnswer LoadRules(const RulesCommand& command);
     void Log(int pad, const Outcome& outcome, bool request);
     void Note(const std::string& text);
     void Reap(bool all);
@@ -64,6 +69,7 @@ private:
     Simulator& m_simulator;
     platform::ControlListener& m_listener;
     FaultPlan& m_faults;
+    RuleBook& m_rules;
     std::FILE* m_verbose;
     std::mutex m_logLock;
     std::list<Connection> m_connections;  // accept thread only

@@ -40,9 +40,11 @@ std::string FormatAmount(std::int64_t cents) {
     return buffer;
 }
 
+std::string Masked(std::string_view text) { return cardnumber::Mask(text); }
+
 std::string XmlText(std::string_view text) {
     std::string out;
-    for (char c : cardnumber::Mask(text)) {
+    for (char c : Masked(text)) {
         switch (c) {
             case '&':
                 out += "&amp;";
@@ -65,7 +67,7 @@ std::string XmlText(std::string_view text) {
 
 std::string JsonText(std::string_view text) {
     std::string out;
-    for (char c : cardnumber::Mask(text)) {
+    for (char c : Masked(text)) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';

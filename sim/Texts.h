@@ -16,7 +16,10 @@ std::optional<std::int64_t> ParseAmount(std::string_view text);
 // Cents as "12.34"; negative amounts with a leading "-".
 std::string FormatAmount(std::int64_t cents);
 
-// Element text: &, <, > and " escaped, card numbers masked (cardnumber::Mask).
+// Every run of 13 to 19 digits (also one broken by blanks or hyphens) masked to its last four:
+// the rule for everything the simulator sends (cardnumber::Mask).
+std::string Masked(std::string_view text);
+// Element text: &, <, > and " escaped, card numbers masked.
 std::string XmlText(std::string_view text);
 // A JSON string's contents: quote, backslash and control bytes escaped, card numbers masked.
 std::string JsonText(std::string_view text);

@@ -32,7 +32,7 @@ foreach(name ${unit_linux_only})
 endforeach()
 add_executable(unit_tests ${unit_sources})
 target_link_libraries(unit_tests PRIVATE tillbridge_testsupport tillbridge_cardnumber
-    tillbridge_editdistance tillbridge_test_control_paths tillbridge_com_server
+    tillbridge_editdistance tillbridge_daylog tillbridge_test_control_paths tillbridge_com_server
     tillbridge_test_main)
 add_dependencies(unit_tests tillbridge_test_controls)
 target_compile_definitions(unit_tests PRIVATE TILLBRIDGE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -57,6 +57,8 @@ if(TILLBRIDGE_BUILD_SIM)
     add_executable(sim_unit_tests ${sim_unit_sources})
     target_link_libraries(sim_unit_tests PRIVATE tillgate_sim_core tillbridge_test_main)
     target_include_directories(sim_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
+    target_compile_definitions(sim_unit_tests PRIVATE
+        TILLGATE_DEFAULT_RULES="${TILLGATE_DEFAULT_RULES}")
     add_test(NAME sim_unit_tests COMMAND sim_unit_tests)
     set_tests_properties(sim_unit_tests PROPERTIES LABELS unit TIMEOUT 60)
 
@@ -71,10 +73,13 @@ if(TILLBRIDGE_BUILD_SIM)
     add_dependencies(tillgate_e2e_support tillgate-sim hlvEMVX)
 
     add_executable(sim_e2e_tests e2e/SimWin32Test.cpp)
+    # A replayed day log is read by the day-log leaf and its replies masked by the simulator's
+    # rule, to say what each request must get back.
     target_link_libraries(sim_e2e_tests PRIVATE tillgate_e2e_support tillbridge_com_server
-        tillbridge_test_main)
+        tillbridge_daylog tillgate_reply tillbridge_test_main)
     target_compile_definitions(sim_e2e_tests PRIVATE
-        TILLBRIDGE_CONTROL_CLSID="${TILLBRIDGE_CONTROL_CLSID}")
+        TILLBRIDGE_CONTROL_CLSID="${TILLBRIDGE_CONTROL_CLSID}"
+        TILLBRIDGE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     add_test(NAME sim_e2e_tests COMMAND sim_e2e_tests WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     # The prefix's class registry is one for all: the unit tests want the stand-in's class
     # unregistered while these register it.

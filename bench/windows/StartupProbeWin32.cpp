@@ -1,7 +1,9 @@
 // Start-up probe of the Windows console: time from starting a process to its first window
-// painting, for the console (the view library's window, opening sequence included) and for a
-// bare dialog of the same size from an in-memory template, in the same run. Each sample is a
-// fresh process, started alternately, so loading and the view's set-up count for both. Each
+// painting, in the same run: the console (the view library's window, opening sequence
+// included); its floor, a DialogBoxIndirect of the very template the console's window is made
+// from (the control table's 130 child windows) with no logic behind it; and an empty dialog of
+// the same size and font, which shows what the child windows themselves cost. Each sample is a
+// fresh process, started in turn, so loading and the view's set-up count for all three. Each
 // probe writes its stages on stderr (milliseconds since its start was asked for): main entered,
 // the common controls, the dialog's creation begun, its children made, shown, painted.
 //
@@ -18,6 +20,7 @@
 
 #include "Percentile.h"
 #include "app/ConsoleApp.h"
+#include "win32/ConsoleLayout.h"
 #include "win32/DialogTemplate.h"
 #include "win32/Win32Api.h"
 #include "win32/Win32MainWindowHost.h"
@@ -96,19 +99,24 @@ INT_PTR CALLBACK BareDialogProc(HWND, UINT message, WPARAM, LPARAM) {
     return message == WM_INITDIALOG ? TRUE : FALSE;
 }
 
-int RunProbe(bool console) {
+int RunProbe(const std::string& mode) {
     Stage("main");
     ::SetWindowsHookExW(WH_CBT, OnCreation, nullptr, ::GetCurrentThreadId());
     ::SetWindowsHookExW(WH_CALLWNDPROC, OnMessageSent, nullptr, ::GetCurrentThreadId());
     ::SetWindowsHookExW(WH_GETMESSAGE, OnMessageTaken, nullptr, ::GetCurrentThreadId());
-    if (console) {
-        // As tillbridge-console.exe's own start.
+    // As tillbridge-console.exe's own start; the empty dialog needs no common controls.
+    if (mode != "bare") {
         INITCOMMONCONTROLSEX controls{
             sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
         ::InitCommonControlsEx(&controls);
         Stage("controls");
+    }
+    if (mode == "console") {
         Win32MainWindowHost host;
         CConsoleApp().InitInstance(host);
+    } else if (mode == "floor") {
+        const DialogTemplate t = ConsoleTemplate();
+        ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), t.Get(), nullptr, BareDialogProc, 0);
     } else {
         const DialogTemplate t(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
                                {0, 0, kConsoleWidthDlu, kConsoleHeightDlu}, L"", L"MS Sans Serif",
@@ -156,7 +164,7 @@ int main(int argc, char** argv) {
         g_started = std::strtoull(argv[3], nullptr, 10);
         std::fprintf(stderr, "probe %s\n", argv[2]);
         std::fflush(stderr);
-        return RunProbe(std::string(argv[2]) == "console");
+        return RunProbe(argv[2]);
     }
     const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 20;
     wchar_t selfPath[MAX_PATH * 4] = {};
@@ -167,11 +175,12 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
 
-    std::vector<double> bare, console;
-    SampleMs(self, L"bare");  // warm the file cache for both
-    SampleMs(self, L"console");
+    std::vector<double> bare, widgets, console;
+    // Warms the file cache for all three.
+    for (const wchar_t* mode : {L"bare", L"floor", L"console"}) SampleMs(self, mode);
     for (int i = 0; i < runs; ++i) {
         bare.push_back(SampleMs(self, L"bare"));
+        widgets.push_back(SampleMs(self, L"floor"));
         console.push_back(SampleMs(self, L"console"));
     }
     const auto failed = [](const std::vector<double>& v) {
@@ -179,23 +188,30 @@ int main(int argc, char** argv) {
     };
     std::filesystem::current_path(dir.parent_path());
     std::filesystem::remove_all(dir);
-    if (failed(bare) || failed(console)) {
+    if (failed(bare) || failed(widgets) || failed(console)) {
         std::fprintf(stderr, "a probe did not show its window\n");
         return 1;
     }
-    const double bareMedian = Percentile(bare, 0.5), consoleMedian = Percentile(console, 0.5);
+    const double bareMedian = Percentile(bare, 0.5), floorMedian = Percentile(widgets, 0.5),
+                 consoleMedian = Percentile(console, 0.5);
     std::printf("start-up to first window painted, %d runs each (ms)\n", runs);
-    std::printf("  bare dialog : median %.1f  min %.1f  p90 %.1f\n", bareMedian,
+    std::printf("  empty dialog        : median %.1f  min %.1f  p90 %.1f\n", bareMedian,
                 Percentile(bare, 0.0), Percentile(bare, 0.9));
-    std::printf("  console     : median %.1f  min %.1f  p90 %.1f\n", consoleMedian,
+    std::printf("  its template, bare  : median %.1f  min %.1f  p90 %.1f\n", floorMedian,
+                Percentile(widgets, 0.0), Percentile(widgets, 0.9));
+    std::printf("  console             : median %.1f  min %.1f  p90 %.1f\n", consoleMedian,
                 Percentile(console, 0.0), Percentile(console, 0.9));
-    std::printf("  ratio of medians: %.2f\n", consoleMedian / bareMedian);
+    std::printf("  console / template bare: %.2f; template bare / empty dialog: %.2f\n",
+                consoleMedian / floorMedian, floorMedian / bareMedian);
     // The same figures, one "figure NAME VALUE" line each, for bench/run.sh.
     std::printf("figure runs %d\n", runs);
     std::printf("figure bare_median_ms %.3f\n", bareMedian);
     std::printf("figure bare_p90_ms %.3f\n", Percentile(bare, 0.9));
+    std::printf("figure floor_median_ms %.3f\n", floorMedian);
+    std::printf("figure floor_p90_ms %.3f\n", Percentile(widgets, 0.9));
     std::printf("figure console_median_ms %.3f\n", consoleMedian);
     std::printf("figure console_p90_ms %.3f\n", Percentile(console, 0.9));
-    std::printf("figure ratio %.4f\n", consoleMedian / bareMedian);
+    std::printf("figure ratio %.4f\n", consoleMedian / floorMedian);
+    std::printf("figure floor_ratio %.4f\n", floorMedian / bareMedian);
     return 0;
 }

@@ -56,16 +56,9 @@ bool ReadNumber(std::string_view text, long min, long max, long& value) {
 }
 
 std::string UnknownTarget(std::string_view name) {
-    std::vector<std::pair<std::size_t, std::string_view>> near;
-    const std::size_t limit = std::max<std::size_t>(2, name.size() / 3);
-    auto consider = [&](std::string_view candidate) {
-        const std::size_t d = editdistance::Distance(name, candidate, editdistance::Case::Ignored);
-        if (d <= limit) near.emplace_back(d, candidate);
-    };
-    for (std::string_view word : kTargetWords) consider(word);
-    for (std::string_view command : FaultCommandNames()) consider(command);
-    std::stable_sort(near.begin(), near.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string_view> candidates(std::begin(kTargetWords), std::end(kTargetWords));
+    candidates.insert(candidates.end(), FaultCommandNames().begin(), FaultCommandNames().end());
+    const auto near = editdistance::Closest(name, candidates, 3, editdistance::Case::Ignored);
     std::string message = "unknown directive or tran code " + Quoted(name);
     if (near.empty()) {
         return message +
@@ -73,9 +66,7 @@ std::string UnknownTarget(std::string_view name) {
                "such as Authorization";
     }
     message += "; closest: ";
-    for (std::size_t i = 0; i < near.size() && i < 3; ++i) {
-        message += (i ? ", " : "") + Quoted(near[i].second);
-    }
+    for (std::size_t i = 0; i < near.size(); ++i) message += (i ? ", " : "") + Quoted(near[i]);
     return message;
 }
 

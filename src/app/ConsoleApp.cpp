@@ -1,5 +1,6 @@
 #include "app/ConsoleApp.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include "app/ConsoleDlg.h"
 #include "bridge/ControlBridge.h"
 #include "log/TraceLog.h"
+#include "platform/PaymentControl.h"
 #include "platform/Process.h"
 
 namespace {
@@ -19,7 +21,33 @@ std::string GraceText(std::chrono::milliseconds grace) {
 
 }  // namespace
 
+std::optional<int> ReadStartOptions(int argc, const char* const* argv, ConsoleRunOptions& options) {
+    CLI::App app("EMV Tillbridge Client: the test console for EMV card payments.",
+                 "tillbridge-console");
+    app.add_option("--control", options.control,
+                   "the payment control to call instead of the build's own: on Linux the path of "
+                   "a control library, on Windows a class identifier ({...}) or a ProgID")
+        ->option_text("CONTROL");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error);
+    }
+    return std::nullopt;
+}
+
 int CConsoleApp::Run(IMainWindowHost& host) {
+    if (!m_options.control.empty()) {
+        SetControlLibraryPath(m_options.control);
+        std::string why;
+        if (!platform::ProbePaymentControl(why)) {
+            std::fprintf(stderr,
+                         "tillbridge-console: --control %s: %s; every request will get the "
+                         "008002 reply\n",
+                         m_options.control.c_str(), why.c_str());
+            std::fflush(stderr);
+        }
+    }
     // Ctrl+C, a SIGTERM or the close of the console it was started from closes the window like
     // its close box, so the settings are saved and the trace log is written out.
     host.CloseOnTerminationRequest(platform::InstallTerminationRequest());

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/Event.h"
@@ -35,16 +37,27 @@ struct ConsoleRunOptions {
     // Ends the process without its static destructors, once such a request is left running
     // (a worker inside the control may still use them).
     std::function<void(int status)> endAtOnce = [](int status) { std::_Exit(status); };
+    // --control: the payment control requests go to instead of the build's own (Linux a
+    // control library's path, Windows a class identifier or a ProgID); "" keeps the build's.
+    std::string control;
 };
+
+// Reads the consoles' start options (argv without what the toolkit took) into `options`. An
+// exit status when the program ends at once: 0 after --help, which prints what the options
+// are, and another after a wrong option, which says what was wrong; both on the standard
+// streams. nullopt when the console runs.
+std::optional<int> ReadStartOptions(int argc, const char* const* argv, ConsoleRunOptions& options);
 
 class CConsoleApp {
 public:
     explicit CConsoleApp(ConsoleRunOptions options = {}) : m_options(std::move(options)) {}
 
-    // The whole run: termination requests close the window like its close box, the window
-    // runs (InitInstance), then requests the window outlived get the grace to end. One that
-    // has not ended by then is reported on standard error, the trace log is written out and
-    // the process ends at once. Returns the process's exit status otherwise.
+    // The whole run: the control of --control is chosen (a control that cannot be created is
+    // reported on standard error, and each request then gets the 008002 reply), termination
+    // requests close the window like its close box, the window runs (InitInstance), then
+    // requests the window outlived get the grace to end. One that has not ended by then is
+    // reported on standard error, the trace log is written out and the process ends at once.
+    // Returns the process's exit status otherwise.
     int Run(IMainWindowHost& host);
 
     // Returns false, so that the process ends when the main window has closed.

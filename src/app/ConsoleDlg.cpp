@@ -52,9 +52,11 @@ bool CConsoleDlg::OnInitDialog() {
     m_window.SetCurSel(IDC_TICKET_TYPE, 0);
     m_window.SetCurSel(IDC_PAYMENT_TYPE, 0);
 
-    m_window.SetupReportList(IDC_PROGRESS_LIST, {{"Time", 50},
-                                                 {"Pad State", 30},
-                                                 {"Mnemonic", 200},
+    // The first three grow to show what they are given, within bounds, so one long report
+    // cannot push the others out of the list; the last takes the list's remaining width.
+    m_window.SetupReportList(IDC_PROGRESS_LIST, {{"Time", 50, 80},
+                                                 {"Pad State", 30, 120},
+                                                 {"Mnemonic", 200, 300},
                                                  {"Display Msg", 200}});
 
     const std::vector<FieldValue> beforeSettings = ReadWindowValues(m_window);

@@ -19,6 +19,9 @@ bool CConsoleDlg::StartStatusChannels() {
     target.onCopyData = [this](unsigned long sender, const CopyData& data) {
         OnCopyData(sender, &data);
     };
+    target.onDroppedReport = [this](std::uintptr_t, std::size_t bytes) {
+        AddDroppedReportRow(m_window, bytes, std::time(nullptr));
+    };
     // Without an endpoint nothing can be pushed to this window; the monitor still polls.
     m_reportReceiver = CReportReceiver::Bind(target);
     if (m_statusMonitor.Start(target)) return true;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/Files.h"
+
 namespace {
 
 struct FileCloser {
@@ -78,7 +80,7 @@ bool WriteSettings(const std::string& path, const ConsoleSettings& settings) {
             return false;
         }
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!platform::MoveOver(temp, path)) {
         std::remove(temp.c_str());
         return false;
     }

@@ -31,6 +31,7 @@ bool ReadSettingsLines(const std::string& path, SettingsLines& lines);
 // Values beyond the int range are clamped.
 int ParseIndex(const std::string& text);
 
-// Writes the three lines to a temporary file beside `path` and moves it over `path`, so a
-// failed write (a full disk) leaves the previous file intact. False on any failure.
+// Writes the three lines to a temporary file beside `path` and moves it over `path` in one
+// step (platform::MoveOver), so a failed write (a full disk) leaves the previous file
+// intact. False on any failure.
 bool WriteSettings(const std::string& path, const ConsoleSettings& settings);

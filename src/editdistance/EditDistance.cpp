@@ -27,4 +27,20 @@ std::size_t Distance(std::string_view a, std::string_view b, Case letters) {
     return row[b.size()];
 }
 
+std::vector<std::string_view> Closest(std::string_view name,
+                                      std::span<const std::string_view> candidates,
+                                      std::size_t count, Case letters) {
+    const std::size_t limit = std::max<std::size_t>(2, name.size() / 3);
+    std::vector<std::pair<std::size_t, std::string_view>> near;
+    for (std::string_view candidate : candidates) {
+        const std::size_t d = Distance(name, candidate, letters);
+        if (d <= limit) near.emplace_back(d, candidate);
+    }
+    std::stable_sort(near.begin(), near.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string_view> closest;
+    for (std::size_t i = 0; i < near.size() && i < count; ++i) closest.push_back(near[i].second);
+    return closest;
+}
+
 }  // namespace editdistance

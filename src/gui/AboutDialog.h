@@ -2,7 +2,8 @@
 
 #include <QDialog>
 
-// The About box: the icon, the version line, a second line and a default OK button.
+// The About box (template 100): the icon, the version line, a second line and a default OK
+// button, from its table.
 class AboutDialog : public QDialog {
     Q_OBJECT
 public:

@@ -48,20 +48,18 @@ void AmountLineEdit::MoveCaretToEnd() {
     setCursorPosition(static_cast<int>(text().size()));
 }
 
+void AmountLineEdit::ReplaceSelection(const std::string& text) { insert(FromLocal(text)); }
+
 void AmountLineEdit::Type(const QString& text) {
-    for (const QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) insert(QString(c));
-    }
+    if (m_edit != nullptr) m_edit->Type(ToLocal(text));
 }
 
 void AmountLineEdit::TypeBackspace(int count) {
-    for (int i = 0; i < count; ++i) backspace();
+    if (m_edit != nullptr) m_edit->Backspace(count);
 }
 
 void AmountLineEdit::Cut() {
-    if (!hasSelectedText()) return;
-    copy();
-    TypeBackspace();
+    if (m_edit != nullptr) m_edit->Cut();
 }
 
 void AmountLineEdit::keyPressEvent(QKeyEvent* event) {
@@ -88,11 +86,10 @@ void AmountLineEdit::keyPressEvent(QKeyEvent* event) {
         Cut();
     } else if (event->matches(QKeySequence::Copy)) {
         copy();
-    } else if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
     } else if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         // Digits are taken whichever keys produced them, main keyboard or keypad; everything
-        // else (arrows, Home, End, letters, the point, undo, control characters) is swallowed.
+        // else (arrows, Home, End, letters, the point, Ctrl+A, undo, control characters) is
+        // swallowed.
         Type(event->text());
     }
     event->accept();
@@ -107,7 +104,7 @@ void AmountLineEdit::inputMethodEvent(QInputMethodEvent* event) {
 void AmountLineEdit::mousePressEvent(QMouseEvent* event) {
     QLineEdit::mousePressEvent(event);
     // A right click keeps the selection for its context menu.
-    if (event->button() != Qt::RightButton) MoveCaretToEnd();
+    if (event->button() != Qt::RightButton && m_edit != nullptr) m_edit->OnClick();
 }
 
 void AmountLineEdit::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,12 +1,11 @@
 #pragma once
 
-// The Qt control of an amount field. Whatever road an edit takes, it has the effect of the
-// digits and Backspaces it stands for: keys, an input method's commit, a paste (keys, context
-// menu, middle click) and a drop type their characters, of which only digits go in, at the end;
-// Backspace and Delete, with any modifiers, remove the last digit (or the selection); Cut is
-// Copy and then Backspace; Undo and Redo do nothing. The caret stays at the end, and every
-// change of the text, typed or set from code, runs the bound CAmountEdit's update handling.
-// Text set from code is not filtered.
+// The Qt control of an amount field: each road into it is handed to the bound CAmountEdit as
+// the act it stands for (window/AmountEdit.h holds the rule): keys, an input method's commit,
+// a paste (keys, context menu, middle click) and a drop type their characters; Backspace and
+// Delete, with any modifiers, are Backspace; Cut is the logic's Cut; Ctrl+A, the arrows, Home
+// and End, Undo and Redo do nothing. Every change of the text, typed or set from code, runs the
+// logic's update handling; text set from code is not filtered.
 
 #include <QLineEdit>
 
@@ -27,6 +26,10 @@ public:
     void SetWindowText(const std::string& text) override;
     void MessageBeep() override;
     void MoveCaretToEnd() override;
+    bool HasSelection() const override { return hasSelectedText(); }
+    void ReplaceSelection(const std::string& text) override;
+    void DeleteBackward() override { backspace(); }
+    void CopySelection() override { copy(); }
     void ForgetLogic() override { m_edit = nullptr; }
 
 protected:
@@ -40,9 +43,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // Each character as its key would type it: digits go in, everything else is swallowed.
+    // The logic's acts; nothing without a bound logic.
     void Type(const QString& text);
-    // Backspace pressed `count` times.
     void TypeBackspace(int count = 1);
     void Cut();
 

@@ -208,7 +208,10 @@ void ConsoleWindow::BuildControls() {
         QGridLayout* grid = grids.value(static_cast<int>(spec.frame));
         QWidget* parent = grid->parentWidget();
         QWidget* control = MakeControl(spec, parent, units);
-        grid->addWidget(control, spec.cell.row, spec.cell.col, 1, spec.cell.colSpan);
+        // A check box is as wide as its box and caption, which is where it takes a click.
+        grid->addWidget(control, spec.cell.row, spec.cell.col, 1, spec.cell.colSpan,
+                        spec.kind == ControlKind::CheckBox ? Qt::AlignLeft | Qt::AlignVCenter
+                                                           : Qt::Alignment());
         m_controls.insert(spec.id, control);
         if (!spec.label.empty()) {
             auto* label = new QLabel(FromUtf8(spec.label), parent);
@@ -304,6 +307,14 @@ std::string ConsoleWindow::GetItemText(int id, int index) const {
     return combo != nullptr ? ToLocal(combo->itemText(index)) : std::string();
 }
 
+namespace {
+
+// A column's first width and the widest it grows to, kept with its heading.
+constexpr int kFirstWidthRole = Qt::UserRole;
+constexpr int kMaxWidthRole = Qt::UserRole + 1;
+
+}  // namespace
+
 void ConsoleWindow::SetupReportList(int id, const std::vector<ListColumn>& columns) {
     auto* table = qobject_cast<QTableWidget*>(Control(id));
     if (table == nullptr) return;
@@ -318,8 +329,12 @@ void ConsoleWindow::SetupReportList(int id, const std::vector<ListColumn>& colum
         header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         table->setHorizontalHeaderItem(column, header);
         // The template's width in this font, and never less than the heading needs.
-        table->setColumnWidth(column, std::max(TemplatePixelsToPixels(units, columns[i].widthPx),
-                                               table->horizontalHeader()->sectionSizeHint(column)));
+        const int width = std::max(TemplatePixelsToPixels(units, columns[i].widthPx),
+                                   table->horizontalHeader()->sectionSizeHint(column));
+        header->setData(kFirstWidthRole, width);
+        header->setData(kMaxWidthRole,
+                        std::max(width, TemplatePixelsToPixels(units, columns[i].maxWidthPx)));
+        table->setColumnWidth(column, width);
     }
 }
 
@@ -329,7 +344,8 @@ std::vector<ListColumn> ConsoleWindow::GetListColumns(int id) const {
         for (int c = 0; c < table->columnCount(); ++c) {
             QTableWidgetItem* header = table->horizontalHeaderItem(c);
             columns.push_back({header ? ToLocal(header->text()) : std::string(),
-                               table->columnWidth(c)});
+                               table->columnWidth(c),
+                               header ? header->data(kMaxWidthRole).toInt() : 0});
         }
     }
     return columns;
@@ -340,6 +356,11 @@ void ConsoleWindow::DeleteAllRows(int id) {
     if (table == nullptr) return;
     table->setUpdatesEnabled(false);
     table->setRowCount(0);
+    for (int c = 0; c < table->columnCount(); ++c) {
+        if (QTableWidgetItem* header = table->horizontalHeaderItem(c)) {
+            table->setColumnWidth(c, header->data(kFirstWidthRole).toInt());
+        }
+    }
     table->setUpdatesEnabled(true);
 }
 
@@ -348,8 +369,9 @@ void ConsoleWindow::AppendRow(int id, const std::vector<std::string>& cells) {
     if (table == nullptr) return;
     const int row = table->rowCount();
     table->insertRow(row);
-    // Each column but the last widens to the widest text it was given, so a time or a pad
-    // state is never cut; the last takes the rest of the width and elides.
+    // Each column but the last widens to the widest text it was given, up to its bound, so a
+    // time or a pad state is never cut and one long text does not crowd out the others; the
+    // last takes the rest of the width. What does not fit is elided, whole in the tooltip.
     const int margins =
         2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1) +
         (table->showGrid() ? 1 : 0);
@@ -358,10 +380,11 @@ void ConsoleWindow::AppendRow(int id, const std::vector<std::string>& cells) {
         auto* item = new QTableWidgetItem(text);
         item->setToolTip(text);  // the whole text of a cell cut at the list's edge
         table->setItem(row, c, item);
-        const int needed = table->fontMetrics().horizontalAdvance(text) + margins;
-        if (c + 1 < table->columnCount() && needed > table->columnWidth(c)) {
-            table->setColumnWidth(c, needed);
-        }
+        QTableWidgetItem* header = table->horizontalHeaderItem(c);
+        if (c + 1 == table->columnCount() || header == nullptr) continue;
+        const int needed = std::min(table->fontMetrics().horizontalAdvance(text) + margins,
+                                    header->data(kMaxWidthRole).toInt());
+        if (needed > table->columnWidth(c)) table->setColumnWidth(c, needed);
     }
 }
 
@@ -399,7 +422,7 @@ void ConsoleWindow::SubclassAmountEdit(int id, CAmountEdit& edit) {
 }
 
 void ConsoleWindow::OpenMessageBox(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), FromLocal(text),
+    QMessageBox box(QMessageBox::NoIcon, FromUtf8(kMessageBoxCaption), FromLocal(text),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("integrationMessageBox"));
     box.setTextFormat(Qt::PlainText);

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFontDatabase>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,15 +12,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSplitter>
 #include <QSyntaxHighlighter>
 #include <QTableView>
 #include <QTextBlock>
-#include <QVBoxLayout>
 #include <vector>
 
+#include "gui/DialogWidgets.h"
 #include "gui/HistoryModel.h"
 #include "gui/WidgetText.h"
+#include "window/ControlIds.h"
 
 namespace {
 
@@ -36,32 +35,7 @@ struct ShownLine {
     DiffMark mark;
 };
 
-QColor PartColour(XmlPart part) {
-    switch (part) {
-        case XmlPart::Markup:
-            return QColor(0x5a, 0x6f, 0x8a);
-        case XmlPart::ElementName:
-            return QColor(0x1a, 0x4f, 0x9c);
-        case XmlPart::AttributeName:
-            return QColor(0x8a, 0x4b, 0xaf);
-        case XmlPart::AttributeValue:
-            return QColor(0xa3, 0x15, 0x15);
-        case XmlPart::Text:
-            return QColor(0x1f, 0x23, 0x28);
-        case XmlPart::Comment:
-            return QColor(0x4f, 0x7f, 0x4f);
-        case XmlPart::Declaration:
-            return QColor(0x80, 0x80, 0x80);
-        case XmlPart::Note:
-            return QColor(0xb3, 0x5c, 0x00);
-    }
-    return {};
-}
-
-const QColor kAddedBackground(0xe6, 0xff, 0xec);
-const QColor kRemovedBackground(0xff, 0xeb, 0xe9);
-const QColor kAddedGutter(0x1a, 0x7f, 0x37);
-const QColor kRemovedGutter(0xcf, 0x22, 0x2e);
+QColor ColourOf(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
 
 // Colours each line by its parts, and the diff gutter by its mark.
 class MarkedHighlighter : public QSyntaxHighlighter {
@@ -78,13 +52,13 @@ protected:
         const ShownLine& line = m_lines[static_cast<std::size_t>(number)];
         if (line.mark != DiffMark::Same) {
             QTextCharFormat gutter;
-            gutter.setForeground(line.mark == DiffMark::Added ? kAddedGutter : kRemovedGutter);
+            gutter.setForeground(ColourOf(MarkGutter(line.mark)));
             gutter.setFontWeight(QFont::Bold);
             setFormat(0, 1, gutter);
         }
         for (const ShownSpan& span : line.spans) {
             QTextCharFormat format;
-            format.setForeground(PartColour(span.part));
+            format.setForeground(ColourOf(PartColour(span.part)));
             if (span.part == XmlPart::Comment || span.part == XmlPart::Note) {
                 format.setFontItalic(true);
             }
@@ -97,11 +71,8 @@ private:
     std::vector<ShownLine> m_lines;
 };
 
-QPlainTextEdit* MakeXmlView(const QString& name, QWidget* parent) {
-    auto* view = new QPlainTextEdit(parent);
-    view->setObjectName(name);
-    view->setReadOnly(true);
-    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+// A pane of the table as the XML view: the fixed-pitch font and the highlighter.
+QPlainTextEdit* MakeXmlView(QPlainTextEdit* view) {
     view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     new MarkedHighlighter(view->document());
     return view;
@@ -144,19 +115,11 @@ void ShowMarked(QPlainTextEdit* view, const std::vector<MarkedLine>& lines) {
     for (std::size_t i = 0; block.isValid() && i < lines.size(); block = block.next(), ++i) {
         if (lines[i].mark == DiffMark::Same) continue;
         QTextBlockFormat format;
-        format.setBackground(lines[i].mark == DiffMark::Added ? kAddedBackground
-                                                              : kRemovedBackground);
+        format.setBackground(ColourOf(MarkBackground(lines[i].mark)));
         cursor.setPosition(block.position());
         cursor.mergeBlockFormat(format);
     }
     cursor.endEditBlock();
-}
-
-QPushButton* MakeButton(const QString& text, const QString& name, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
 }
 
 }  // namespace
@@ -164,30 +127,19 @@ QPushButton* MakeButton(const QString& text, const QString& name, QWidget* paren
 HistoryWindow::HistoryWindow(CHistoryDlg& logic, QWidget* parent)
     : QWidget(parent, Qt::Window), m_logic(logic) {
     setObjectName(QStringLiteral("exchangeHistoryWidget"));
-    setWindowTitle(tr("Exchange History"));
+    m_widgets = std::make_unique<DialogWidgets>(HistoryTable(), this);
     m_model = new HistoryModel(logic, this);
 
-    m_filter = new QLineEdit(this);
-    m_filter->setObjectName(QStringLiteral("filterLineEdit"));
+    m_filter = m_widgets->As<QLineEdit>(IDC_HISTORY_FILTER);
     m_filter->setPlaceholderText(tr("Text in any column"));
     m_filter->setClearButtonEnabled(true);
-    auto* filterLabel = new QLabel(tr("&Filter:"), this);
-    filterLabel->setBuddy(m_filter);
-    m_inBytes = new QCheckBox(tr("Search request and reply &bytes"), this);
-    m_inBytes->setObjectName(QStringLiteral("inBytesCheckBox"));
-    m_count = new QLabel(this);
-    m_count->setObjectName(QStringLiteral("countLabel"));
+    m_inBytes = m_widgets->As<QCheckBox>(IDC_HISTORY_IN_BYTES);
+    m_count = m_widgets->As<QLabel>(IDC_HISTORY_COUNT);
     connect(m_filter, &QLineEdit::textChanged, this, &HistoryWindow::ApplyFilter);
     connect(m_inBytes, &QCheckBox::toggled, this, &HistoryWindow::ApplyFilter);
 
-    m_table = new QTableView(this);
-    m_table->setObjectName(QStringLiteral("historyTableView"));
+    m_table = m_widgets->As<QTableView>(IDC_HISTORY_LIST);
     m_table->setModel(m_model);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setWordWrap(false);
-    m_table->verticalHeader()->hide();
     // Rows of one height let the view place 10,000 of them without measuring each.
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
@@ -210,70 +162,35 @@ HistoryWindow::HistoryWindow(CHistoryDlg& logic, QWidget* parent)
                                                    : kNoEntry);
             });
 
-    m_requestHeading = new QLabel(tr("Request"), this);
-    m_requestHeading->setObjectName(QStringLiteral("requestHeadingLabel"));
-    m_replyHeading = new QLabel(tr("Reply"), this);
-    m_replyHeading->setObjectName(QStringLiteral("replyHeadingLabel"));
-    m_request = MakeXmlView(QStringLiteral("requestPlainTextEdit"), this);
-    m_reply = MakeXmlView(QStringLiteral("replyPlainTextEdit"), this);
+    m_requestHeading = m_widgets->As<QLabel>(IDC_HISTORY_REQUEST_HEADING);
+    m_replyHeading = m_widgets->As<QLabel>(IDC_HISTORY_REPLY_HEADING);
+    m_request = MakeXmlView(m_widgets->As<QPlainTextEdit>(IDC_HISTORY_REQUEST));
+    m_reply = MakeXmlView(m_widgets->As<QPlainTextEdit>(IDC_HISTORY_REPLY));
 
-    m_copyRequest = MakeButton(tr("Copy &Request"), QStringLiteral("copyRequestPushButton"), this);
-    m_copyReply = MakeButton(tr("Copy Re&ply"), QStringLiteral("copyReplyPushButton"), this);
-    m_save = MakeButton(tr("&Save..."), QStringLiteral("savePushButton"), this);
-    m_sendAgain = MakeButton(tr("Send &Again"), QStringLiteral("sendAgainPushButton"), this);
-    m_saveScenario =
-        MakeButton(tr("Save as Sce&nario..."), QStringLiteral("saveScenarioPushButton"), this);
-    auto* close = MakeButton(tr("&Close"), QStringLiteral("closePushButton"), this);
+    m_copyRequest = m_widgets->As<QPushButton>(IDC_HISTORY_COPY_REQUEST);
+    m_copyReply = m_widgets->As<QPushButton>(IDC_HISTORY_COPY_REPLY);
+    m_save = m_widgets->As<QPushButton>(IDC_HISTORY_SAVE);
+    m_sendAgain = m_widgets->As<QPushButton>(IDC_HISTORY_SEND_AGAIN);
+    m_saveScenario = m_widgets->As<QPushButton>(IDC_HISTORY_SAVE_SCENARIO);
     connect(m_copyRequest, &QPushButton::clicked, this,
             [this] { CopyBytes(ExchangeSide::Request); });
     connect(m_copyReply, &QPushButton::clicked, this, [this] { CopyBytes(ExchangeSide::Reply); });
     connect(m_save, &QPushButton::clicked, this, &HistoryWindow::SaveSelected);
     connect(m_sendAgain, &QPushButton::clicked, this, [this] { m_logic.OnSendAgain(); });
     connect(m_saveScenario, &QPushButton::clicked, this, &HistoryWindow::SaveScenario);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_widgets->As<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &QWidget::close);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
-    auto* filterRow = new QHBoxLayout;
-    filterRow->addWidget(filterLabel);
-    filterRow->addWidget(m_filter, 1);
-    filterRow->addWidget(m_inBytes);
-    filterRow->addWidget(m_count);
-
-    auto pane = [this](QLabel* heading, QPlainTextEdit* view) {
-        auto* box = new QWidget(this);
-        auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(heading);
-        layout->addWidget(view, 1);
-        return box;
-    };
-    auto* texts = new QSplitter(Qt::Horizontal, this);
-    texts->setObjectName(QStringLiteral("textsSplitter"));
-    texts->addWidget(pane(m_requestHeading, m_request));
-    texts->addWidget(pane(m_replyHeading, m_reply));
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->setObjectName(QStringLiteral("historySplitter"));
-    split->addWidget(m_table);
-    split->addWidget(texts);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_copyRequest);
-    buttons->addWidget(m_copyReply);
-    buttons->addWidget(m_save);
-    buttons->addWidget(m_sendAgain);
-    buttons->addWidget(m_saveScenario);
-    buttons->addStretch(1);
-    buttons->addWidget(close);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(filterRow);
-    layout->addWidget(split, 1);
-    layout->addLayout(buttons);
-    resize(1000, 680);
+    // A larger window than the template's, as on a desktop of today: the list and the panes
+    // take the room.
+    resize(m_widgets->TemplateSize().expandedTo(QSize(1000, 680)));
     m_logic.Attach(this);
+}
+
+void HistoryWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_widgets->Relayout(size());
 }
 
 HistoryWindow::~HistoryWindow() { m_logic.Attach(nullptr); }

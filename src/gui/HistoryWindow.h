@@ -11,10 +11,11 @@
 #include <QWidget>
 #include <cstddef>
 #include <functional>
-#include <string_view>
+#include <memory>
 
 #include "history/HistoryDlg.h"
 
+class DialogWidgets;
 class HistoryModel;
 class QCheckBox;
 class QLabel;
@@ -22,9 +23,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
-
-// The item of the main window's menu that opens the window.
-inline constexpr std::string_view kHistoryMenuItem = "Exchange &History...";
 
 class HistoryWindow : public QWidget, private IHistoryView {
     Q_OBJECT
@@ -46,6 +44,9 @@ public:
     // Selects a row as the operator's click does.
     void SelectRow(int row);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     // IHistoryView
     void ResetRows() override;
@@ -64,6 +65,7 @@ private:
     void SaveScenario();
 
     CHistoryDlg& m_logic;
+    std::unique_ptr<DialogWidgets> m_widgets;  // the window's table
     HistoryModel* m_model = nullptr;
     QLineEdit* m_filter = nullptr;
     QCheckBox* m_inBytes = nullptr;

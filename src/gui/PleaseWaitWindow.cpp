@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "gui/DialogUnits.h"
+#include "gui/DialogWidgets.h"
 #include "gui/WidgetText.h"
 #include "window/ControlIds.h"
 
@@ -15,32 +15,9 @@ PleaseWaitWindow::PleaseWaitWindow(QWidget* owner, std::function<void()> onCance
     setObjectName(QStringLiteral("pleaseWaitDialog"));
     setModal(false);
     // Created over a disabled owner, it would start disabled with it.
-
-    const DialogBaseUnits units = BaseUnitsFor(font());
-    setFixedSize(DluToPixelsX(units, 186), DluToPixelsY(units, 75));
-
-    m_label = new QLabel(this);
-    m_label->setObjectName(QStringLiteral("control%1Label").arg(IDC_PLEASE_WAIT_LABEL));
-    m_label->setProperty("controlId", IDC_PLEASE_WAIT_LABEL);
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setWordWrap(true);
-    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Place(m_label, units, 26, 17, 127, 19);
-
-    auto* wait = new QLabel(QStringLiteral("Please Wait . . ."), this);
-    wait->setObjectName(QStringLiteral("pleaseWaitLabel"));
-    wait->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Place(wait, units, 67, 43, 51, 8);
-    // A font wider than the template's may need more room; the text is never cut.
-    wait->resize(wait->size().expandedTo(wait->sizeHint()));
-
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("control%1PushButton").arg(IDC_PLEASE_WAIT_CANCEL));
-    m_cancel->setProperty("controlId", IDC_PLEASE_WAIT_CANCEL);
-    m_cancel->setAutoDefault(false);  // Enter never presses it
-    Place(m_cancel, units, 66, 57, 50, 14);
-    m_cancel->setEnabled(false);
-    m_cancel->setVisible(false);
+    const DialogWidgets widgets(PleaseWaitTable(), this);
+    m_label = widgets.As<QLabel>(IDC_PLEASE_WAIT_LABEL);
+    m_cancel = widgets.As<QPushButton>(IDC_PLEASE_WAIT_CANCEL);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_onCancel) m_onCancel();
     });

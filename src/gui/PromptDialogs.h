@@ -1,24 +1,28 @@
 #pragma once
 
 // The Qt views of the two prompt dialogs, Accept Terms (template 146) and Answer Setup
-// (template 145). They only show and return texts; the dialogs' logic lives in dialogs/.
+// (template 145), each from its table. They only show and return texts; the dialogs' logic
+// lives in dialogs/.
 
 #include <QDialog>
-#include <QHash>
+#include <memory>
 #include <string>
 
+#include "window/DialogTables.h"
 #include "window/WindowPort.h"
-#include "gui/DialogUnits.h"
 
+class DialogWidgets;
 class QPushButton;
 
 // A prompt dialog whose edits are addressed by control ID, like the main window's controls.
 class PromptDialog : public QDialog {
     Q_OBJECT
 public:
+    ~PromptDialog() override;
+
     // The widget of a control of the template, or nullptr; an edit and its up-down share one.
-    QWidget* Control(int id) const { return m_controls.value(id, nullptr); }
-    QPushButton* OkButton() const { return m_ok; }
+    QWidget* Control(int id) const;
+    QPushButton* OkButton() const;
 
     // Texts as the logic sees them: a multi-line edit's line breaks are CR LF.
     std::string Text(int id) const;
@@ -26,19 +30,10 @@ public:
     void SetSpinRange(int id, int minimum, int maximum);
 
 protected:
-    PromptDialog(QWidget* parent, const QString& title, int widthDlu, int heightDlu);
-    void AddLabel(const QString& text, int x, int y, int width, int height,
-                  const QString& objectName);
-    QPushButton* AddButton(int id, const QString& text, int x, int y, const QString& objectName);
-    void Register(int id, QWidget* widget) { m_controls.insert(id, widget); }
-    // The digits-only time-out edit and its up-down, reached by `editId` and `spinId`.
-    void AddTimeout(int editId, int spinId, int x, int y);
-
-    DialogBaseUnits m_units;
-    QPushButton* m_ok = nullptr;
+    PromptDialog(QWidget* parent, const DialogSpec& spec, const char* objectName);
 
 private:
-    QHash<int, QWidget*> m_controls;
+    std::unique_ptr<DialogWidgets> m_widgets;
 };
 
 // "Accept Terms": the terms (multi-line: Enter presses OK, Ctrl+Enter starts a new line), the

@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("tillbridge-console"));
     QApplication::setWindowIcon(ConsoleIcon());
 
+    // What Qt did not take of the command line is the console's.
+    ConsoleRunOptions options;
+    if (const auto status = ReadStartOptions(argc, argv, options)) return *status;
     QtMainWindowHost host;
-    return CConsoleApp().Run(host);
+    return CConsoleApp(std::move(options)).Run(host);
 }

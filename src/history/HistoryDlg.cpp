@@ -41,6 +41,36 @@ std::string_view DiffGutter(DiffMark mark) {
     return "  ";
 }
 
+Rgb PartColour(XmlPart part) {
+    switch (part) {
+        case XmlPart::Markup:
+            return {0x5a, 0x6f, 0x8a};
+        case XmlPart::ElementName:
+            return {0x1a, 0x4f, 0x9c};
+        case XmlPart::AttributeName:
+            return {0x8a, 0x4b, 0xaf};
+        case XmlPart::AttributeValue:
+            return {0xa3, 0x15, 0x15};
+        case XmlPart::Text:
+            break;
+        case XmlPart::Comment:
+            return {0x4f, 0x7f, 0x4f};
+        case XmlPart::Declaration:
+            return {0x80, 0x80, 0x80};
+        case XmlPart::Note:
+            return {0xb3, 0x5c, 0x00};
+    }
+    return {0x1f, 0x23, 0x28};
+}
+
+Rgb MarkBackground(DiffMark mark) {
+    return mark == DiffMark::Added ? Rgb{0xe6, 0xff, 0xec} : Rgb{0xff, 0xeb, 0xe9};
+}
+
+Rgb MarkGutter(DiffMark mark) {
+    return mark == DiffMark::Added ? Rgb{0x1a, 0x7f, 0x37} : Rgb{0xcf, 0x22, 0x2e};
+}
+
 CHistoryDlg::CHistoryDlg(CExchangeHistory& history, Resend resend)
     : m_history(history), m_rows(history), m_resend(std::move(resend)) {
     m_rows.SetFilter({}, false);

@@ -28,6 +28,17 @@ struct MarkedLine {
 // What a view writes before a marked line: "+ ", "- " or two blanks.
 std::string_view DiffGutter(DiffMark mark);
 
+// The colours every view draws a pane in: each part of a line in its own, a marked line on its
+// background with its gutter in a stronger shade; a line the same as before keeps the pane's.
+struct Rgb {
+    unsigned char red;
+    unsigned char green;
+    unsigned char blue;
+};
+Rgb PartColour(XmlPart part);
+Rgb MarkBackground(DiffMark mark);  // Added or Removed
+Rgb MarkGutter(DiffMark mark);      // Added or Removed
+
 // The request or the reply of the selected exchange as a pane shows it, under its heading
 // ("Request of 00000007, marked against 00000004"); no lines and a bare "Request" or "Reply"
 // when nothing is selected.

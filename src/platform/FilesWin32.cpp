@@ -10,4 +10,10 @@ MakeDirectoryResult MakeDirectory(const std::string& path) {
                                                     : MakeDirectoryResult::Failed;
 }
 
+bool MoveOver(const std::string& from, const std::string& to) {
+    // Written through, so the new file is on the disk when the call returns.
+    return ::MoveFileExA(from.c_str(), to.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
 }  // namespace platform

@@ -7,11 +7,11 @@
 // "/<space>.TillbridgeReport.<handle>" (the object name space of ObjectNames.h), so tests on a
 // private name space never meet a running console.
 // Windows: WM_COPYDATA sent to the window (an HWND) itself. Binding subclasses the window, so
-// its thread copies each WM_COPYDATA with data (a non-null pointer and a non-zero length) into
-// the endpoint's queue while it handles its messages (WaitForAny does), and the endpoint's
-// handle is an event signalled while the queue holds reports. Every dwData is queued that fits
-// 32 bits; the reader decides which it takes. Window handles are system-wide, so the name space
-// plays no part.
+// its thread copies each WM_COPYDATA with data (a non-null pointer and a non-zero length) and a
+// dwData it takes into the endpoint's queue while it handles its messages (WaitForAny does),
+// answering TRUE; any other record goes on to the window's own handling, whose default answer
+// is 0. The endpoint's handle is an event signalled while the queue holds reports. Window
+// handles are system-wide, so the name space plays no part.
 
 #include <cstdint>
 #include <memory>
@@ -33,12 +33,15 @@ public:
     ReportEndpoint(const ReportEndpoint&) = delete;
     ReportEndpoint& operator=(const ReportEndpoint&) = delete;
 
-    // Binds the endpoint of `windowHandle` (in the current object name space). nullptr when
-    // the name is taken or the socket cannot be made; `why` then says what failed.
+    // Binds the endpoint of `windowHandle` (in the current object name space), taking reports
+    // of the dwData values in `taken` (every value that fits 32 bits when it is empty); others
+    // are dropped. nullptr when the name is taken or the socket cannot be made; `why` then says
+    // what failed.
     // Windows: call it on the thread that owns the window; a window of another thread, one that
     // is no window and one bound already are refused. Destroy the endpoint on that thread too.
     static std::unique_ptr<ReportEndpoint> Bind(unsigned long windowHandle,
-                                                std::string* why = nullptr);
+                                                std::string* why = nullptr,
+                                                std::vector<std::uint32_t> taken = {});
 
     // Readable (signalled) while a report waits.
     WaitHandle Handle() const;
@@ -46,14 +49,21 @@ public:
     struct Report {
         std::uint32_t dwData = 0;
         std::string bytes;
+        // Not 0 for a report of a taken dwData that was longer than kMaxReportBytes: it was
+        // dropped, `bytes` is empty, and this is its length, so the reader can say so.
+        std::size_t droppedBytes = 0;
     };
     // Takes the next datagram without blocking. False when none waits. Datagrams that are
-    // short (under 4 bytes), oversized or from another user are dropped and the next is taken.
-    // Windows: the next report the window received, oversized ones having been refused.
+    // short (under 4 bytes), of a dwData not taken or from another user are dropped and the
+    // next is taken; an oversized one of a taken dwData comes as its droppedBytes.
+    // Windows: the next report the window received; an oversized one was refused (answered 0)
+    // and comes as its droppedBytes.
     bool Receive(Report& report);
     // One datagram's bytes as a report: false for one too short to hold dwData or longer than
     // a report may be.
     static bool Decode(std::string_view datagram, Report& report);
+    // Whether the dwData values `taken` (all when empty) hold `dwData`.
+    static bool Takes(const std::vector<std::uint32_t>& taken, std::uint32_t dwData);
 
     // Sends one report to the endpoint of `windowHandle`. False when there is no such endpoint,
     // the report is too long or the send failed. A receiver whose queue is full is waited for
@@ -70,9 +80,10 @@ private:
     std::shared_ptr<ReportInbox> m_inbox;  // what the subclassed window copied out
     void* m_window = nullptr;              // the subclassed window (HWND)
 #else
-    explicit ReportEndpoint(int fd);
+    ReportEndpoint(int fd, std::vector<std::uint32_t> taken);
     int m_fd;
     std::vector<char> m_buffer;  // room for the largest datagram
+    std::vector<std::uint32_t> m_taken;  // empty: every dwData
 #endif
 };
 

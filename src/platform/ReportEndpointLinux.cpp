@@ -42,13 +42,15 @@ void CloseReceivedDescriptors(cmsghdr* header) {
 
 }  // namespace
 
-ReportEndpoint::ReportEndpoint(int fd) : m_fd(fd), m_buffer(kHeaderBytes + kMaxReportBytes) {}
+ReportEndpoint::ReportEndpoint(int fd, std::vector<std::uint32_t> taken)
+    : m_fd(fd), m_buffer(kHeaderBytes + kMaxReportBytes), m_taken(std::move(taken)) {}
 
 ReportEndpoint::~ReportEndpoint() { ::close(m_fd); }
 
 WaitHandle ReportEndpoint::Handle() const { return m_fd; }
 
-std::unique_ptr<ReportEndpoint> ReportEndpoint::Bind(unsigned long windowHandle, std::string* why) {
+std::unique_ptr<ReportEndpoint> ReportEndpoint::Bind(unsigned long windowHandle, std::string* why,
+                                                     std::vector<std::uint32_t> taken) {
     sockaddr_un address{};
     socklen_t length = 0;
     if (!EndpointAddress(windowHandle, address, length)) {
@@ -69,7 +71,7 @@ std::unique_ptr<ReportEndpoint> ReportEndpoint::Bind(unsigned long windowHandle,
         ::close(fd);
         return nullptr;
     }
-    return std::unique_ptr<ReportEndpoint>(new ReportEndpoint(fd));
+    return std::unique_ptr<ReportEndpoint>(new ReportEndpoint(fd, std::move(taken)));
 }
 
 bool ReportEndpoint::Receive(Report& report) {
@@ -102,9 +104,16 @@ bool ReportEndpoint::Receive(Report& report) {
             }
         }
         const auto size = static_cast<std::size_t>(received);
-        // Another user's datagram, a short one and an oversized one are dropped whole.
-        if (!fromSelf || (message.msg_flags & MSG_TRUNC) != 0 || size > m_buffer.size()) continue;
-        if (Decode(std::string_view(m_buffer.data(), size), report)) return true;
+        // Another user's datagram and a short one are dropped whole.
+        if (!fromSelf || size < kHeaderBytes) continue;
+        const bool oversized = (message.msg_flags & MSG_TRUNC) != 0 || size > m_buffer.size();
+        if (!Decode(std::string_view(m_buffer.data(), oversized ? kHeaderBytes : size), report) ||
+            !Takes(m_taken, report.dwData)) {
+            continue;
+        }
+        // One too long for a report is dropped too, but the reader hears of it.
+        report.droppedBytes = oversized ? size - kHeaderBytes : 0;
+        return true;
     }
 }
 

@@ -15,6 +15,7 @@ namespace platform {
 // of its own, so the endpoint may go while the window lives, and the window while the endpoint
 // does.
 struct ReportInbox {
+    std::vector<std::uint32_t> taken;  // the dwData values queued; empty: all
     std::mutex lock;
     std::deque<ReportEndpoint::Report> reports;
     bool closed = false;  // the endpoint went: nothing more is queued
@@ -42,26 +43,38 @@ HWND AsWindow(unsigned long handle) {
     return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
 }
 
+// Queues `report`; false when the endpoint went or its queue is full.
+bool Queue(ReportInbox& inbox, ReportEndpoint::Report report) {
+    std::lock_guard<std::mutex> hold(inbox.lock);
+    if (inbox.closed || inbox.reports.size() >= kMaxQueuedReports) return false;
+    inbox.reports.push_back(std::move(report));
+    inbox.ready.Set();
+    return true;
+}
+
 LRESULT CALLBACK CopyDataProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                               DWORD_PTR) {
     if (message == WM_COPYDATA) {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        // Only a record with data is a report; the reader sorts out the dwData it takes.
-        if (data == nullptr || data->lpData == nullptr || data->cbData == 0 ||
-            data->cbData > ReportEndpoint::kMaxReportBytes || data->dwData > 0xFFFFFFFFu) {
-            return FALSE;
-        }
         const std::shared_ptr<ReportInbox> inbox = BoundInbox(window);
-        if (!inbox) return FALSE;
+        // Only a record with data and a dwData the reader takes is a report; any other goes on
+        // to the window's own handling, as if there were no endpoint.
+        if (data == nullptr || data->lpData == nullptr || data->cbData == 0 ||
+            data->dwData > 0xFFFFFFFFu || !inbox ||
+            !ReportEndpoint::Takes(inbox->taken, static_cast<std::uint32_t>(data->dwData))) {
+            return ::DefSubclassProc(window, message, wParam, lParam);
+        }
         ReportEndpoint::Report report;
         report.dwData = static_cast<std::uint32_t>(data->dwData);
+        if (data->cbData > ReportEndpoint::kMaxReportBytes) {
+            // Refused, and the reader hears of it.
+            report.droppedBytes = data->cbData;
+            Queue(*inbox, std::move(report));
+            return FALSE;
+        }
         // Copied while the sender waits: its buffer is valid only during the message.
         report.bytes.assign(static_cast<const char*>(data->lpData), data->cbData);
-        std::lock_guard<std::mutex> hold(inbox->lock);
-        if (inbox->closed || inbox->reports.size() >= kMaxQueuedReports) return FALSE;
-        inbox->reports.push_back(std::move(report));
-        inbox->ready.Set();
-        return TRUE;
+        return Queue(*inbox, std::move(report)) ? TRUE : FALSE;
     }
     if (message == WM_NCDESTROY) {
         ::RemoveWindowSubclass(window, CopyDataProc, id);
@@ -77,7 +90,8 @@ void SetWhy(std::string* why, const std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<ReportEndpoint> ReportEndpoint::Bind(unsigned long windowHandle, std::string* why) {
+std::unique_ptr<ReportEndpoint> ReportEndpoint::Bind(unsigned long windowHandle, std::string* why,
+                                                     std::vector<std::uint32_t> taken) {
     const HWND window = AsWindow(windowHandle);
     const std::string what = "bind report endpoint " + std::to_string(windowHandle);
     if (!::IsWindow(window)) {
@@ -90,6 +104,7 @@ std::unique_ptr<ReportEndpoint> ReportEndpoint::Bind(unsigned long windowHandle,
         return nullptr;
     }
     auto inbox = std::make_shared<ReportInbox>();
+    inbox->taken = std::move(taken);
     if (!inbox->ready.valid()) {
         SetWhy(why, win32::Failure(what + " (event)"));
         return nullptr;

@@ -1,7 +1,6 @@
 #include "runner/DayLog.h"
 
-#include <algorithm>
-
+#include "daylog/DayLog.h"
 #include "runner/format/ScenarioWriter.h"
 
 namespace {
@@ -10,26 +9,6 @@ constexpr std::string_view kRecordEnd = "\r\n----------\r\n";
 constexpr std::size_t kTimeLength = 10;  // "[HH:MM:SS]"
 constexpr std::string_view kTraceMark = "TRACE DATA:";
 constexpr std::size_t kTraceDigits = 8;
-
-int LineAt(std::string_view text, std::size_t offset) {
-    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + offset, '\n'));
-}
-
-// A logged text back from the file's bytes: every CR LF a line feed again. Nothing, with the
-// offset of the line feed, when one has no CR before it.
-std::optional<std::string> Unlogged(std::string_view bytes, std::size_t& bare) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) {
-            bare = i;
-            return std::nullopt;
-        }
-        text += bytes[i];
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -70,49 +49,21 @@ std::string DayLogError::Describe(const std::string& file) const {
 
 std::optional<std::vector<ExchangeRecord>> ReadDayLogExchanges(std::string_view text,
                                                                DayLogError& error) {
-    auto fail = [&](std::size_t offset, std::string message) {
-        error = {LineAt(text, offset), std::move(message)};
+    // The one strict reader of a day file, which the simulator's replay reads day logs with too.
+    daylog::ReadError unread;
+    const auto read = daylog::ReadExchanges({{"", std::string(text)}}, unread);
+    if (!read) {
+        error = {unread.line, unread.message};
         return std::nullopt;
-    };
-    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
-        return fail(nul, "a NUL byte: another encoding than the 8-bit text the console writes");
     }
-    const std::vector<DayRecord> records = DayRecords(text);
-    const std::size_t tail = records.empty() ? 0 : records.back().end;
-    if (text.find_first_not_of("\r\n", tail) != std::string_view::npos) {
-        return fail(tail, "a record without its separator line (ten hyphens)");
-    }
-
     std::vector<ExchangeRecord> exchanges;
-    std::optional<std::size_t> waiting;  // the record of a request without its reply yet
-    for (const DayRecord& record : records) {
-        if (!record.timed) return fail(record.begin, "a record without its [HH:MM:SS] time");
-        const std::size_t bodyAt = record.begin + kTimeLength;
-        std::string_view logged;
-        const std::optional<long> trace = RequestRecordTrace(record.body, logged);
-        const bool reply = record.body.starts_with("\r\n");
-        if (!trace && !reply) continue;  // the start-up line, a note of lost records
-        if (trace && waiting) return fail(*waiting, "a request without its reply");
-        if (reply && !waiting) return fail(record.begin, "a reply without its request");
-        if (!trace) logged = record.body.substr(2);
-        std::size_t bare = 0;
-        std::optional<std::string> unlogged = Unlogged(logged, bare);
-        if (!unlogged) {
-            const std::size_t offset =
-                bodyAt + static_cast<std::size_t>(logged.data() - record.body.data());
-            return fail(offset + bare, "a line feed without its CR, which the console writes");
-        }
-        if (trace) {
-            ExchangeRecord& exchange = exchanges.emplace_back();
-            exchange.traceNumber = static_cast<std::int32_t>(*trace);
-            exchange.request = std::move(*unlogged);
-            waiting = record.begin;
-        } else {
-            exchanges.back().reply = std::move(*unlogged);
-            waiting.reset();
-        }
+    exchanges.reserve(read->size());
+    for (const daylog::Exchange& exchange : *read) {
+        ExchangeRecord& record = exchanges.emplace_back();
+        record.traceNumber = static_cast<std::int32_t>(std::stol(exchange.trace));
+        record.request = exchange.request;
+        record.reply = exchange.reply;
     }
-    if (waiting) return fail(*waiting, "a request without its reply");
     return exchanges;
 }
 

@@ -34,9 +34,10 @@ struct DayLogError {
 };
 
 // The exchanges of a day file one console wrote, in order, the texts as the console logged
-// them: each request with the reply after it. The whole file or nothing: a record without its
-// time or its separator, a request without its reply or a reply without its request, a line
-// feed without its CR, or a NUL byte (another encoding) is an error with its line.
+// them: each request with the reply after it, read by the day-log leaf (src/daylog). The whole
+// file or nothing: a record without its time or its separator, a request without its reply or a
+// reply without its request, a line end that is not the console's, or another encoding is an
+// error with its line.
 std::optional<std::vector<ExchangeRecord>> ReadDayLogExchanges(std::string_view text,
                                                                DayLogError& error);
 

@@ -28,7 +28,7 @@ struct ValueCheck {
 };
 
 struct Step {
-    enum class Kind { Set, Press, Wait, Expect, Capture, Repeat, Fault, Send };
+    enum class Kind { Set, Press, Wait, Expect, Capture, Repeat, Fault, Send, Rules };
     Kind kind = Kind::Set;
     int line = 0;  // 1-based place in the scenario file, for messages
     int column = 0;
@@ -73,6 +73,11 @@ struct Step {
     // filled into it).
     std::string request;
 
+    // Rules: a rules file, checked when the scenario is read, loaded into the simulator over its
+    // default rules for the rest of the file; no source for the default rules alone again.
+    std::string rulesSource;  // the file as the step names it
+    std::string rulesText;
+
     std::string Describe() const;
 };
 
@@ -89,6 +94,10 @@ struct Scenario {
     std::set<std::string> volatileElements;  // the default list, extended or narrowed
     std::vector<Lane> lanes;                 // one lane unless the file lists several
     std::string text;                        // the file as read, for the evidence pack
+    // Day logs the private simulator answers with (its --replay), by their paths, and its
+    // --replay-mode.
+    std::vector<std::string> replay;
+    std::string replayMode = "strict";
 };
 
 struct ScenarioError {
@@ -104,6 +113,6 @@ std::optional<Scenario> LoadScenario(const std::string& yamlText, const std::str
                                      ScenarioError& error);
 std::optional<Scenario> LoadScenarioFile(const std::string& path, ScenarioError& error);
 
-// The scenario's first fault step as an error, for a run without a simulator of its own (a
-// fault is the simulator's to play); nothing when it has none.
+// The scenario's first fault or rules step, or its replay, as an error, for a run without a
+// simulator of its own (they are the simulator's to play); nothing when it has none.
 std::optional<ScenarioError> FaultStepWithoutSimulator(const Scenario& scenario);

@@ -1,6 +1,7 @@
 #include <re2/re2.h>
 #include <yaml-cpp/yaml.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -10,6 +11,7 @@
 #include "runner/Paths.h"
 #include "runner/Scenario.h"
 #include "sim/faults/FaultPlan.h"
+#include "sim/rules/Rules.h"
 #include "window/ControlIds.h"
 #include "window/ControlTable.h"
 
@@ -306,9 +308,15 @@ Step ReadStep(const YAML::Node& node) {
         step.kind = Step::Kind::Send;
         step.request = Scalar(first.second, "send");
         if (step.request.empty()) Fail(first.second, "send takes the request's text");
+    } else if (kind == "rules") {
+        allowOnly({"rules"});
+        step.kind = Step::Kind::Rules;
+        // The file is read once the scenario's own name is known (ReadRulesFiles).
+        const std::string name = Scalar(first.second, "rules");
+        if (name != "default") step.rulesSource = name;
     } else {
         Fail(first.first, "unknown step \"" + kind +
-                              "\" (set, press, wait, expect, capture, repeat, fault, send)");
+                              "\" (set, press, wait, expect, capture, repeat, fault, send, rules)");
     }
     return step;
 }
@@ -319,6 +327,33 @@ std::vector<Step> Steps(const YAML::Node& node) {
     steps.reserve(node.size());
     for (const auto& s : node) steps.push_back(ReadStep(s));
     return steps;
+}
+
+// A file a scenario names, by its path from the scenario file's folder (both UTF-8 text).
+std::string BesideScenario(const std::string& fileName, const std::string& path) {
+    const std::filesystem::path named = Utf8Path(path);
+    if (named.is_absolute()) return path;
+    return Utf8Text((Utf8Path(fileName).parent_path() / named).lexically_normal());
+}
+
+// Reads the file of every rules step and checks it with the simulator's own reader, so that a
+// rule that does not hold fails the scenario when it is read; the first failure, at its step.
+std::optional<ScenarioError> ReadRulesFiles(std::vector<Step>& steps, const std::string& file) {
+    for (Step& step : steps) {
+        if (auto nested = ReadRulesFiles(step.steps, file)) return nested;
+        if (step.kind != Step::Kind::Rules || step.rulesSource.empty()) continue;
+        const std::string path = BesideScenario(file, step.rulesSource);
+        auto text = ReadFileBytes(Utf8Path(path));
+        if (!text) {
+            return ScenarioError{file, step.line, step.column, "cannot read the rules file " + path};
+        }
+        step.rulesText = std::move(*text);
+        std::string why;
+        if (!tillgate::ReadRules(step.rulesText, step.rulesSource, why)) {
+            return ScenarioError{file, step.line, step.column, why};
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -361,6 +396,8 @@ std::string Step::Describe() const {
         }
         case Kind::Send:
             return "send " + CommandOfRequest(request);
+        case Kind::Rules:
+            return "rules " + (rulesSource.empty() ? std::string("default") : rulesSource);
     }
     return {};
 }
@@ -406,6 +443,27 @@ std::optional<Scenario> LoadScenario(const std::string& yamlText, const std::str
                         }
                     }
                 }
+            } else if (key == "replay") {
+                // Checked by the simulator when it starts: a day log that does not hold stops it.
+                const bool list = value.IsSequence() && value.size() > 0;
+                if (!value.IsScalar() && !list) {
+                    Fail(value, "replay is a day log or a list of them");
+                }
+                std::vector<YAML::Node> items;
+                if (list) {
+                    for (const YAML::Node& item : value) items.push_back(item);
+                } else {
+                    items.push_back(value);
+                }
+                for (const YAML::Node& item : items) {
+                    scenario.replay.push_back(
+                        BesideScenario(fileName, Scalar(item, "a day log")));
+                }
+            } else if (key == "replay_mode") {
+                scenario.replayMode = Scalar(value, "replay_mode");
+                if (scenario.replayMode != "strict" && scenario.replayMode != "fallback") {
+                    Fail(value, "replay_mode is strict or fallback");
+                }
             } else if (key == "steps") {
                 scenario.lanes.push_back({"lane 1", Steps(value)});
             } else if (key == "lanes") {
@@ -420,13 +478,20 @@ std::optional<Scenario> LoadScenario(const std::string& yamlText, const std::str
                 }
             } else {
                 Fail(entry.first, "unknown key \"" + key +
-                                      "\" (scenario, timeout, speed, volatile, steps, lanes)");
+                                      "\" (scenario, timeout, speed, volatile, replay, "
+                                      "replay_mode, steps, lanes)");
             }
         }
         if (scenario.lanes.empty()) Fail(root, "a scenario needs steps or lanes");
         if (root["steps"] && root["lanes"])
             Fail(root["lanes"], "steps and lanes exclude each other");
         if (scenario.name.empty()) scenario.name = fileName;
+        for (Lane& lane : scenario.lanes) {
+            if (auto refused = ReadRulesFiles(lane.steps, fileName)) {
+                error = *refused;
+                return std::nullopt;
+            }
+        }
         return scenario;
     } catch (const LoadFailure& failure) {
         error.line = failure.mark.line + 1;
@@ -444,7 +509,7 @@ namespace {
 
 const Step* FirstFaultStep(const std::vector<Step>& steps) {
     for (const Step& step : steps) {
-        if (step.kind == Step::Kind::Fault) return &step;
+        if (step.kind == Step::Kind::Fault || step.kind == Step::Kind::Rules) return &step;
         if (const Step* nested = FirstFaultStep(step.steps)) return nested;
     }
     return nullptr;
@@ -453,11 +518,17 @@ const Step* FirstFaultStep(const std::vector<Step>& steps) {
 }  // namespace
 
 std::optional<ScenarioError> FaultStepWithoutSimulator(const Scenario& scenario) {
+    const char* const kElsewhere = " needs the run's own simulator, and --control runs against "
+                                   "another control";
+    if (!scenario.replay.empty()) {
+        return ScenarioError{scenario.file, 0, 0, std::string("a replay") + kElsewhere};
+    }
     for (const Lane& lane : scenario.lanes) {
         if (const Step* step = FirstFaultStep(lane.steps)) {
-            return ScenarioError{scenario.file, step->line, step->column,
-                                 "a fault step needs the run's own simulator, and --control "
-                                 "runs against another control"};
+            return ScenarioError{
+                scenario.file, step->line, step->column,
+                std::string(step->kind == Step::Kind::Rules ? "a rules step" : "a fault step") +
+                    kElsewhere};
         }
     }
     return std::nullopt;

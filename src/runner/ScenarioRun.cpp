@@ -18,6 +18,7 @@
 #include "runner/GoldenDiff.h"
 #include "runner/Paths.h"
 #include "sim/launch/FaultCommand.h"
+#include "sim/rules/Rules.h"
 #include "window/ControlIds.h"
 #include "window/ControlTable.h"
 #include "window/MemoryWindow.h"
@@ -168,21 +169,33 @@ private:
                 return SendFaults(step);
             case Step::Kind::Send:
                 return Send(step, result);
+            case Step::Kind::Rules:
+                return SendRules(step);
             case Step::Kind::Repeat:
                 return;
         }
     }
 
-    // The simulator has the faults in force once it answered, so the next step meets them.
+    // The simulator has the faults (or rules) in force once it answered, so the next step meets
+    // them.
     static void SendFaults(const Step& step) {
         std::string message;
-        switch (tillgate::SendFaultCommand(step.faults, message)) {
+        Sent(tillgate::SendFaultCommand(step.faults, message), message, "fault", "was");
+    }
+    static void SendRules(const Step& step) {
+        std::string message;
+        Sent(tillgate::SendRulesCommand({step.rulesSource, step.rulesText}, message), message,
+             "rules", "were");
+    }
+    static void Sent(tillgate::FaultCommandResult result, const std::string& message,
+                     const std::string& what, const std::string& were) {
+        switch (result) {
             case tillgate::FaultCommandResult::Accepted:
                 return;
             case tillgate::FaultCommandResult::Refused:
-                throw std::runtime_error("the simulator refused the fault: " + message);
+                throw std::runtime_error("the simulator refused the " + what + ": " + message);
             case tillgate::FaultCommandResult::NoSimulator:
-                throw std::runtime_error("the fault was not sent: " + message);
+                throw std::runtime_error("the " + what + " " + were + " not sent: " + message);
         }
     }
 

@@ -95,13 +95,20 @@ public:
     // scenario file gets a simulator of its own: what one leaves behind (a report never taken,
     // a fault, a stored sale) never reaches the next, so a file holds or fails as it does
     // alone, whichever files share its run or its shard.
-    bool Start(const std::string& program, const std::string& speed, std::size_t index,
+    bool Start(const std::string& program, const Scenario& scenario, std::size_t index,
                std::string& why) {
         const std::string space = "run" + std::to_string(platform::ProcessId());
         tillgate::JoinNamespace(space);
+        std::vector<std::string> arguments = {
+            "--speed", scenario.speed == "human" ? "human" : "instant", "--reports", "both"};
+        if (!scenario.replay.empty()) {
+            arguments.push_back("--replay");
+            arguments.insert(arguments.end(), scenario.replay.begin(), scenario.replay.end());
+            arguments.insert(arguments.end(), {"--replay-mode", scenario.replayMode});
+        }
         m_launcher = std::make_unique<tillgate::SimLauncher>(tillgate::SimOptions{
             .program = program,
-            .arguments = {"--speed", speed, "--reports", "both"},
+            .arguments = arguments,
             .nameSpace = space,
             .outputFile = Utf8Text(fs::temp_directory_path() /
                                    (space + "-" + std::to_string(index + 1) + "-sim.log"))});
@@ -347,8 +354,7 @@ int Run(const Options& options) {
         std::vector<LaneOutcome> outcomes;
         std::string why;
         if (options.control.empty() &&
-            !simulator.Start(FindSimulator(options.simulator),
-                             scenario.speed == "human" ? "human" : "instant", index, why)) {
+            !simulator.Start(FindSimulator(options.simulator), scenario, index, why)) {
             std::fprintf(stderr, "%s\n", why.c_str());
             report.problems.push_back(scenario.name + ": " + why);
             couldRun = false;

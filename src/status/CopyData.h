@@ -4,6 +4,7 @@
 // (pushed by the checkout server, polled from the shared block) end in the window's copy-data
 // handler with one of these, on the user-interface thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -20,9 +21,11 @@ inline constexpr std::uintptr_t kPushedReport = 1;
 inline constexpr std::uintptr_t kPolledReport = 3;
 
 // The window that receives reports: its thread, its handle and its copy-data handler (called
-// with the sending window's handle, 0 when unknown, on that thread).
+// with the sending window's handle, 0 when unknown, on that thread), and what it does with a
+// pushed report too long to take (its dwData and length), if anything.
 struct CopyDataTarget {
     IUiThreadPort* uiThread = nullptr;
     unsigned long window = 0;
     std::function<void(unsigned long sender, const CopyData& data)> onCopyData;
+    std::function<void(std::uintptr_t dwData, std::size_t bytes)> onDroppedReport;
 };

@@ -4,9 +4,22 @@
 #include <vector>
 
 #include "platform/LocalTime.h"
+#include "platform/ReportEndpoint.h"
 #include "status/JsonReader.h"
 #include "window/ControlIds.h"
 #include "window/WindowPort.h"
+
+namespace {
+
+void AppendProgressRow(IWindowPort& window, std::vector<std::string> cells) {
+    const int row = window.GetRowCount(IDC_PROGRESS_LIST);
+    window.SetListRedraw(IDC_PROGRESS_LIST, false);
+    window.AppendRow(IDC_PROGRESS_LIST, cells);
+    window.EnsureRowVisible(IDC_PROGRESS_LIST, row);
+    window.SetListRedraw(IDC_PROGRESS_LIST, true);
+}
+
+}  // namespace
 
 bool AddProgressRow(IWindowPort& window, const CopyData& data, std::time_t arrival) {
     if ((data.dwData != kPushedReport && data.dwData != kPolledReport) || data.lpData == nullptr ||
@@ -21,11 +34,14 @@ bool AddProgressRow(IWindowPort& window, const CopyData& data, std::time_t arriv
     std::string displayMsg = reader.GetValue("DisplayMsg");
     if (data.dwData == kPolledReport) mnemonic += "(from shared mem)";
 
-    const int row = window.GetRowCount(IDC_PROGRESS_LIST);
-    window.SetListRedraw(IDC_PROGRESS_LIST, false);
-    window.AppendRow(IDC_PROGRESS_LIST, {platform::TimeOfDayText(arrival), std::move(padState),
-                                         std::move(mnemonic), std::move(displayMsg)});
-    window.EnsureRowVisible(IDC_PROGRESS_LIST, row);
-    window.SetListRedraw(IDC_PROGRESS_LIST, true);
+    AppendProgressRow(window, {platform::TimeOfDayText(arrival), std::move(padState),
+                               std::move(mnemonic), std::move(displayMsg)});
     return true;
+}
+
+void AddDroppedReportRow(IWindowPort& window, std::size_t bytes, std::time_t arrival) {
+    AppendProgressRow(window, {platform::TimeOfDayText(arrival), "", "",
+                               "Report of " + std::to_string(bytes) + " bytes dropped (longer than " +
+                                   std::to_string(platform::ReportEndpoint::kMaxReportBytes) +
+                                   ")"});
 }

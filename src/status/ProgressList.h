@@ -2,6 +2,7 @@
 
 // The "Progress Reporting" list: one row per status report, oldest first.
 
+#include <cstddef>
 #include <ctime>
 
 #include "status/CopyData.h"
@@ -14,3 +15,8 @@ class IWindowPort;
 // The row is added with redrawing off and scrolled into view. Another dwData, no data or zero
 // length adds nothing and returns false.
 bool AddProgressRow(IWindowPort& window, const CopyData& data, std::time_t arrival);
+
+// Adds the row that says a pushed report was dropped for its length (`bytes`, more than a
+// report may have): the time of arrival and, as its display message, "Report of N bytes
+// dropped (longer than 65536)".
+void AddDroppedReportRow(IWindowPort& window, std::size_t bytes, std::time_t arrival);

@@ -1,8 +1,9 @@
 #pragma once
 
 // The pushed road: the report endpoint named after the console window, bound while the window
-// is open. Every datagram from the console's own user goes to the window's copy-data handler
-// on the UI thread, with its dwData.
+// is open. Every report of the two dwData values the window takes (kPushedReport,
+// kPolledReport) from the console's own user goes to its copy-data handler on the UI thread;
+// one too long to take, to its dropped-report handler.
 
 #include <memory>
 #include <string>

@@ -1,30 +1,18 @@
 #include "win32/AmountField.h"
 
+#include <algorithm>
+
+#include "win32/Clipboard.h"
 #include "win32/DialogTemplate.h"
 
 namespace {
 
 constexpr UINT_PTR kSubclassId = 0x54424146;  // "TBAF"
 
-std::wstring Text(HWND edit) {
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(edit)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
+// A key message's repeat count, at least once.
+int Repeats(LPARAM lParam) { return std::max(1, static_cast<int>(LOWORD(lParam))); }
 
-std::wstring ClipboardText(HWND owner) {
-    std::wstring text;
-    if (!::OpenClipboard(owner)) return text;
-    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
-            text = chars;
-            ::GlobalUnlock(data);
-        }
-    }
-    ::CloseClipboard();
-    return text;
-}
+bool Held(int key) { return ::GetKeyState(key) < 0; }
 
 }  // namespace
 
@@ -47,45 +35,69 @@ void AmountFieldHost::MessageBeep() { ::MessageBeep(0xFFFFFFFF); }
 void AmountFieldHost::MoveCaretToEnd() {
     const auto end = static_cast<WPARAM>(::GetWindowTextLengthW(m_edit));
     ::SendMessageW(m_edit, EM_SETSEL, end, static_cast<LPARAM>(end));
+    ::SendMessageW(m_edit, EM_SCROLLCARET, 0, 0);
 }
 
-void AmountFieldHost::Type(std::wstring_view text) {
-    std::wstring digits;
-    for (wchar_t c : text) {
-        if (c >= L'0' && c <= L'9') digits += c;
-    }
-    if (digits.empty()) return;
-    // Through WM_SETTEXT, so the update handling runs as for any change.
-    ::SetWindowTextW(m_edit, (Text(m_edit) + digits).c_str());
-}
-
-void AmountFieldHost::Erase() {
-    std::wstring text = Text(m_edit);
+bool AmountFieldHost::HasSelection() const {
     DWORD start = 0;
     DWORD end = 0;
     ::SendMessageW(m_edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                    reinterpret_cast<LPARAM>(&end));
-    if (start < end && end <= text.size()) {
-        text.erase(start, end - start);
-    } else if (!text.empty()) {
-        text.pop_back();
+    return start < end;
+}
+
+// The edit's own actions, past the subclass, then the update handling as for every change.
+void AmountFieldHost::ReplaceSelection(const std::string& text) {
+    const std::wstring wide = Widen(text);
+    ::DefSubclassProc(m_edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide.c_str()));
+    if (m_logic != nullptr) m_logic->OnUpdate();
+}
+
+void AmountFieldHost::DeleteBackward() {
+    // As the edit's Backspace does, but not through its WM_CHAR, which ignores a Backspace
+    // while Ctrl is held (Ctrl+X, Ctrl+Backspace).
+    DWORD start = 0;
+    DWORD end = 0;
+    ::SendMessageW(m_edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+    if (start == end) {
+        if (start == 0) return;
+        ::SendMessageW(m_edit, EM_SETSEL, start - 1, static_cast<LPARAM>(end));
     }
-    ::SetWindowTextW(m_edit, text.c_str());
+    ::DefSubclassProc(m_edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+    if (m_logic != nullptr) m_logic->OnUpdate();
+}
+
+void AmountFieldHost::CopySelection() { ::DefSubclassProc(m_edit, WM_COPY, 0, 0); }
+
+void AmountFieldHost::Type(std::wstring_view text) {
+    if (m_logic != nullptr) m_logic->Type(Narrow(text));
 }
 
 void AmountFieldHost::Paste() { Type(ClipboardText(m_edit)); }
 
-void AmountFieldHost::Cut() {
-    ::DefSubclassProc(m_edit, WM_COPY, 0, 0);
-    Erase();
-}
-
 void AmountFieldHost::ShowMenu(LPARAM at) {
-    // The edit's own menu would paste and cut past the subclass; this one goes through it.
+    // The edit's own menu would paste and cut past the subclass; this one holds the entries of
+    // the Qt view's, each through the logic.
+    const bool selected = HasSelection();
+    const int length = ::GetWindowTextLengthW(m_edit);
+    DWORD start = 0;
+    DWORD end = 0;
+    ::SendMessageW(m_edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+    const bool clipboard = ::IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
     HMENU menu = ::CreatePopupMenu();
-    ::AppendMenuW(menu, MF_STRING, WM_CUT, L"Cu&t");
-    ::AppendMenuW(menu, MF_STRING, WM_COPY, L"&Copy");
-    ::AppendMenuW(menu, MF_STRING, WM_PASTE, L"&Paste");
+    auto add = [menu](UINT command, const wchar_t* text, bool enabled) {
+        ::AppendMenuW(menu, MF_STRING | (enabled ? 0 : MF_GRAYED), command, text);
+    };
+    add(WM_UNDO, L"&Undo", false);
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    add(WM_CUT, L"Cu&t", selected);
+    add(WM_COPY, L"&Copy", selected);
+    add(WM_PASTE, L"&Paste", clipboard);
+    add(WM_CLEAR, L"&Delete", selected);
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    add(EM_SETSEL, L"Select &All", static_cast<int>(end - start) < length);
     POINT point{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
     if (at == -1) {
         point = {0, 0};
@@ -94,73 +106,92 @@ void AmountFieldHost::ShowMenu(LPARAM at) {
     const UINT chosen = static_cast<UINT>(
         ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, point.x, point.y, 0, m_edit, nullptr));
     ::DestroyMenu(menu);
-    if (chosen != 0) ::SendMessageW(m_edit, chosen, 0, 0);
+    if (chosen == EM_SETSEL) {
+        ::SendMessageW(m_edit, EM_SETSEL, 0, -1);
+    } else if (chosen != 0) {
+        ::SendMessageW(m_edit, chosen, 0, 0);
+    }
 }
 
 LRESULT CALLBACK AmountFieldHost::SubclassProc(HWND edit, UINT message, WPARAM wParam,
                                                LPARAM lParam, UINT_PTR, DWORD_PTR data) {
     auto* self = reinterpret_cast<AmountFieldHost*>(data);
+    if (self->m_logic == nullptr) return ::DefSubclassProc(edit, message, wParam, lParam);
+    return self->OnMessage(message, wParam, lParam);
+}
+
+LRESULT AmountFieldHost::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CHAR:
         case WM_IME_CHAR:
             switch (wParam) {
                 case VK_BACK:
-                    self->Erase();
+                case 0x7F:  // Ctrl+Backspace
+                    m_logic->Backspace(Repeats(lParam));
                     return 0;
-                case 0x03:
-                    break;  // Ctrl+C copies
-                case 0x16:
-                    self->Paste();
-                    return 0;  // Ctrl+V
-                case 0x18:
-                    self->Cut();
-                    return 0;  // Ctrl+X
-                case 0x01:
-                    break;  // Ctrl+A selects all
+                case 0x03:  // Ctrl+C
+                    return ::DefSubclassProc(m_edit, WM_COPY, 0, 0);
+                case 0x16:  // Ctrl+V
+                    Paste();
+                    return 0;
+                case 0x18:  // Ctrl+X
+                    m_logic->Cut();
+                    return 0;
                 default: {
                     const wchar_t c = static_cast<wchar_t>(wParam);
-                    self->Type({&c, 1});
+                    Type({&c, 1});  // digits; every other character is swallowed
                     return 0;
                 }
             }
-            break;
-        case WM_KEYDOWN: {
-            const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+        case WM_KEYDOWN:
+            // Only what stands for an act gets past here; the characters of the keys swallowed
+            // (digits, Backspace, Ctrl+V) still arrive as WM_CHAR.
             if (wParam == VK_DELETE) {
-                shift ? self->Cut() : self->Erase();
-                return 0;
+                m_logic->Backspace(Repeats(lParam));
+            } else if (wParam == VK_INSERT && Held(VK_SHIFT)) {
+                Paste();
+            } else if (wParam == VK_INSERT && Held(VK_CONTROL)) {
+                ::DefSubclassProc(m_edit, WM_COPY, 0, 0);
+            } else if (wParam == VK_APPS || (wParam == VK_F10 && Held(VK_SHIFT))) {
+                break;  // the menu key and Shift+F10 open the context menu
             }
-            if (wParam == VK_INSERT && shift) {
-                self->Paste();
-                return 0;
-            }
-            break;
+            return 0;
+        case WM_LBUTTONDOWN: {
+            const LRESULT result = ::DefSubclassProc(m_edit, message, wParam, lParam);
+            m_logic->OnClick();
+            return result;
         }
         case WM_PASTE:
-            self->Paste();
+            Paste();
             return 0;
         case WM_CUT:
-            self->Cut();
+            m_logic->Cut();
             return 0;
         case WM_CLEAR:
-            self->Erase();
+            m_logic->Backspace();
             return 0;
         case WM_UNDO:
         case EM_UNDO:
             return 0;
         case EM_REPLACESEL:
-            if (lParam != 0) self->Type(reinterpret_cast<const wchar_t*>(lParam));
+            if (lParam != 0) Type(reinterpret_cast<const wchar_t*>(lParam));
             return 0;
         case WM_CONTEXTMENU:
-            self->ShowMenu(lParam);
+            ShowMenu(lParam);
             return 0;
         case WM_SETTEXT: {
-            const LRESULT result = ::DefSubclassProc(edit, message, wParam, lParam);
-            if (self->m_logic != nullptr) self->m_logic->OnUpdate();
+            // The update handling leaves the caret at the end, except for the amount it shows
+            // already, which it takes as it is; that one is set with the caret at its end too,
+            // as the Qt view's edit sets every text.
+            const bool shown = lParam != 0 && Narrow(reinterpret_cast<const wchar_t*>(lParam)) ==
+                                                  m_logic->GetAmountText();
+            const LRESULT result = ::DefSubclassProc(m_edit, message, wParam, lParam);
+            m_logic->OnUpdate();
+            if (shown && m_logic != nullptr) MoveCaretToEnd();
             return result;
         }
         default:
             break;
     }
-    return ::DefSubclassProc(edit, message, wParam, lParam);
+    return ::DefSubclassProc(m_edit, message, wParam, lParam);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "window/ControlIds.h"
+
 namespace {
 
 constexpr int kMargin = 7;
@@ -73,7 +75,9 @@ int ControlWidth(const ControlSpec& spec) {
         case ControlKind::DropDownList:
             return 50;
         case ControlKind::AmountEdit:
-            return 44;  // nine digits and the point
+            // The largest amount, 123456.78, in the fixed-pitch font (8 by 16 pixels, 6 units
+            // by 12 in the dialog's font) with the edit's border and margins.
+            return 58;
         default:
             return 40;
     }
@@ -154,7 +158,7 @@ ConsoleLayout LayOutConsole() {
     // Frames first with their own heights; the column holding the report list then gives it
     // the room left at the bottom of the window.
     std::map<Frame, Grid> grids;
-    std::map<Frame, DluRect> frameRects;
+    std::map<Frame, DialogRect> frameRects;
     int columnHeight[2] = {kMargin, kMargin};
     const FrameSpec* stretchFrame = nullptr;
     for (const FrameSpec& frame : ConsoleFrames()) {
@@ -193,7 +197,7 @@ ConsoleLayout LayOutConsole() {
     ConsoleLayout layout;
     int nextY[2] = {kMargin, kMargin};
     for (const FrameSpec& frame : ConsoleFrames()) {
-        DluRect& rect = frameRects[frame.frame];
+        DialogRect& rect = frameRects[frame.frame];
         Grid& grid = grids[frame.frame];
         if (&frame == stretchFrame) {
             const int room = kConsoleHeightDlu - kMargin - columnHeight[frame.column] + kFrameGap;
@@ -218,7 +222,7 @@ ConsoleLayout LayOutConsole() {
         for (const PlacedFrame& placed : layout.frames) {
             if (placed.spec->frame == spec.frame) frame = placed.spec;
         }
-        const DluRect& box = frameRects[spec.frame];
+        const DialogRect& box = frameRects[spec.frame];
         const Grid& grid = grids[spec.frame];
         const int left = box.x + (frame->boxed ? kBoxSide : 0);
         const int top = box.y + (frame->boxed ? kBoxTop : 0);
@@ -226,7 +230,7 @@ ConsoleLayout LayOutConsole() {
             const auto row = static_cast<std::size_t>(cell.row);
             const int rowHeight = grid.rowHeight[row];
             const int h = height > 0 ? std::min(height, rowHeight) : rowHeight;
-            return DluRect{left + grid.colX[static_cast<std::size_t>(cell.col)],
+            return DialogRect{left + grid.colX[static_cast<std::size_t>(cell.col)],
                            top + grid.rowY[row] + (rowHeight - h) / 2, grid.Span(cell), h};
         };
         PlacedControl placed{&spec, cellRect(spec.cell, ControlHeight(spec)), {}};
@@ -239,4 +243,85 @@ ConsoleLayout LayOutConsole() {
         layout.controls.push_back(placed);
     }
     return layout;
+}
+
+namespace {
+
+const DialogClass kListViewClass{0, WC_LISTVIEWW};
+constexpr DWORD kTab = WS_TABSTOP;
+// A drop-down list's template height includes its open list.
+constexpr int kDropDownHeight = 120;
+DWORD ControlStyle(const ControlSpec& spec) {
+    DWORD style = (spec.flags & kHidden) ? 0 : WS_VISIBLE;
+    if (spec.flags & kDisabled) style |= WS_DISABLED;
+    switch (spec.kind) {
+        case ControlKind::PushButton:
+            return style | kTab | BS_PUSHBUTTON |
+                   (spec.text.find('\n') != std::string_view::npos ? BS_MULTILINE : 0);
+        case ControlKind::CheckBox:
+            return style | kTab | BS_AUTOCHECKBOX;
+        case ControlKind::DropDownList:
+            return style | kTab | CBS_DROPDOWNLIST | WS_VSCROLL;
+        case ControlKind::Edit:
+            return style | kTab | WS_BORDER | ES_AUTOHSCROLL;
+        case ControlKind::DigitsEdit:
+            return style | kTab | WS_BORDER | ES_NUMBER | ES_RIGHT;
+        case ControlKind::MultiLineEdit:
+            return style | kTab | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL;
+        case ControlKind::AmountEdit:
+            return style | kTab | WS_BORDER | ES_RIGHT | ES_AUTOHSCROLL;
+        case ControlKind::Static:
+            return style | SS_LEFTNOWORDWRAP | SS_NOPREFIX;  // one line
+        case ControlKind::SunkenStatic:
+            return style | SS_LEFT | SS_NOPREFIX | SS_SUNKEN;
+        case ControlKind::ReportList:
+            return style | kTab | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
+    }
+    return style;
+}
+
+const DialogClass& ControlClass(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::PushButton:
+        case ControlKind::CheckBox:
+            return kButtonClass;
+        case ControlKind::DropDownList:
+            return kComboBoxClass;
+        case ControlKind::Static:
+        case ControlKind::SunkenStatic:
+            return kStaticClass;
+        case ControlKind::ReportList:
+            return kListViewClass;
+        default:
+            return kEditClass;
+    }
+}
+
+}  // namespace
+
+DialogTemplate ConsoleTemplate() {
+    DialogTemplate t(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                     {0, 0, kConsoleWidthDlu, kConsoleHeightDlu}, Widen(kConsoleCaption),
+                     L"MS Sans Serif", 8);
+    const ConsoleLayout layout = LayOutConsole();
+    for (const PlacedFrame& frame : layout.frames) {
+        if (!frame.spec->boxed) continue;
+        t.Add(kButtonClass, IDC_STATIC, WS_VISIBLE | BS_GROUPBOX, frame.rect,
+              Widen(frame.spec->title));
+    }
+    for (const PlacedControl& placed : layout.controls) {
+        const ControlSpec& spec = *placed.spec;
+        if (!spec.label.empty()) {
+            t.Add(kStaticClass, IDC_STATIC, WS_VISIBLE | SS_LEFTNOWORDWRAP, placed.labelRect,
+                  Widen(spec.label));
+        }
+        DialogRect rect = placed.rect;
+        if (spec.kind == ControlKind::DropDownList) rect.height = kDropDownHeight;
+        const bool captioned = spec.kind == ControlKind::PushButton ||
+                               spec.kind == ControlKind::CheckBox ||
+                               spec.kind == ControlKind::Static;
+        t.Add(ControlClass(spec.kind), spec.id, ControlStyle(spec), rect,
+              captioned ? Widen(spec.text) : std::wstring());
+    }
+    return t;
 }

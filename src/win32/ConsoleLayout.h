@@ -11,13 +11,13 @@
 
 struct PlacedControl {
     const ControlSpec* spec;
-    DluRect rect;
-    DluRect labelRect;  // only for a control with a label
+    DialogRect rect;
+    DialogRect labelRect;  // only for a control with a label
 };
 
 struct PlacedFrame {
     const FrameSpec* spec;
-    DluRect rect;
+    DialogRect rect;
 };
 
 struct ConsoleLayout {
@@ -26,3 +26,8 @@ struct ConsoleLayout {
 };
 
 ConsoleLayout LayOutConsole();
+
+// The main window's template, from the control table, not yet visible: the frames' group boxes
+// first (they paint only their border and let clicks through), then each control after its
+// label, which gives the tab order and the labels' mnemonics.
+DialogTemplate ConsoleTemplate();

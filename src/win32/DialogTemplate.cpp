@@ -1,6 +1,106 @@
 #include "win32/DialogTemplate.h"
 
-DialogTemplate::DialogTemplate(DWORD style, DluRect rect, std::wstring_view caption,
+#include "window/ControlTable.h"
+
+namespace {
+
+const DialogClass kListViewClass{0, WC_LISTVIEWW};
+const DialogClass kUpDownClass{0, UPDOWN_CLASSW};
+const DialogClass kListBoxClass{0x0083, {}};
+constexpr DWORD kTab = WS_TABSTOP;
+
+DWORD FrameStyle(DialogFrame frame) {
+    switch (frame) {
+        case DialogFrame::Modal:
+            return DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        case DialogFrame::Bare:
+            return WS_POPUP | WS_BORDER;
+        case DialogFrame::Resizable:
+            return WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
+                   WS_THICKFRAME;
+    }
+    return WS_POPUP;
+}
+
+const DialogClass& ClassOf(DialogKind kind) {
+    switch (kind) {
+        case DialogKind::DefaultButton:
+        case DialogKind::Button:
+        case DialogKind::CheckBox:
+            return kButtonClass;
+        case DialogKind::Label:
+        case DialogKind::Text:
+        case DialogKind::Icon:
+            return kStaticClass;
+        case DialogKind::UpDown:
+            return kUpDownClass;
+        case DialogKind::XmlPane:
+            return kListBoxClass;
+        case DialogKind::ReportList:
+            return kListViewClass;
+        default:
+            return kEditClass;
+    }
+}
+
+DWORD StyleOf(DialogKind kind) {
+    const DWORD multiLine = WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL;
+    switch (kind) {
+        case DialogKind::DefaultButton:
+            return kTab | BS_DEFPUSHBUTTON;
+        case DialogKind::Button:
+            return kTab | BS_PUSHBUTTON;
+        case DialogKind::CheckBox:
+            return kTab | BS_AUTOCHECKBOX;
+        case DialogKind::Label:
+            return SS_LEFT;
+        case DialogKind::Text:
+            return SS_LEFT | SS_NOPREFIX;
+        case DialogKind::Icon:
+            return SS_ICON;
+        case DialogKind::Edit:
+            return kTab | WS_BORDER | ES_AUTOHSCROLL;
+        case DialogKind::WrappingEdit:
+            return kTab | multiLine;  // no ES_WANTRETURN: Enter is OK, Ctrl+Enter a new line
+        case DialogKind::TimeoutEdit:
+            return kTab | WS_BORDER | ES_NUMBER | ES_RIGHT | ES_AUTOHSCROLL;
+        case DialogKind::UpDown:
+            return UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_SETBUDDYINT |
+                   UDS_NOTHOUSANDS;
+        case DialogKind::ReceiptText:
+            // No line wraps: the receipt's 40 columns and the test case scroll sideways.
+            return kTab | multiLine | ES_AUTOHSCROLL | ES_READONLY;
+        case DialogKind::XmlPane:
+            // Drawn line by line by its window (XmlPane), which keeps each line's text.
+            return kTab | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_OWNERDRAWFIXED |
+                   LBS_HASSTRINGS | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT;
+        case DialogKind::ReportList:
+            return kTab | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+                   LVS_NOSORTHEADER;
+    }
+    return 0;
+}
+
+}  // namespace
+
+DialogTemplate TemplateOf(const DialogSpec& spec) {
+    const bool fixed = spec.font == DialogFont::Fixed;
+    DialogTemplate t(FrameStyle(spec.frame), {0, 0, spec.widthDlu, spec.heightDlu},
+                     Widen(spec.caption), fixed ? L"Courier New" : L"MS Sans Serif",
+                     static_cast<WORD>(fixed ? kReceiptFontPoints : 8));
+    for (const DialogControl& row : spec.controls) {
+        DWORD style = StyleOf(row.kind);
+        if ((row.flags & kHidden) == 0) style |= WS_VISIBLE;
+        if (row.flags & kDisabled) style |= WS_DISABLED;
+        const bool captioned = ClassOf(row.kind).ordinal == kButtonClass.ordinal ||
+                               row.kind == DialogKind::Label || row.kind == DialogKind::Text;
+        t.Add(ClassOf(row.kind), row.id, style, row.rect,
+              captioned ? Widen(row.text) : std::wstring());
+    }
+    return t;
+}
+
+DialogTemplate::DialogTemplate(DWORD style, DialogRect rect, std::wstring_view caption,
                                std::wstring_view font, WORD points) {
     Word(1);       // dlgVer
     Word(0xFFFF);  // signature: the extended form
@@ -33,7 +133,7 @@ void DialogTemplate::AlignToDword() {
     if (m_words.size() % 2 != 0) Word(0);
 }
 
-void DialogTemplate::Add(const DialogClass& cls, int id, DWORD style, DluRect rect,
+void DialogTemplate::Add(const DialogClass& cls, int id, DWORD style, DialogRect rect,
                          std::wstring_view text, DWORD exStyle) {
     AlignToDword();  // every item starts on a DWORD boundary
     Dword(0);        // helpID

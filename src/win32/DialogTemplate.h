@@ -9,13 +9,7 @@
 #include <vector>
 
 #include "win32/Win32Api.h"
-
-struct DluRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
+#include "window/DialogTables.h"
 
 // A control's window class: one of the predefined ordinals or a registered class name.
 struct DialogClass {
@@ -27,16 +21,13 @@ inline const DialogClass kEditClass{0x0081, {}};
 inline const DialogClass kStaticClass{0x0082, {}};
 inline const DialogClass kComboBoxClass{0x0085, {}};
 
-// A label or frame that the program never addresses.
-inline constexpr int kStaticId = -1;
-
 class DialogTemplate {
 public:
     // The dialog's own style gets DS_SETFONT: every template names its font.
-    DialogTemplate(DWORD style, DluRect rect, std::wstring_view caption, std::wstring_view font,
+    DialogTemplate(DWORD style, DialogRect rect, std::wstring_view caption, std::wstring_view font,
                    WORD points);
 
-    void Add(const DialogClass& cls, int id, DWORD style, DluRect rect, std::wstring_view text = {},
+    void Add(const DialogClass& cls, int id, DWORD style, DialogRect rect, std::wstring_view text = {},
              DWORD exStyle = 0);
 
     // The template's bytes, valid until the next Add.
@@ -52,6 +43,12 @@ private:
     std::size_t m_countAt = 0;
     int m_count = 0;
 };
+
+// The template of one of the console's secondary windows, from its table: the frame's style,
+// the table's font ("MS Sans Serif" 8 pt or "Courier New" 10 pt), each row's window class and
+// style by its kind. A report list is a list-view control and an XML pane an owner-drawn list
+// box (win32/XmlPane.h draws it).
+DialogTemplate TemplateOf(const DialogSpec& spec);
 
 // Text of the view in UTF-16, from and to the bytes the core carries (the ANSI code page).
 std::wstring Widen(std::string_view text);

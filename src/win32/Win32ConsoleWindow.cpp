@@ -14,113 +14,16 @@
 
 namespace {
 
-const DialogClass kListViewClass{0, WC_LISTVIEWW};
-constexpr DWORD kTab = WS_TABSTOP;
-// A drop-down list's template height includes its open list.
-constexpr int kDropDownHeight = 120;
 // Column widths of the core are pixels of a font 6 pixels wide on average.
 constexpr int kTemplateCharWidth = 6;
 // Room a list cell keeps around its text.
 constexpr int kCellMargin = 12;
-
-DWORD ControlStyle(const ControlSpec& spec) {
-    DWORD style = (spec.flags & kHidden) ? 0 : WS_VISIBLE;
-    if (spec.flags & kDisabled) style |= WS_DISABLED;
-    switch (spec.kind) {
-        case ControlKind::PushButton:
-            return style | kTab | BS_PUSHBUTTON |
-                   (spec.text.find('\n') != std::string_view::npos ? BS_MULTILINE : 0);
-        case ControlKind::CheckBox:
-            return style | kTab | BS_AUTOCHECKBOX;
-        case ControlKind::DropDownList:
-            return style | kTab | CBS_DROPDOWNLIST | WS_VSCROLL;
-        case ControlKind::Edit:
-            return style | kTab | WS_BORDER | ES_AUTOHSCROLL;
-        case ControlKind::DigitsEdit:
-            return style | kTab | WS_BORDER | ES_NUMBER | ES_RIGHT;
-        case ControlKind::MultiLineEdit:
-            return style | kTab | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL;
-        case ControlKind::AmountEdit:
-            return style | kTab | WS_BORDER | ES_RIGHT | ES_AUTOHSCROLL;
-        case ControlKind::Static:
-            return style | SS_LEFT | SS_NOPREFIX;
-        case ControlKind::SunkenStatic:
-            return style | SS_LEFT | SS_NOPREFIX | SS_SUNKEN;
-        case ControlKind::ReportList:
-            return style | kTab | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
-    }
-    return style;
-}
-
-const DialogClass& ControlClass(ControlKind kind) {
-    switch (kind) {
-        case ControlKind::PushButton:
-        case ControlKind::CheckBox:
-            return kButtonClass;
-        case ControlKind::DropDownList:
-            return kComboBoxClass;
-        case ControlKind::Static:
-        case ControlKind::SunkenStatic:
-            return kStaticClass;
-        case ControlKind::ReportList:
-            return kListViewClass;
-        default:
-            return kEditClass;
-    }
-}
-
-// The main window's template, from the control table: the frames' group boxes first (they
-// paint only their border and let clicks through), then each control after its label, which
-// gives the tab order and the labels' mnemonics.
-DialogTemplate ConsoleTemplate() {
-    DialogTemplate t(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                     {0, 0, kConsoleWidthDlu, kConsoleHeightDlu}, Widen(kConsoleCaption),
-                     L"MS Sans Serif", 8);
-    const ConsoleLayout layout = LayOutConsole();
-    for (const PlacedFrame& frame : layout.frames) {
-        if (!frame.spec->boxed) continue;
-        t.Add(kButtonClass, kStaticId, WS_VISIBLE | BS_GROUPBOX, frame.rect,
-              Widen(frame.spec->title));
-    }
-    for (const PlacedControl& placed : layout.controls) {
-        const ControlSpec& spec = *placed.spec;
-        if (!spec.label.empty()) {
-            t.Add(kStaticClass, kStaticId, WS_VISIBLE | SS_LEFTNOWORDWRAP, placed.labelRect,
-                  Widen(spec.label));
-        }
-        DluRect rect = placed.rect;
-        if (spec.kind == ControlKind::DropDownList) rect.height = kDropDownHeight;
-        const bool captioned = spec.kind == ControlKind::PushButton ||
-                               spec.kind == ControlKind::CheckBox ||
-                               spec.kind == ControlKind::Static;
-        t.Add(ControlClass(spec.kind), spec.id, ControlStyle(spec), rect,
-              captioned ? Widen(spec.text) : std::wstring());
-    }
-    return t;
-}
 
 bool IsTableButton(int id) {
     if (id == IDOK || id == IDCANCEL) return true;
     const ControlSpec* spec = FindControl(id);
     return spec != nullptr &&
            (spec->kind == ControlKind::PushButton || spec->kind == ControlKind::CheckBox);
-}
-
-std::wstring ListCellText(HWND list, int row, int column) {
-    std::wstring text(256, L'\0');
-    for (;;) {
-        LVITEMW item{};
-        item.iSubItem = column;
-        item.pszText = text.data();
-        item.cchTextMax = static_cast<int>(text.size());
-        const auto length = static_cast<std::size_t>(::SendMessageW(
-            list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)));
-        if (length + 1 < text.size() || text.size() >= 1 << 20) {
-            text.resize(length);
-            return text;
-        }
-        text.resize(text.size() * 4);
-    }
 }
 
 }  // namespace
@@ -134,11 +37,17 @@ Win32ConsoleWindow::Win32ConsoleWindow() {
                                  std::to_string(::GetLastError()) + ")");
     }
     m_ui.AddDialog(m_dialog);
+    // Ctrl+H opens the history window, as in the Qt view.
+    ACCEL history{FVIRTKEY | FCONTROL, 'H', static_cast<WORD>(IDM_HISTORY)};
+    m_accelerators = ::CreateAcceleratorTableW(&history, 1);
+    m_ui.SetAccelerators(m_dialog, m_accelerators);
 }
 
 Win32ConsoleWindow::~Win32ConsoleWindow() {
     m_historyWindow.reset();
     m_amountFields.clear();
+    m_ui.SetAccelerators(m_dialog, nullptr);
+    if (m_accelerators != nullptr) ::DestroyAcceleratorTable(m_accelerators);
     m_ui.RemoveDialog(m_dialog);
     ::DestroyWindow(m_dialog);
 }
@@ -153,6 +62,7 @@ void Win32ConsoleWindow::ShowHistory() {
     if (m_dlg == nullptr) return;
     if (!m_historyWindow) {
         m_historyWindow = std::make_unique<Win32HistoryWindow>(m_dlg->HistoryDlg(), m_dialog, m_ui);
+        m_historyWindow->SelectRow(0);  // the newest exchange, as in the Qt view
     }
     m_historyWindow->Show();
 }
@@ -194,6 +104,10 @@ INT_PTR Win32ConsoleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
+            if (HIWORD(wParam) == 1 && id == static_cast<int>(IDM_HISTORY)) {  // an accelerator
+                ShowHistory();
+                return TRUE;
+            }
             if (HIWORD(wParam) != BN_CLICKED || !IsTableButton(id)) return FALSE;
             // Enter is IDOK, Escape IDCANCEL: the logic decides what they do.
             if (m_dlg != nullptr) {
@@ -211,6 +125,11 @@ INT_PTR Win32ConsoleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
                 EndDialog(IDCANCEL);
             }
             return TRUE;
+        case WM_NOTIFY:
+            for (auto& [id, tips] : m_listTips) {
+                if (tips.OnNotify(reinterpret_cast<const NMHDR*>(lParam))) return TRUE;
+            }
+            return FALSE;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
                 if (m_dlg != nullptr) m_dlg->OnSysCommand(IDM_ABOUTBOX, static_cast<long>(lParam));
@@ -304,6 +223,10 @@ void Win32ConsoleWindow::SetupReportList(int id, const std::vector<ListColumn>& 
     // heading needs.
     RECT unit{0, 0, 4, 8};
     ::MapDialogRect(m_dialog, &unit);
+    const auto scaled = [&unit](int widthPx) {
+        return widthPx * static_cast<int>(unit.right) / kTemplateCharWidth;
+    };
+    std::vector<ColumnBounds>& bounds = m_listColumns[id];
     const int first = Header_GetItemCount(ListView_GetHeader(list));
     for (std::size_t i = 0; i < columns.size(); ++i) {
         std::wstring heading = Widen(columns[i].heading);
@@ -311,21 +234,24 @@ void Win32ConsoleWindow::SetupReportList(int id, const std::vector<ListColumn>& 
             static_cast<int>(::SendMessageW(list, LVM_GETSTRINGWIDTHW, 0,
                                             reinterpret_cast<LPARAM>(heading.c_str()))) +
             kCellMargin;
+        const int width = std::max(scaled(columns[i].widthPx), needed);
+        bounds.push_back({width, std::max(width, scaled(columns[i].maxWidthPx))});
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
         column.fmt = LVCFMT_LEFT;
-        column.cx = std::max(columns[i].widthPx * static_cast<int>(unit.right) / kTemplateCharWidth,
-                             needed);
+        column.cx = width;
         column.pszText = heading.data();
         ::SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(first + static_cast<int>(i)),
                        reinterpret_cast<LPARAM>(&column));
     }
+    m_listTips[id].Attach(list);
 }
 
 std::vector<ListColumn> Win32ConsoleWindow::GetListColumns(int id) const {
     std::vector<ListColumn> columns;
     HWND list = Item(id);
     const int count = list != nullptr ? Header_GetItemCount(ListView_GetHeader(list)) : 0;
+    const auto bounds = m_listColumns.find(id);
     for (int c = 0; c < count; ++c) {
         wchar_t heading[256] = {};
         LVCOLUMNW column{};
@@ -334,13 +260,22 @@ std::vector<ListColumn> Win32ConsoleWindow::GetListColumns(int id) const {
         column.cchTextMax = 256;
         ::SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(c),
                        reinterpret_cast<LPARAM>(&column));
-        columns.push_back({Narrow(heading), column.cx});
+        const bool known =
+            bounds != m_listColumns.end() && c < static_cast<int>(bounds->second.size());
+        columns.push_back(
+            {Narrow(heading), column.cx, known ? bounds->second[static_cast<std::size_t>(c)].most : 0});
     }
     return columns;
 }
 
 void Win32ConsoleWindow::DeleteAllRows(int id) {
-    ::SendMessageW(Item(id), LVM_DELETEALLITEMS, 0, 0);
+    HWND list = Item(id);
+    ::SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+    const auto bounds = m_listColumns.find(id);
+    if (bounds == m_listColumns.end()) return;
+    for (std::size_t c = 0; c < bounds->second.size(); ++c) {
+        ::SendMessageW(list, LVM_SETCOLUMNWIDTH, c, bounds->second[c].first);
+    }
 }
 
 void Win32ConsoleWindow::AppendRow(int id, const std::vector<std::string>& cells) {
@@ -364,13 +299,18 @@ void Win32ConsoleWindow::AppendRow(int id, const std::vector<std::string>& cells
             ::SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row.iItem),
                            reinterpret_cast<LPARAM>(&cell));
         }
-        // Each column but the last widens to the widest text it was given, so a time or a pad
-        // state is never cut; the last takes the rest and is cut at the list's edge.
-        if (c + 1 < columns) {
-            const int needed =
+        // Each column but the last widens to the widest text it was given, up to its bound,
+        // so a time or a pad state is never cut and one long text does not crowd out the
+        // others; the last takes the rest. What does not fit ends in an ellipsis, and the
+        // cell's tooltip shows it whole.
+        const auto bounds = m_listColumns.find(id);
+        if (c + 1 < columns && bounds != m_listColumns.end() &&
+            c < static_cast<int>(bounds->second.size())) {
+            const int needed = std::min(
                 static_cast<int>(::SendMessageW(list, LVM_GETSTRINGWIDTHW, 0,
                                                 reinterpret_cast<LPARAM>(text.c_str()))) +
-                kCellMargin;
+                    kCellMargin,
+                bounds->second[static_cast<std::size_t>(c)].most);
             if (needed > static_cast<int>(::SendMessageW(list, LVM_GETCOLUMNWIDTH, c, 0))) {
                 ::SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(c), needed);
             }
@@ -411,7 +351,7 @@ void Win32ConsoleWindow::SubclassAmountEdit(int id, CAmountEdit& edit) {
 }
 
 void Win32ConsoleWindow::OpenMessageBox(const std::string& text) {
-    ::MessageBoxW(m_dialog, Widen(text).c_str(), L"EMVTillbridgeClient", MB_OK);
+    ::MessageBoxW(m_dialog, Widen(text).c_str(), Widen(kMessageBoxCaption).c_str(), MB_OK);
 }
 
 void Win32ConsoleWindow::OpenAboutBox() { RunAboutBox(m_dialog); }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "win32/ListTips.h"
 #include "win32/Win32Api.h"
 #include "win32/Win32HistoryWindow.h"
 #include "win32/Win32UiThread.h"
@@ -28,8 +29,8 @@ public:
     // The logic that receives this window's events; none until attached. Detach (nullptr)
     // before the logic goes: the history window, which shows the logic's history, goes then.
     void Attach(CConsoleDlg* dlg);
-    // The "Exchange History" window (the window menu): one, modeless, made on first use while
-    // the logic is attached.
+    // The "Exchange History" window (the window menu, Ctrl+H): one, modeless, made on first use
+    // while the logic is attached.
     void ShowHistory();
     Win32HistoryWindow* History() const { return m_historyWindow.get(); }
     HWND Dialog() const { return m_dialog; }
@@ -86,10 +87,18 @@ private:
 
     Win32UiThread m_ui;
     HWND m_dialog = nullptr;
+    HACCEL m_accelerators = nullptr;  // Ctrl+H
     std::unique_ptr<Win32HistoryWindow> m_historyWindow;
     CConsoleDlg* m_dlg = nullptr;
     bool m_ended = false;
     int m_result = 0;
     std::atomic<HWND> m_pleaseWait{nullptr};
     std::map<int, std::unique_ptr<AmountFieldHost>> m_amountFields;
+    // Each report list's columns: the first width and the widest it grows to, in pixels.
+    struct ColumnBounds {
+        int first;
+        int most;
+    };
+    std::map<int, std::vector<ColumnBounds>> m_listColumns;
+    std::map<int, ListTips> m_listTips;
 };

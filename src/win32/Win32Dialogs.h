@@ -1,8 +1,8 @@
 #pragma once
 
-// The console's secondary windows on Win32, each from an in-memory template: the modeless
-// Please Wait window (107), the Receipt window (131), the two prompts (145, 146) and the About
-// box (100).
+// The console's secondary windows on Win32, each an in-memory template made from its table
+// (window/DialogTables.h): the modeless Please Wait window (107), the Receipt window (131), the
+// two prompts (145, 146) and the About box (100).
 
 #include <functional>
 #include <string>

@@ -1,72 +1,76 @@
 #include "win32/Win32HistoryWindow.h"
 
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+
+#include "win32/Clipboard.h"
 #include "win32/DialogTemplate.h"
 #include "win32/Win32UiThread.h"
 #include "window/ControlIds.h"
 
 namespace {
 
-const DialogClass kListViewClass{0, WC_LISTVIEWW};
-
-DialogTemplate HistoryTemplate() {
-    DialogTemplate t(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, {0, 0, 520, 300},
-                     L"Exchange History", L"MS Sans Serif", 8);
-    const DWORD tab = WS_VISIBLE | WS_TABSTOP;
-    t.Add(kStaticClass, kStaticId, WS_VISIBLE | SS_LEFT, {7, 8, 24, 8}, L"&Filter:");
-    t.Add(kEditClass, Win32HistoryWindow::kFilter, tab | WS_BORDER | ES_AUTOHSCROLL,
-          {34, 6, 300, 12});
-    t.Add(kButtonClass, Win32HistoryWindow::kInBytes, tab | BS_AUTOCHECKBOX, {342, 7, 171, 10},
-          L"Search request and reply &bytes");
-    t.Add(kListViewClass, Win32HistoryWindow::kList,
-          tab | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
-          {7, 22, 506, 110});
-    const DWORD view =
-        tab | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL;
-    t.Add(kStaticClass, kStaticId, WS_VISIBLE | SS_LEFT, {7, 137, 100, 8}, L"Request");
-    t.Add(kEditClass, Win32HistoryWindow::kRequest, view, {7, 147, 250, 125});
-    t.Add(kStaticClass, kStaticId, WS_VISIBLE | SS_LEFT, {263, 137, 100, 8}, L"Reply");
-    t.Add(kEditClass, Win32HistoryWindow::kReply, view, {263, 147, 250, 125});
-    t.Add(kButtonClass, Win32HistoryWindow::kSendAgain, tab | WS_DISABLED | BS_PUSHBUTTON,
-          {7, 279, 60, 14}, L"Send &Again");
-    t.Add(kButtonClass, IDCANCEL, tab | BS_PUSHBUTTON, {453, 279, 60, 14}, L"&Close");
-    return t;
+std::wstring ChooseFolderOfTheSystem(HWND owner) {
+    BROWSEINFOW info{};
+    info.hwndOwner = owner;
+    info.lpszTitle = L"Save the Exchange in";
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&info);
+    if (chosen == nullptr) return {};
+    wchar_t path[MAX_PATH] = {};
+    const bool named = ::SHGetPathFromIDListW(chosen, path) != FALSE;
+    ::CoTaskMemFree(chosen);
+    return named ? path : std::wstring();
 }
 
-// A pane's own lines, as an edit shows them: the lines of the exchange it is marked against
-// are left out, and so are the marks.
-std::string PaneText(const HistoryPane& pane) {
-    std::string text;
-    bool first = true;
-    for (const MarkedLine& line : pane.lines) {
-        if (line.mark == DiffMark::Removed) continue;
-        if (!first) text += "\r\n";
-        first = false;
-        text += line.line.text;
-    }
-    return text;
+// The file to save the run as a scenario in, asked with the system's save dialog, which asks
+// before it replaces a file; "" when the operator cancels.
+std::wstring ChooseScenarioFileOfTheSystem(HWND owner) {
+    wchar_t path[MAX_PATH * 4] = {};
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = L"Scenarios (*.yaml, *.yml)\0*.yaml;*.yml\0";
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = static_cast<DWORD>(std::size(path));
+    dialog.lpstrTitle = L"Save as Scenario";
+    dialog.lpstrDefExt = L"yaml";
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    return ::GetSaveFileNameW(&dialog) ? path : std::wstring();
 }
 
 }  // namespace
 
 Win32HistoryWindow::Win32HistoryWindow(CHistoryDlg& logic, HWND owner, Win32UiThread& ui)
     : m_logic(logic), m_ui(ui) {
-    const DialogTemplate t = HistoryTemplate();
+    const DialogTemplate t = TemplateOf(HistoryTable());
     m_window = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr), t.Get(), owner, Proc,
                                             reinterpret_cast<LPARAM>(this));
     if (m_window == nullptr) return;
+    RECT client{};
+    ::GetClientRect(m_window, &client);
+    m_templateClient = {client.right, client.bottom};
     m_ui.AddDialog(m_window);
-    HWND list = Item(kList);
+    HWND list = Item(IDC_HISTORY_LIST);
     const DWORD extended = LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT;
     ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
     for (int c = 0; c < kHistoryColumns; ++c) {
         std::wstring heading = Widen(HistoryColumnHeading(static_cast<HistoryColumn>(c)));
         LVCOLUMNW column{};
-        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        column.fmt = c == static_cast<int>(HistoryColumn::Duration) ? LVCFMT_RIGHT : LVCFMT_LEFT;
         column.cx = c == static_cast<int>(HistoryColumn::TextResponse) ? 220 : 90;
         column.pszText = heading.data();
         ::SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c),
                        reinterpret_cast<LPARAM>(&column));
     }
+    m_tips.Attach(list);
+    m_requestPane.Attach(Item(IDC_HISTORY_REQUEST));
+    m_replyPane.Attach(Item(IDC_HISTORY_REPLY));
     m_logic.Attach(this);
 }
 
@@ -82,14 +86,25 @@ void Win32HistoryWindow::Show() {
     ::SetForegroundWindow(m_window);
 }
 
+void Win32HistoryWindow::SelectRow(int row) {
+    LVITEMW state{};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    HWND list = Item(IDC_HISTORY_LIST);
+    if (row < 0 || row >= static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0))) return;
+    ::SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                   reinterpret_cast<LPARAM>(&state));
+    ::SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}
+
 int Win32HistoryWindow::SelectedRow() const {
-    return static_cast<int>(
-        ::SendMessageW(Item(kList), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    return static_cast<int>(::SendMessageW(Item(IDC_HISTORY_LIST), LVM_GETNEXTITEM,
+                                           static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
 void Win32HistoryWindow::Refill() {
     m_showing = true;
-    HWND list = Item(kList);
+    HWND list = Item(IDC_HISTORY_LIST);
     ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     ::SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
     const CHistoryView& rows = m_logic.Rows();
@@ -115,27 +130,89 @@ void Win32HistoryWindow::ShowSelectedRow(std::size_t row) {
     const int selected = SelectedRow();
     if (row == kNoEntry ? selected < 0 : selected == static_cast<int>(row)) return;
     m_showing = true;
+    HWND list = Item(IDC_HISTORY_LIST);
     LVITEMW state{};
     state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     if (selected >= 0) {
-        ::SendMessageW(Item(kList), LVM_SETITEMSTATE, static_cast<WPARAM>(selected),
+        ::SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(selected),
                        reinterpret_cast<LPARAM>(&state));
     }
     if (row != kNoEntry) {
         state.state = LVIS_SELECTED | LVIS_FOCUSED;
-        ::SendMessageW(Item(kList), LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
-        ::SendMessageW(Item(kList), LVM_ENSUREVISIBLE, row, FALSE);
+        ::SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+        ::SendMessageW(list, LVM_ENSUREVISIBLE, row, FALSE);
     }
     m_showing = false;
 }
 
 void Win32HistoryWindow::ShowPanes(const HistoryPane& request, const HistoryPane& reply) {
-    SetWindowTextBytes(Item(kRequest), PaneText(request));
-    SetWindowTextBytes(Item(kReply), PaneText(reply));
+    SetWindowTextBytes(Item(IDC_HISTORY_REQUEST_HEADING), request.heading);
+    SetWindowTextBytes(Item(IDC_HISTORY_REPLY_HEADING), reply.heading);
+    m_requestPane.Show(request);
+    m_replyPane.Show(reply);
 }
 
-void Win32HistoryWindow::EnableButtons(bool, bool sendAgain) {
-    ::EnableWindow(Item(kSendAgain), sendAgain);
+void Win32HistoryWindow::EnableButtons(bool selection, bool sendAgain) {
+    for (int button : {IDC_HISTORY_COPY_REQUEST, IDC_HISTORY_COPY_REPLY, IDC_HISTORY_SAVE}) {
+        ::EnableWindow(Item(button), selection);
+    }
+    ::EnableWindow(Item(IDC_HISTORY_SEND_AGAIN), sendAgain);
+}
+
+void Win32HistoryWindow::ShowCount(const std::string& text) {
+    SetWindowTextBytes(Item(IDC_HISTORY_COUNT), text);
+}
+
+void Win32HistoryWindow::EnableSaveScenario(bool enabled) {
+    ::EnableWindow(Item(IDC_HISTORY_SAVE_SCENARIO), enabled);
+}
+
+void Win32HistoryWindow::CopyBytes(ExchangeSide side) {
+    if (const std::string* bytes = m_logic.CopyText(side)) PutOnClipboard(m_window, Widen(*bytes));
+}
+
+void Win32HistoryWindow::SaveSelected() {
+    if (m_logic.Selected() == nullptr) return;
+    const std::wstring folder =
+        m_chooseFolder ? m_chooseFolder(m_window) : ChooseFolderOfTheSystem(m_window);
+    if (folder.empty()) return;
+    std::string error;
+    if (!m_logic.Save(std::filesystem::path(folder), error)) {
+        ::MessageBoxW(m_window, Widen(error).c_str(), Widen(HistoryTable().caption).c_str(),
+                      MB_OK | MB_ICONWARNING);
+    }
+}
+
+void Win32HistoryWindow::SaveScenario() {
+    if (!m_logic.SaveScenarioEnabled()) return;
+    const std::wstring file = m_chooseScenarioFile ? m_chooseScenarioFile(m_window)
+                                                   : ChooseScenarioFileOfTheSystem(m_window);
+    if (file.empty()) return;
+    std::string error;
+    if (!m_logic.SaveScenario(std::filesystem::path(file), error)) {
+        ::MessageBoxW(m_window, Widen(error).c_str(), Widen(HistoryTable().caption).c_str(),
+                      MB_OK | MB_ICONWARNING);
+    }
+}
+
+void Win32HistoryWindow::Relayout() {
+    RECT client{};
+    ::GetClientRect(m_window, &client);
+    const int extraWidth = client.right - m_templateClient.cx;
+    const int extraHeight = client.bottom - m_templateClient.cy;
+    HDWP moves = ::BeginDeferWindowPos(static_cast<int>(HistoryTable().controls.size()));
+    for (const DialogControl& row : HistoryTable().controls) {
+        if (row.id == IDC_STATIC || moves == nullptr) continue;
+        RECT rect{row.rect.x, row.rect.y, row.rect.x + row.rect.width,
+                  row.rect.y + row.rect.height};
+        ::MapDialogRect(m_window, &rect);
+        const DialogRect grown =
+            Grown({rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top},
+                  row.growth, extraWidth, extraHeight);
+        moves = ::DeferWindowPos(moves, Item(row.id), nullptr, grown.x, grown.y, grown.width,
+                                 grown.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (moves != nullptr) ::EndDeferWindowPos(moves);
 }
 
 INT_PTR CALLBACK Win32HistoryWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -151,14 +228,27 @@ INT_PTR Win32HistoryWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
-                case kFilter:
-                case kInBytes:
+                case IDC_HISTORY_FILTER:
+                case IDC_HISTORY_IN_BYTES:
                     if (HIWORD(wParam) != EN_CHANGE && HIWORD(wParam) != BN_CLICKED) return FALSE;
-                    m_logic.OnFilter(WindowText(Item(kFilter)),
-                                     ::IsDlgButtonChecked(m_window, kInBytes) == BST_CHECKED);
+                    m_logic.OnFilter(
+                        WindowText(Item(IDC_HISTORY_FILTER)),
+                        ::IsDlgButtonChecked(m_window, IDC_HISTORY_IN_BYTES) == BST_CHECKED);
                     return TRUE;
-                case kSendAgain:
+                case IDC_HISTORY_COPY_REQUEST:
+                    CopyBytes(ExchangeSide::Request);
+                    return TRUE;
+                case IDC_HISTORY_COPY_REPLY:
+                    CopyBytes(ExchangeSide::Reply);
+                    return TRUE;
+                case IDC_HISTORY_SAVE:
+                    SaveSelected();
+                    return TRUE;
+                case IDC_HISTORY_SEND_AGAIN:
                     m_logic.OnSendAgain();
+                    return TRUE;
+                case IDC_HISTORY_SAVE_SCENARIO:
+                    SaveScenario();
                     return TRUE;
                 case IDCANCEL:  // Close, Escape
                     ::ShowWindow(m_window, SW_HIDE);
@@ -169,9 +259,28 @@ INT_PTR Win32HistoryWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
         case WM_CLOSE:
             ::ShowWindow(m_window, SW_HIDE);
             return TRUE;
+        case WM_DRAWITEM: {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            return m_requestPane.OnDrawItem(item) || m_replyPane.OnDrawItem(item);
+        }
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED) Relayout();
+            return FALSE;
+        case WM_GETMINMAXINFO: {
+            // Never smaller than the template: the controls keep their places and sizes.
+            if (m_templateClient.cx == 0) return FALSE;
+            RECT frame{0, 0, m_templateClient.cx, m_templateClient.cy};
+            ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongW(m_window, GWL_STYLE)),
+                                 FALSE, static_cast<DWORD>(::GetWindowLongW(m_window, GWL_EXSTYLE)));
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+            limits->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
+            return TRUE;
+        }
         case WM_NOTIFY: {
             const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-            if (header->idFrom == static_cast<UINT_PTR>(kList) && header->code == LVN_ITEMCHANGED) {
+            if (m_tips.OnNotify(header)) return TRUE;
+            if (header->idFrom == static_cast<UINT_PTR>(IDC_HISTORY_LIST) &&
+                header->code == LVN_ITEMCHANGED) {
                 const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
                 if (!m_showing && (change->uChanged & LVIF_STATE) &&
                     ((change->uNewState ^ change->uOldState) & LVIS_SELECTED)) {

@@ -95,12 +95,23 @@ void Win32UiThread::AddDialog(HWND dialog) { m_dialogs.push_back(dialog); }
 
 void Win32UiThread::RemoveDialog(HWND dialog) { std::erase(m_dialogs, dialog); }
 
+void Win32UiThread::SetAccelerators(HWND window, HACCEL accelerators) {
+    m_acceleratorWindow = accelerators != nullptr ? window : nullptr;
+    m_accelerators = accelerators;
+}
+
 bool Win32UiThread::DispatchMessages() {
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             ::PostQuitMessage(static_cast<int>(message.wParam));
             return false;
+        }
+        if (m_accelerators != nullptr && message.hwnd != nullptr &&
+            (message.hwnd == m_acceleratorWindow ||
+             ::IsChild(m_acceleratorWindow, message.hwnd)) &&
+            ::TranslateAcceleratorW(m_acceleratorWindow, m_accelerators, &message)) {
+            continue;
         }
         const bool forDialog = std::any_of(m_dialogs.begin(), m_dialogs.end(), [&](HWND dialog) {
             return ::IsWindow(dialog) && ::IsDialogMessageW(dialog, &message);

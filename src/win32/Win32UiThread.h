@@ -39,6 +39,9 @@ public:
     // Modeless dialogs whose keys (Tab, Enter, Escape, mnemonics) the dialog manager handles.
     void AddDialog(HWND dialog);
     void RemoveDialog(HWND dialog);
+    // Keys of `window` and its controls that are its accelerators (WM_COMMAND with a high word
+    // of 1 to it), before the dialog manager sees them; nullptr removes them.
+    void SetAccelerators(HWND window, HACCEL accelerators);
 
 private:
     static LRESULT CALLBACK TaskWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -57,4 +60,6 @@ private:
     // UI thread only.
     std::map<platform::WaitHandle, std::shared_ptr<std::function<void()>>> m_watches;
     std::vector<HWND> m_dialogs;
+    HWND m_acceleratorWindow = nullptr;
+    HACCEL m_accelerators = nullptr;
 };

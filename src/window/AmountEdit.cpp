@@ -16,7 +16,18 @@ CAmountEdit::~CAmountEdit() {
 }
 
 void CAmountEdit::SetAmount(long cents) {
-    if (m_host != nullptr) m_host->SetWindowText(std::to_string(cents));
+    if (m_host == nullptr) return;
+    const std::string digits = std::to_string(cents);
+    if (StripLeadingZeros(digits).size() > kMaxLength) {
+        m_host->SetWindowText(digits);  // refused by the update handling, with its beep
+        return;
+    }
+    // What the update handling makes of the digits, set in one change of the text rather than
+    // two (a window's text costs its layout each time); the update handling then finds it as
+    // it is.
+    m_host->SetWindowText(FormatAmount(digits));
+    m_shownText = m_amountText;
+    m_host->MoveCaretToEnd();
 }
 
 std::string CAmountEdit::FormatAmount(const std::string& text) {
@@ -48,4 +59,31 @@ void CAmountEdit::OnUpdate() {
     }
     m_shownText = m_amountText;
     m_host->MoveCaretToEnd();
+}
+
+void CAmountEdit::Type(std::string_view chars) {
+    for (const char c : chars) {
+        if (m_host == nullptr) return;
+        if (c < '0' || c > '9') continue;
+        // A caret left inside the digits (by the program) still types at the end.
+        if (!m_host->HasSelection()) m_host->MoveCaretToEnd();
+        m_host->ReplaceSelection(std::string(1, c));
+    }
+}
+
+void CAmountEdit::Backspace(int count) {
+    for (int i = 0; i < std::max(count, 1) && m_host != nullptr; ++i) {
+        if (!m_host->HasSelection()) m_host->MoveCaretToEnd();
+        m_host->DeleteBackward();
+    }
+}
+
+void CAmountEdit::Cut() {
+    if (m_host == nullptr || !m_host->HasSelection()) return;
+    m_host->CopySelection();
+    Backspace();
+}
+
+void CAmountEdit::OnClick() {
+    if (m_host != nullptr) m_host->MoveCaretToEnd();
 }

@@ -12,8 +12,10 @@ constexpr int IDR_MAINFRAME = 128;
 constexpr int IDD_ANSWER_SETUP = 145;
 constexpr int IDD_ACCEPT_TERMS = 146;
 
-// Command identifier of the "About" item in the window menu.
+// Command identifiers of the window menu's "About" and "Exchange History" items (multiples of
+// 16, as system commands are).
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
+constexpr unsigned IDM_HISTORY = 0x0020;
 
 // Main window (template 102), top frame.
 constexpr int IDC_BEGIN_TICKET = 1183;
@@ -138,6 +140,25 @@ constexpr int IDC_PLEASE_WAIT_CANCEL = 1133;
 // Receipt window (template 131).
 constexpr int IDD_RECEIPT = 131;
 constexpr int IDC_RECEIPT_TEXT = 1041;
+
+// The "Exchange History" window, the console's own (no template of the original).
+constexpr int IDD_HISTORY = 150;
+constexpr int IDC_HISTORY_FILTER = 1501;
+constexpr int IDC_HISTORY_IN_BYTES = 1502;
+constexpr int IDC_HISTORY_COUNT = 1503;
+constexpr int IDC_HISTORY_LIST = 1504;
+constexpr int IDC_HISTORY_REQUEST_HEADING = 1505;
+constexpr int IDC_HISTORY_REQUEST = 1506;
+constexpr int IDC_HISTORY_REPLY_HEADING = 1507;
+constexpr int IDC_HISTORY_REPLY = 1508;
+constexpr int IDC_HISTORY_COPY_REQUEST = 1509;
+constexpr int IDC_HISTORY_COPY_REPLY = 1510;
+constexpr int IDC_HISTORY_SAVE = 1511;
+constexpr int IDC_HISTORY_SEND_AGAIN = 1512;
+constexpr int IDC_HISTORY_SAVE_SCENARIO = 1513;
+
+// A label that the program never addresses.
+constexpr int IDC_STATIC = -1;
 
 // Standard command identifiers.
 constexpr int IDOK = 1;

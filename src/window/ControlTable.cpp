@@ -49,12 +49,12 @@ constexpr std::array kControls{
     ControlSpec{IDC_DEMAND_DEBIT, K::CheckBox, "Demand Debit", "", F::CardData, {3, 2, 2}, kNone, kVisibleEnabled, ""},
     // Authorisation frame.
     ControlSpec{IDC_AUTHORIZATION, K::PushButton, "Authorization", "", F::Authorisation, {0, 0, 2}, kNone, kVisibleEnabled, ""},
+    ControlSpec{IDC_SEND_TICKET_TYPE_AUTH, K::CheckBox, "Send Ticket Type on Authorization", "", F::Authorisation, {0, 4, 2}, kNone, kVisibleEnabled, ""},
     ControlSpec{IDC_AMOUNT, K::AmountEdit, "", "Amount", F::Authorisation, {1, 1, 1}, {1, 0, 1}, kVisibleEnabled, "", 100},
     ControlSpec{IDC_REFERENCE_NO, K::Edit, "", "Reference No", F::Authorisation, {1, 3, 1}, {1, 2, 1}, kVisibleEnabled, ""},
     ControlSpec{IDC_INVOICE_NO, K::Edit, "", "Invoice No", F::Authorisation, {1, 5, 1}, {1, 4, 1}, kVisibleEnabled, ""},
     ControlSpec{IDC_OPERATOR_ID, K::Edit, "", "Operator ID", F::Authorisation, {2, 1, 1}, {2, 0, 1}, kVisibleEnabled, ""},
-    ControlSpec{IDC_SECONDS_FOR_CARD_READ, K::DigitsEdit, "", "SecondsForCardRead", F::Authorisation, {2, 3, 1}, {2, 2, 1}, kVisibleEnabled, ""},
-    ControlSpec{IDC_SEND_TICKET_TYPE_AUTH, K::CheckBox, "Send Ticket Type on Authorization", "", F::Authorisation, {2, 4, 2}, kNone, kVisibleEnabled, ""},
+    ControlSpec{IDC_SECONDS_FOR_CARD_READ, K::DigitsEdit, "", "SecondsForCardRead", F::Authorisation, {2, 5, 1}, {2, 4, 1}, kVisibleEnabled, ""},
     ControlSpec{IDC_TAX_AMOUNT, K::AmountEdit, "", "Tax Amt/ Cust Code", F::Authorisation, {3, 1, 1}, {3, 0, 1}, kDisabled, ""},
     ControlSpec{IDC_CUSTOMER_CODE, K::Edit, "", "", F::Authorisation, {3, 2, 2}, kNone, kDisabled, "Customer Code"},
     ControlSpec{IDC_SEND_TAX, K::CheckBox, "Send Tax/Cust Code", "", F::Authorisation, {3, 4, 2}, kNone, kVisibleEnabled, ""},
@@ -111,8 +111,9 @@ constexpr std::array kControls{
     ControlSpec{IDC_GET_MULTIPLE_INPUT, K::PushButton, "Get Multiple Input", "", F::Directive, {1, 2, 1}, kNone, kDisabled, ""},
     // Cancel frame.
     ControlSpec{IDC_SET_CANCEL_EVENT, K::PushButton, "Set Cancel Event", "", F::Cancel, {0, 0, 1}, kNone, kVisibleEnabled, ""},
-    ControlSpec{IDC_CANCEL_RESULT, K::Static, "...", "", F::Cancel, {0, 1, 2}, kNone, kVisibleEnabled, "Cancel Event Result"},
-    ControlSpec{IDC_MSG_PUMP, K::CheckBox, "Additional Msg Pump in OCX", "", F::Cancel, {1, 0, 3}, kNone, kVisibleEnabled, ""},
+    // A line of its own: the longest result ("OPEN Cancel Event Fails - Tillgate running?") whole.
+    ControlSpec{IDC_CANCEL_RESULT, K::Static, "...", "", F::Cancel, {1, 0, 3}, kNone, kVisibleEnabled, "Cancel Event Result"},
+    ControlSpec{IDC_MSG_PUMP, K::CheckBox, "Additional Msg Pump in OCX", "", F::Cancel, {2, 0, 3}, kNone, kVisibleEnabled, ""},
     // Progress.
     ControlSpec{IDC_PROGRESS_LIST, K::ReportList, "", "Progress Reporting", F::Progress, {1, 0, 1}, {0, 0, 1}, kVisibleEnabled, ""},
     // End frame.

@@ -86,10 +86,8 @@ std::span<const std::string_view> TicketTypeItems();
 std::span<const std::string_view> PaymentTypeItems();
 std::span<const std::string_view> ComboItems(int id);
 
-// Texts of the About box (template 100) and its menu item (string 101).
-constexpr std::string_view kAboutCaption = "About EMVTillbridgeClient";
-constexpr std::string_view kAboutVersionLine = "EMVTillbridgeClient Version 1.10";
-constexpr std::string_view kAboutSecondLine = "Test console for EMV card payments";
+// The items the main window adds to its window menu (string 101, then the history's), and the
+// caption of its message boxes.
 constexpr std::string_view kAboutMenuItem = "&About EMVTillbridgeClient...";
-constexpr int kAboutWidthDlu = 260;
-constexpr int kAboutHeightDlu = 55;
+constexpr std::string_view kHistoryMenuItem = "Exchange &History...";
+constexpr std::string_view kMessageBoxCaption = "EMVTillbridgeClient";

@@ -21,15 +21,50 @@ public:
 
     CAmountEdit* Logic() const { return m_logic; }
     std::string GetWindowText() const override { return m_window.GetDlgItemText(m_id); }
-    void SetWindowText(const std::string& text) override { m_window.SetDlgItemText(m_id, text); }
+    void SetWindowText(const std::string& text) override { SetText(text); }
     void MessageBeep() override { m_window.MessageBeep(); }
-    void MoveCaretToEnd() override {}
+    void MoveCaretToEnd() override { m_start = m_end = GetWindowText().size(); }
+    bool HasSelection() const override { return m_start < m_end; }
+    void ReplaceSelection(const std::string& text) override {
+        std::string now = GetWindowText();
+        Clamp(now);
+        now.replace(m_start, m_end - m_start, text);
+        m_start = m_end = m_start + text.size();
+        SetText(now);
+    }
+    void DeleteBackward() override {
+        std::string now = GetWindowText();
+        Clamp(now);
+        if (m_start == m_end && m_start > 0) --m_start;
+        now.erase(m_start, m_end - m_start);
+        m_end = m_start;
+        SetText(now);
+    }
+    void CopySelection() override {
+        std::string now = GetWindowText();
+        Clamp(now);
+        m_window.clipboard = now.substr(m_start, m_end - m_start);
+    }
     void ForgetLogic() override { m_logic = nullptr; }
 
+    void Select(std::size_t start, std::size_t end) { m_start = start, m_end = end; }
+
 private:
+    // Text set from code leaves the caret at its end, as the views' controls do.
+    void SetText(const std::string& text) {
+        m_window.SetDlgItemText(m_id, text);
+        if (m_start > text.size() || m_end > text.size()) MoveCaretToEnd();
+    }
+    void Clamp(const std::string& text) {
+        m_end = std::min(m_end, text.size());
+        m_start = std::min(m_start, m_end);
+    }
+
     MemoryWindow& m_window;
     int m_id;
     CAmountEdit* m_logic;
+    std::size_t m_start = 0;  // the selection, in bytes; a caret where both are equal
+    std::size_t m_end = 0;
 };
 
 struct MemoryWindow::Control {
@@ -74,14 +109,29 @@ const MemoryWindow::Control& MemoryWindow::At(int id) const {
     return const_cast<MemoryWindow*>(this)->At(id);
 }
 
+CAmountEdit* MemoryWindow::AmountLogic(int id) {
+    Control& c = At(id);
+    return c.host != nullptr ? c.host->Logic() : nullptr;
+}
+
 void MemoryWindow::Type(int id, const std::string& text) {
+    if (CAmountEdit* logic = AmountLogic(id)) return logic->Type(text);
     for (char c : text) SetDlgItemText(id, At(id).text + c);
 }
 
 void MemoryWindow::Backspace(int id) {
+    if (CAmountEdit* logic = AmountLogic(id)) return logic->Backspace();
     std::string text = At(id).text;
     if (!text.empty()) text.pop_back();
     SetDlgItemText(id, text);
+}
+
+void MemoryWindow::Cut(int id) {
+    if (CAmountEdit* logic = AmountLogic(id)) logic->Cut();
+}
+
+void MemoryWindow::Select(int id, std::size_t start, std::size_t end) {
+    if (At(id).host != nullptr) At(id).host->Select(start, end);
 }
 
 bool MemoryWindow::ToggleForClick(int id) {

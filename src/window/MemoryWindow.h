@@ -65,9 +65,14 @@ public:
     std::vector<PromptDialogData> prompts;
 
     bool HasControl(int id) const { return m_index.count(id) != 0; }
-    // Types text into a field as an operator would: an amount field sees each character.
+    // Types text into a field as an operator would: an amount field's logic takes it as typed
+    // (CAmountEdit::Type, Backspace, Cut). An amount field has a selection, set by Select (in
+    // bytes), and a clipboard of the window's own.
     void Type(int id, const std::string& text);
     void Backspace(int id);
+    void Cut(int id);
+    void Select(int id, std::size_t start, std::size_t end);
+    std::string clipboard;
     // Clicks a control as the operator would: a check box toggles, then the window's click
     // handler runs. A disabled control takes no click.
     // `target` is the window's logic: anything with OnCommand(int).
@@ -127,6 +132,7 @@ private:
 
     struct Control;
     class AmountHost;
+    CAmountEdit* AmountLogic(int id);
     Control& At(int id);
     const Control& At(int id) const;
 

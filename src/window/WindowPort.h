@@ -24,9 +24,12 @@ public:
     virtual void SetCancelButton(bool visible, bool enabled) = 0;
 };
 
+// A report list's column. Widths are pixels of the template's 8-point font, whose average
+// character is 6 pixels wide; a view scales them to its own font.
 struct ListColumn {
     std::string heading;
-    int widthPx;
+    int widthPx;         // at the start, and again whenever the list is emptied
+    int maxWidthPx = 0;  // the widest it grows to show a text it is given; 0: it keeps its width
 };
 
 // What a modal prompt dialog (IDD_ACCEPT_TERMS, IDD_ANSWER_SETUP) shows and gives back, by
@@ -61,7 +64,11 @@ public:
     virtual int GetItemCount(int id) const = 0;
     virtual std::string GetItemText(int id, int index) const = 0;
 
-    // Report lists: grid lines and full-row selection, then the given columns.
+    // Report lists: grid lines and full-row selection, then the given columns, each at its
+    // width and never narrower than its heading. A row's texts are kept whole: a column grows
+    // to show a text up to its maxWidthPx, and a text wider than that is cut with an ellipsis
+    // and shown whole as the cell's tooltip. Emptying the list gives every column its first
+    // width again.
     virtual void SetupReportList(int id, const std::vector<ListColumn>& columns) = 0;
     virtual std::vector<ListColumn> GetListColumns(int id) const = 0;
     virtual void DeleteAllRows(int id) = 0;

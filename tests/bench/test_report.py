@@ -19,8 +19,10 @@ spec.loader.exec_module(report)
 
 # Every probe figure the table reads, at a value that meets its goal where there is one.
 PROBES = {
-    "Startup-offscreen": {"bare_median_ms": 10, "console_median_ms": 15, "ratio": 1.5},
-    "Startup-xvfb": {"bare_median_ms": 30, "console_median_ms": 60, "ratio": 2.0},
+    "Startup-offscreen": {"bare_median_ms": 10, "floor_median_ms": 14, "console_median_ms": 15.4,
+                          "ratio": 1.1, "floor_ratio": 1.4},
+    "Startup-xvfb": {"bare_median_ms": 30, "floor_median_ms": 40, "console_median_ms": 60,
+                     "ratio": 1.5, "floor_ratio": 1.33},
     "UiDispatch": {"timer_p99_us": 5, "timer_max_us": 9000, "posted_p99_us": 16000,
                    "posted_max_us": 40000, "sent_p99_us": 16001, "sent_max_us": 20000},
     "StatusBench": {"block_median_ms": 5.9, "block_p99_ms": 12.5, "pushed_median_ms": 0.02,
@@ -33,6 +35,10 @@ PROBES = {
     "Sim": {"authorizations_per_s_1": 650, "authorizations_per_s_4": 1200,
             "plugin_median_us": 650, "plugin_p90_us": 3000, "bare_median_us": 110,
             "bare_p90_us": 230, "cancel_median_ms": 0.4, "cancel_max_ms": 51},
+    "SimAnswer": {"replay_exchanges": 10000, "replay_match_median_us": 100,
+                  "replay_match_p99_us": 140, "own_answer_median_us": 5,
+                  "replay_answer_median_us": 6, "replay_miss_median_us": 900,
+                  "rules_auth_median_us": 24, "coded_auth_median_us": 20, "rules_to_coded": 1.2},
     "Runner": {"sales_per_lane": 1000, "bare_median_us": 660, "bare_p99_us": 1100,
                "steps_per_s_1": 1050, "steps_per_s_4": 1400, "bare_per_s": 1312.5,
                "steps_to_trips_1": 0.8, "floor_steps_per_s": 1500},
@@ -132,8 +138,9 @@ class ReportTest(unittest.TestCase):
         status, text, markdown = run_report(self.folder)
         self.assertEqual(status, 0)
         cases = [
-            ("Start-up / console to first window, offscreen, median", "met"),  # 1.5 x exactly
+            ("Start-up / console to first window, offscreen, median", "met"),  # 1.1 x exactly
             ("Start-up / console to first window, Xvfb, median", "missed"),
+            ("Start-up / its widgets bare, offscreen, median: what the widgets cost", "-"),
             ("Compose / Authorization, every option, median per request", "met"),
             ("Compose / Authorization, every option, p99 per request", "missed"),  # 10 us is not under
             ("Trace log / Log caller, burst, median", "met"),
@@ -153,6 +160,10 @@ class ReportTest(unittest.TestCase):
             ("Status / reader: array of 100,000 empty arrays, median (max)", "missed"),  # 50 ms
             ("Status / reader: 1 MB report, parse + 3 lookups, median", "-"),
             ("Simulator / cancel event to cancelled reply, max of 20 (median)", "missed"),
+            # 100 us is not under 100 us; 1.2 x is at most 1.2 x.
+            ("Simulator / replay: match one request against a 10,000-exchange day log, median "
+             "(p99)", "missed"),
+            ("Simulator / Authorization through the default rules file, median", "met"),
             ("Scenario runs / tillbridge-run, 1,000 sales, 1 lane, steps per second", "met"),  # 0.8
             ("Scenario runs / tillbridge-run, 1,000 sales, 4 lanes, steps per second", "-"),
             # The window's appends at 1.5 x exactly; the core's own 1.6 x is only its baseline.
@@ -167,6 +178,11 @@ class ReportTest(unittest.TestCase):
             with self.subTest(figure=figure):
                 self.assertEqual(row(markdown, figure)[5], expected)
         # Each value and its baseline come from the keys of its own case.
+        self.assertEqual(row(markdown, "Start-up / console to first window, offscreen, median")
+                         [2:5], ["15.40 ms, 1.10 ×", "≤ 1.1 × its widgets bare",
+                                 "the same widgets, no logic 14.00 ms"])
+        self.assertEqual(row(markdown, "Start-up / its widgets bare, Xvfb, median: what the "
+                                       "widgets cost")[2:4], ["40.00 ms, 1.33 ×", "no goal"])
         self.assertEqual(row(markdown, "Control bridge / echo control request beyond the call, p99")
                          [2:5], ["381.0 µs, 101.0 µs over the floor",
                                  "≤ empty worker p99 + 100 µs", "empty worker thread p99 280.0 µs"])
@@ -191,6 +207,9 @@ class ReportTest(unittest.TestCase):
         self.assertEqual(row(markdown, "History / 10 MB exchange shown, marked against another, "
                                        "median (max)")[2:5],
                          ["200.0 ms (190.0 ms)", "< 200 ms", "diff of the two 6.00 ms"])
+        self.assertEqual(row(markdown, "Simulator / Authorization through the default rules "
+                                       "file, median")[2:5],
+                         ["24.0 µs, 1.20 ×", "≤ 1.2 × coded rules", "coded rules 20.0 µs"])
         self.assertIn("Control bridge", text)
 
     def test_repetitions_give_their_median_and_range(self):

@@ -104,10 +104,9 @@ class Recipes(unittest.TestCase):
         self.assertEqual(sorted(packed), self.samples, "the slices do not partition the files")
         return junits
 
+    # The samples with the files they name (day logs, rules files) in their folders.
     def suite_copy(self, where):
-        os.makedirs(where)
-        for sample in self.samples:
-            shutil.copy(os.path.join(ARGS.scenarios, sample), where)
+        shutil.copytree(ARGS.scenarios, where)
 
     def test_github_workflow_passes_actionlint(self):
         lint = self.node("github", self.recipes.get("github", ""))

@@ -3,6 +3,7 @@
 // "create failed" reply and no simulator is needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,8 @@
 #include <sstream>
 
 #include "RunnerProcess.h"
+#include "daylog/DayLog.h"
+#include "runner/GoldenDiff.h"
 
 namespace {
 
@@ -54,6 +57,106 @@ TEST_F(RunnerProcessTest, FaultStepsNeedTheRunsOwnSimulator) {
               std::string::npos)
         << output;
     EXPECT_EQ(output.find("steps,"), std::string::npos) << output;
+    // So are a rules step and a replay.
+    EXPECT_EQ(Run("steps:\n  - rules: default\n"), 2);
+    EXPECT_NE(output.find("s.yaml:2:5: a rules step needs the run's own simulator"),
+              std::string::npos)
+        << output;
+    dir.Write("day.log", "");
+    EXPECT_EQ(Run("replay: day.log\nsteps: []\n"), 2);
+    EXPECT_NE(output.find("s.yaml:0:0: a replay needs the run's own simulator"), std::string::npos)
+        << output;
+}
+
+// The day files of a run's HALVORN_LOGS, oldest first, read as one log.
+std::vector<daylog::Exchange> DayLogOf(const std::filesystem::path& logs) {
+    std::vector<daylog::DayFile> files;
+    for (const auto& entry : std::filesystem::directory_iterator(logs)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("USA")) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files.push_back({entry.path().string(), {std::istreambuf_iterator<char>(in), {}}});
+    }
+    std::sort(files.begin(), files.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    daylog::ReadError error;
+    auto exchanges = daylog::ReadExchanges(files, error);
+    EXPECT_TRUE(exchanges) << error.Describe();
+    return exchanges.value_or(std::vector<daylog::Exchange>{});
+}
+
+// A lane recorded against the simulator, then replayed from its own day log: the console's new
+// day log equals the recorded one by the golden diff (volatile values aside), and the replies
+// byte for byte; a request the log never held is answered with its closest recorded request
+// (strict), or by the simulator (fallback).
+TEST_F(RunnerProcessTest, ARecordedDayLogReplaysToTheSameDayLog) {
+    const std::string lane = R"(steps:
+  - set: { Amount: "7.00", Suppress Integration Dialogs: true, Test Case Info: replayed }
+  - press: Begin Ticket
+  - press: "#1189"
+  - press: Card Data Collection
+  - wait: { rows: 3, timeout: 5 }
+  - expect: { rows: [ { row: any, Mnemonic: READ, Display Msg: VISA XXXXXXXXXXXX1111 } ] }
+  - press: Authorization
+  - capture: { record: RecordNo }
+  - press: End Ticket
+  - set: { Record Number: "${record}" }
+  - press: VoidSaleByRec
+  - expect: { reply: { CmdStatus: Approved, RecordNo: "${record}" } }
+  - press: Get Answer
+    answer: ok
+  - press: BatchClose
+  - press: Server Version
+  - expect: { day_log: consistent }
+)";
+    const std::map<std::string, std::string> environment = Temporary();
+    dir.Write("lane.yaml", lane);
+    ASSERT_EQ(Invoke({"lane.yaml", "--record", "golden"}, environment), 0) << output;
+    std::filesystem::rename(dir.Path() / "HALVORN_LOGS", dir.Path() / "recorded");
+    const std::vector<daylog::Exchange> recorded = DayLogOf(dir.Path() / "recorded");
+    ASSERT_EQ(recorded.size(), 10u);  // the batch close asks twice
+
+    std::string dayFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path() / "recorded")) {
+        if (entry.path().filename().string().starts_with("USA")) {
+            dayFiles += (dayFiles.empty() ? "" : ", ") + ("../recorded/" +
+                                                         entry.path().filename().string());
+        }
+    }
+    std::filesystem::create_directories(dir.Path() / "replay");
+    dir.Write("replay/lane.yaml", "replay: [" + dayFiles + "]\n" + lane);
+    ASSERT_EQ(Invoke({"replay/lane.yaml", "--golden", "golden"}, environment), 0) << output;
+    EXPECT_EQ(output.find("Differences"), std::string::npos) << output;
+    const std::vector<daylog::Exchange> replayed = DayLogOf(dir.Path() / "HALVORN_LOGS");
+    ASSERT_EQ(replayed.size(), recorded.size());
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+        EXPECT_EQ(DescribeDifferences(CompareDocuments(recorded[i].request, replayed[i].request,
+                                                       DefaultVolatileElements())),
+                  "")
+            << i;
+        EXPECT_EQ(replayed[i].reply, recorded[i].reply) << i;
+    }
+
+    // Another amount: nothing recorded answers the Authorization.
+    const std::string unrecorded =
+        "replay: [" + dayFiles + "]\n" + R"(steps:
+  - set: { Amount: "7.01", Suppress Integration Dialogs: true }
+  - press: Begin Ticket
+  - press: Authorization
+  - expect:
+      reply:
+        HLVXReturnCode: "002007"
+        TextResponse:
+          regex: "^No recorded reply for Authorization: the closest recorded Authorization )"
+        R"(is at .*USA[0-9]{8}\\.log:[0-9]+ \\(TRACE DATA:00000004\\), which differs in Purchase$"
+)";
+    dir.Write("replay/miss.yaml", unrecorded);
+    EXPECT_EQ(Invoke({"replay/miss.yaml"}, environment), 0) << output;
+    dir.Write("replay/fallback.yaml",
+              "replay_mode: fallback\n" +
+                  unrecorded.substr(0, unrecorded.find("  - expect:")) +
+                  "  - expect: { reply: { CmdStatus: Approved, Purchase: \"7.01\" } }\n");
+    EXPECT_EQ(Invoke({"replay/fallback.yaml"}, environment), 0) << output;
 }
 
 TEST_F(RunnerProcessTest, DayLogCheckFindsEveryExchangeOrNamesTheMissingOne) {

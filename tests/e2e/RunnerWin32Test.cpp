@@ -228,4 +228,28 @@ TEST(RunnerNamesTest, FolderWithBlanksAndLettersOfSeveralScriptsWorks) {
     EXPECT_TRUE(hasScenario);
 }
 
+// A day log in such a folder replays: the simulator the runner starts takes the log's UTF-8 name
+// as its argument, as it stands.
+TEST(RunnerNamesTest, DayLogInAFolderOfSeveralScriptsReplays) {
+    TempDir dir;
+    const std::string folder = "Journal \xCE\xA9 \xD0\x96";  // "Journal Ω Ж"
+    const fs::path where = dir.Path() / Utf8Path(folder);
+    fs::create_directories(where);
+    const std::string steps =
+        "steps:\n  - set: { Suppress Integration Dialogs: true }\n  - press: Server Version\n"
+        "  - expect: { reply: { ServerVersion: { contains: tillgate-sim } } }\n";
+    ASSERT_TRUE(WriteFileBytes(where / "lane.yaml", steps));
+    std::string output;
+    ASSERT_EQ(RunIn(dir.Path(), {folder + "/lane.yaml"}, output), 0) << output;
+    std::vector<fs::path> logs;
+    for (const auto& entry : fs::directory_iterator(dir.Path() / "HALVORN_LOGS"))
+        if (entry.path().filename().string().starts_with("USA")) logs.push_back(entry.path());
+    ASSERT_EQ(logs.size(), 1u);
+    fs::copy_file(logs[0], where / Utf8Path("day \xCE\xA9.log"));
+
+    // Strict: a request the log does not hold would get the 002007 error, not the version.
+    ASSERT_TRUE(WriteFileBytes(where / "replayed.yaml", "replay: \"day \xCE\xA9.log\"\n" + steps));
+    EXPECT_EQ(RunIn(dir.Path(), {folder + "/replayed.yaml"}, output), 0) << output;
+}
+
 }  // namespace

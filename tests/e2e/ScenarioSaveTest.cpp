@@ -28,6 +28,7 @@
 #include "app/ConsoleDlg.h"
 #include "bridge/CancelEvent.h"
 #include "cardnumber/CardNumber.h"
+#include "gui/AmountLineEdit.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/HistoryModel.h"
 #include "gui/HistoryWindow.h"
@@ -72,12 +73,19 @@ private:
     void Click(int id) {
         QTest::mouseClick(qobject_cast<QAbstractButton*>(m_window->Control(id)), Qt::LeftButton);
     }
-    // Into a field as a tester types over what it holds: click, select all, erase, type.
+    // Into a field as a tester types over what it holds: click, select all, erase, type; an
+    // amount field, where Ctrl+A selects nothing, is emptied digit by digit with Backspace.
     void Type(int id, const QString& text) {
         QWidget* field = m_window->Control(id);
         QTest::mouseClick(field, Qt::LeftButton);
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(field, Qt::Key_Backspace);
+        if (qobject_cast<AmountLineEdit*>(field) != nullptr) {
+            for (std::size_t i = 0; i < CAmountEdit::kMaxLength; ++i) {
+                QTest::keyClick(field, Qt::Key_Backspace);
+            }
+        } else {
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_Backspace);
+        }
         QTest::keyClicks(field, text);
     }
     void Sale() {

@@ -2,23 +2,31 @@
 // drives it: each request on a worker thread through COM (CoCreateInstance of the stand-in
 // hlvEMVX.dll, registered in the prefix's machine classes, where Wine looks), reports pushed by
 // WM_COPYDATA to a message-only window whose thread handles its messages meanwhile, and read
-// from the file mapping; the cancel through the kernel event.
+// from the file mapping; the cancel through the kernel event; answers chosen by a rules file and
+// replayed from a day log.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "SimProcess.h"
+#include "TempDir.h"
 #include "bridge/ControlBridge.h"
+#include "daylog/DayLog.h"
 #include "platform/Event.h"
 #include "platform/NamedEvent.h"
 #include "platform/Process.h"
 #include "platform/ReportEndpoint.h"
 #include "platform/SharedBlock.h"
+#include "sim/Texts.h"
 #include "sim/control/com/ComServer.h"
 
 namespace {
@@ -29,6 +37,12 @@ using Clock = std::chrono::steady_clock;
 const CLSID kStandInClass = com::ClassIdFromText(TILLBRIDGE_CONTROL_CLSID);
 
 std::string StandInPath() { return platform::ExecutableDirectory() + "\\hlvEMVX.dll"; }
+
+// The sample day log the console recorded on Linux, its bytes as they are in the tree; made
+// absolute on the drive the source is on before a test changes the directory.
+const std::filesystem::path kLinuxDayLog =
+    std::filesystem::absolute(TILLBRIDGE_SOURCE_DIR "/scenarios/replay/lane-day.log")
+        .make_preferred();
 
 // Runs the request on a worker thread, as the console does, while this thread (the window's)
 // handles its messages, so WM_COPYDATA sent meanwhile is taken.
@@ -120,6 +134,66 @@ TEST_F(SimWin32Test, RequestsThroughComReportsByCopyDataAndTheMappingAndACancel)
     EXPECT_EQ(sim.Stop(15), 0) << sim.Output();
     EXPECT_NE(sim.Output().find("tillgate-sim: stopped"), std::string::npos) << sim.Output();
     EXPECT_EQ(platform::NamedEvent::Open(kEvent), nullptr);  // its objects went with it
+}
+
+// A rule of the file given with --rules changes an answer; what it leaves open the shipped default
+// rules (rules\default.yaml beside the simulator) answer as before.
+TEST_F(SimWin32Test, ARulesFileChangesWhatTheHostAnswers) {
+    const std::filesystem::path tests = std::filesystem::current_path();
+    TempDir dir;
+    dir.Write("night.yaml", R"(rules:
+  - name: no sales at night
+    match: { command: Authorization, OperatorID: { regex: "^night" } }
+    reply: { status: Declined, code: "001001", text: NOT AT NIGHT }
+)");
+    std::filesystem::current_path(tests);  // where the simulator is started by its name
+    SimProcess sim({"--speed", "instant", "--rules", (dir.Path() / "night.yaml").string()});
+    ASSERT_TRUE(sim.Ready()) << sim.Output();
+    EXPECT_NE(sim.Output().find("night.yaml (1 rule(s) over the default rules)"), std::string::npos)
+        << sim.Output();
+
+    Send(Begin(0));
+    const std::string night =
+        Send(AuthorizationRequest("10.00", "\t\t<OperatorID>nightshift</OperatorID>\r\n"));
+    EXPECT_EQ(ReplyValue(night, "CmdStatus"), "Declined") << night;
+    EXPECT_EQ(ReplyValue(night, "TextResponse"), "NOT AT NIGHT");
+    const std::string day =
+        Send(AuthorizationRequest("10.51", "\t\t<OperatorID>dayshift</OperatorID>\r\n"));
+    EXPECT_EQ(ReplyValue(day, "TextResponse"), "PARTIAL AP") << day;
+    EXPECT_EQ(ReplyValue(day, "Authorize"), "5.25");
+}
+
+// A day log recorded on Linux replays on Windows: each recorded request, its window's number
+// aside, is answered with the recorded reply byte for byte, the card number the log holds in the
+// clear masked; a request the log never held is answered, strictly, with the error that names
+// the closest recorded one and its line.
+TEST_F(SimWin32Test, ADayLogRecordedOnLinuxReplaysAndAStrictMissNamesItsClosestRecord) {
+    std::ifstream in(kLinuxDayLog, std::ios::binary);
+    daylog::ReadError error;
+    const auto recorded = daylog::ReadExchanges(
+        {{kLinuxDayLog.string(), {std::istreambuf_iterator<char>(in), {}}}}, error);
+    ASSERT_TRUE(recorded) << error.Describe();
+    ASSERT_EQ(recorded->size(), 5u);
+
+    SimProcess sim({"--speed", "instant", "--replay", kLinuxDayLog.string()});
+    ASSERT_TRUE(sim.Ready()) << sim.Output();
+    for (const daylog::Exchange& exchange : *recorded) {
+        const std::string request = std::regex_replace(
+            exchange.request, std::regex("<WindowHWND>[0-9]+<"), "<WindowHWND>0<");
+        const std::string reply = Send(request);
+        EXPECT_EQ(reply, tillgate::Masked(exchange.reply)) << exchange.requestLine;
+        EXPECT_EQ(reply.find("4111111111111111"), std::string::npos) << reply;
+    }
+
+    // The recorded Authorization (the third exchange) for another amount.
+    const std::string authorization = (*recorded)[2].request;
+    const std::string missed =
+        Send(std::regex_replace(authorization, std::regex("<Purchase>23.45<"), "<Purchase>23.46<"));
+    EXPECT_EQ(ReplyValue(missed, "HLVXReturnCode"), "002007") << missed;
+    EXPECT_EQ(ReplyValue(missed, "TextResponse"),
+              "No recorded reply for Authorization: the closest recorded Authorization is at " +
+                  kLinuxDayLog.string() + ":59 (TRACE DATA:00000003), which differs in Purchase")
+        << missed;
 }
 
 // COM may unload the stand-in after each request, since each leaves the last apartment: a

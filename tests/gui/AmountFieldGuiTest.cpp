@@ -89,6 +89,12 @@ const Road kRoads[] = {
      kClipboard},
     {"Shift+Insert on the selected amount", true,
      [](auto* f) { Key(f, Qt::Key_Insert, Qt::ShiftModifier); }, "0.45", kClipboard},
+    {"Ctrl+A, then Backspace", false,
+     [](auto* f) {
+         Key(f, Qt::Key_A, Qt::ControlModifier);
+         Key(f, Qt::Key_Backspace);
+     },
+     "0.12", kClipboard},
     {"Ctrl+X on the selected amount", true, [](auto* f) { Key(f, Qt::Key_X, Qt::ControlModifier); },
      "0.00", "1.23"},
     {"Ctrl+X without a selection", false, [](auto* f) { Key(f, Qt::Key_X, Qt::ControlModifier); },

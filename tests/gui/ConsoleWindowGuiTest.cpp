@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -175,6 +177,30 @@ private slots:
             const QRect r(control->mapTo(Window().Content(), QPoint(0, 0)), control->size());
             QVERIFY2(Window().Content()->rect().contains(r), qPrintable(control->objectName()));
         }
+    }
+
+    void everyAmountFieldAndTheCancelResultShowTheirLongestTextsWhole() {
+        for (const ControlSpec& spec : ConsoleControls()) {
+            if (spec.kind != ControlKind::AmountEdit) continue;
+            auto* field = qobject_cast<QLineEdit*>(Window().Control(spec.id));
+            field->setEnabled(true);
+            Window().SetDlgItemText(spec.id, "12345678");
+            QCOMPARE(field->text(), QStringLiteral("123456.78"));
+            // The room QLineEdit leaves for its text: the frame, its text margins and two
+            // pixels of its own on each side.
+            QStyleOptionFrame option;
+            option.initFrom(field);
+            const QRect room = field->style()->subElementRect(QStyle::SE_LineEditContents,
+                                                              &option, field) -
+                               field->textMargins();
+            QVERIFY2(field->fontMetrics().horizontalAdvance(field->text()) <= room.width() - 4,
+                     qPrintable(field->objectName()));
+        }
+        QWidget* result = Window().Control(IDC_CANCEL_RESULT);
+        Window().SetDlgItemText(IDC_CANCEL_RESULT, "OPEN Cancel Event Fails - Tillgate running?");
+        QVERIFY(result->fontMetrics().horizontalAdvance(
+                    QStringLiteral("OPEN Cancel Event Fails - Tillgate running?")) <=
+                result->contentsRect().width());
     }
 
     void enterKeepsTheWindowOpenAndSaves() {

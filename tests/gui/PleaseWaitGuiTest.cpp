@@ -53,7 +53,7 @@ void ClickThroughWindow(QWidget* widget) {
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
-QRect DluRect(const DialogBaseUnits& units, int x, int y, int width, int height) {
+QRect DialogRect(const DialogBaseUnits& units, int x, int y, int width, int height) {
     return {DluToPixelsX(units, x), DluToPixelsY(units, y), DluToPixelsX(units, width),
             DluToPixelsY(units, height)};
 }
@@ -148,16 +148,16 @@ private slots:
             QLabel* label = view->CommandLabel();
             QCOMPARE(label->objectName(), QStringLiteral("control1005Label"));
             QCOMPARE(label->property("controlId").toInt(), IDC_PLEASE_WAIT_LABEL);
-            QCOMPARE(label->geometry(), DluRect(units, 26, 17, 127, 19));
+            QCOMPARE(label->geometry(), DialogRect(units, 26, 17, 127, 19));
             QCOMPARE(label->text(), QStringLiteral("Card Data Collection Button"));
             auto* wait = view->findChild<QLabel*>(QStringLiteral("pleaseWaitLabel"));
             QCOMPARE(wait->text(), QStringLiteral("Please Wait . . ."));
-            QCOMPARE(wait->pos(), DluRect(units, 67, 43, 51, 8).topLeft());
+            QCOMPARE(wait->pos(), DialogRect(units, 67, 43, 51, 8).topLeft());
             QPushButton* cancel = view->CancelButton();
             QCOMPARE(cancel->objectName(), QStringLiteral("control1133PushButton"));
             QCOMPARE(cancel->property("controlId").toInt(), IDC_PLEASE_WAIT_CANCEL);
             QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
-            QCOMPARE(cancel->geometry(), DluRect(units, 66, 57, 50, 14));
+            QCOMPARE(cancel->geometry(), DialogRect(units, 66, 57, 50, 14));
             QVERIFY(cancel->isHidden());
             QVERIFY(!cancel->isEnabled());
 

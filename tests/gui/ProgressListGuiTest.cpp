@@ -109,6 +109,27 @@ private slots:
         QCOMPARE(List()->rowCount(), kReports);
     }
 
+    // One very long report: the row keeps its text whole, cut in the list and whole in the
+    // cell's tooltip; no column grows past the list, and Begin Ticket's emptying of the list
+    // gives the columns their first widths again.
+    void longReportKeepsTheColumnsWithinTheListUntilTheListIsEmptied() {
+        QTableWidget* list = List();
+        std::vector<int> opened;
+        for (int c = 0; c < list->columnCount(); ++c) opened.push_back(list->columnWidth(c));
+        const std::string mnemonic(65400, 'M');
+        QVERIFY(platform::ReportEndpoint::Send(
+            Window().WindowHandle(), 1, R"({"PadState":"7","Mnemonic":")" + mnemonic + R"("})"));
+        QTRY_COMPARE(list->rowCount(), 1);
+        QCOMPARE(list->item(0, 2)->text().size(), static_cast<qsizetype>(mnemonic.size()));
+        QCOMPARE(list->item(0, 2)->toolTip(), list->item(0, 2)->text());
+        for (int c = 0; c < list->columnCount(); ++c) {
+            QVERIFY2(list->columnWidth(c) <= list->viewport()->width(),
+                     qPrintable(list->horizontalHeaderItem(c)->text()));
+        }
+        Window().DeleteAllRows(IDC_PROGRESS_LIST);  // as Begin Ticket's composing does
+        for (int c = 0; c < list->columnCount(); ++c) QCOMPARE(list->columnWidth(c), opened[c]);
+    }
+
     // Each column is wide enough for its heading and for a typical cell, in the desktop's
     // font as in a larger one: the time, the widest pad state the simulator sends, a report
     // read from the shared block and a pad message.

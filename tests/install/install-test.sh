@@ -20,7 +20,8 @@ fail() { echo "install-test: $*" >&2; exit 1; }
 expected=("$plugin_dir/hlvEMVX.so" include/tillbridge/control.h
           share/applications/tillbridge-console.desktop
           share/icons/hicolor/scalable/apps/tillbridge-console.svg share/doc/tillbridge/README.md
-          share/doc/tillbridge/copyright share/doc/tillbridge/changelog.gz)
+          share/doc/tillbridge/copyright share/doc/tillbridge/changelog.gz
+          share/tillbridge/rules/default.yaml)
 for program in tillbridge-console tillbridge-launch tillbridge-run tillgate-sim; do
     expected+=("bin/$program" "share/man/man1/$program.1.gz")
 done

@@ -3,7 +3,7 @@
 
 Arrows run down: the views and the runner above the application, the application above the
 subsystems, the subsystems above the window port, everything above the OS layer; the runner
-reaches into sim/ only for the launcher and the fault plan. An include is resolved as the
+reaches into sim/ only for the launcher, the fault plan and the rules. An include is resolved as the
 compiler resolves it in our build: a quoted one beside the including file first, then (angle
 ones too) under the include roots the libraries export: src/, include/ and the repository's
 root, where sim headers are named by their path ("sim/faults/FaultPlan.h"). The folder of the
@@ -26,6 +26,7 @@ ALLOWED = {
     "editdistance": set(),
     # The XML leaf's texts are the process's own, converted to and from UTF-8 by the OS layer.
     "xml": {"platform"},
+    "daylog": set(),
     "window": {"platform"},
     "log": {"platform"},
     "compose": {"window", "platform"},
@@ -42,18 +43,21 @@ ALLOWED = {
             "platform"},
     "win32": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history", "window",
               "platform"},
-    # The runner starts its simulator with the launcher and checks fault steps with the plan.
+    # The runner starts its simulator with the launcher and checks fault and rules steps with
+    # the simulator's own readers.
     "runner": {"app", "compose", "bridge", "reply", "status", "log", "dialogs", "history",
-               "runner/format", "window", "platform", "cardnumber", "editdistance", "sim/launch",
-               "sim/faults", "xml"},
+               "runner/format", "window", "platform", "cardnumber", "editdistance", "daylog",
+               "sim/launch", "sim/faults", "sim/rules", "xml"},
     # The scenario format's control names and writer: below the history, which saves a run
     # with them, so the console needs nothing else of the runner (no YAML reader, no RE2).
     "runner/format": {"window", "platform", "cardnumber", "editdistance"},
     # The simulator; its main also sends faults to a running simulator through the launcher's
-    # sender.
-    "sim": {"sim/faults", "sim/launch", "platform", "cardnumber", "editdistance", "xml"},
+    # sender. Its replay reads day logs with the day-log leaf.
+    "sim": {"sim/faults", "sim/launch", "sim/rules", "platform", "cardnumber", "editdistance",
+            "daylog", "xml"},
     "sim/faults": {"editdistance"},
-    "sim/launch": {"sim/faults", "platform"},
+    "sim/rules": {"sim/faults", "editdistance"},
+    "sim/launch": {"sim/faults", "sim/rules", "platform"},
     # The stand-in control writes its own error replies with the simulator's reply writer.
     "sim/control": {"sim", "sim/control/com", "platform"},
     "sim/control/com": set(),

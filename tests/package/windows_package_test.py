@@ -2,14 +2,16 @@
 """The Windows packages as a user gets them, run on the Linux side: CPack builds the ZIP and the
 installer from the build tree; the ZIP must hold exactly the programs and documents; the
 installer must be a 64-bit per-user one and install silently under Wine, into the given folder,
-programs that need no DLL beyond Windows' own; it must register the stand-in control's class
-and add its Start-menu and uninstaller entries; its uninstaller must take all of that away.
+programs that need no DLL beyond Windows' own and the data files beside them (the simulator
+reads its default rules from there); it must register the stand-in control's class and add its
+Start-menu and uninstaller entries; its uninstaller must take all of that away.
 
 The installer runs in a Wine prefix of its own (made once, beside the packages): the other
 Windows tests register the stand-in's class in the build tree's prefix while they run.
 
 windows_package_test.py --cpack CPACK --objdump OBJDUMP --build BUILD_DIR --source SOURCE_DIR
                         --clsid {...} --work WORK_DIR [--control FILE] [--programs FILE...]
+                        [--data PATH...]
 """
 
 import argparse
@@ -147,9 +149,15 @@ def remove_leftovers(prefix, install_dir, clsid):
         shutil.rmtree(os.path.join(folder, "Tillbridge"), ignore_errors=True)
 
 
-def check_installed(prefix, install_dir, programs, control, clsid):
-    present = set(os.listdir(install_dir)) if os.path.isdir(install_dir) else set()
-    wanted = set(programs + DOCUMENTS + [UNINSTALLER])
+def files_under(folder):
+    """The files under a folder, by their paths from it with "/" between the parts."""
+    return {os.path.relpath(os.path.join(top, name), folder).replace(os.sep, "/")
+            for top, _, names in os.walk(folder) for name in names}
+
+
+def check_installed(prefix, install_dir, programs, data, control, clsid):
+    present = files_under(install_dir)
+    wanted = set(programs + data + DOCUMENTS + [UNINSTALLER])
     check(present == wanted, f"installed {sorted(present)}, expected {sorted(wanted)}")
 
     uninstaller = windows_path(os.path.join(install_dir, UNINSTALLER)).lower()
@@ -198,6 +206,15 @@ def check_imports(prefix, install_dir, programs, objdump):
         check(not foreign, f"{program} imports DLLs that Windows does not have: {foreign}")
 
 
+def check_simulator_reads_its_rules(prefix, install_dir):
+    """The installed simulator finds its default rules beside it: it gets as far as the rules
+    file it is given, which does not exist, and refuses that one (exit status 2)."""
+    missing = windows_path(os.path.join(install_dir, "no-such-rules.yaml"))
+    status, output = prefix.wine(os.path.join(install_dir, "tillgate-sim.exe"), "--rules", missing)
+    check(status == 2 and f"cannot read the rules file {missing}" in output,
+          f"the installed simulator with --rules {missing}: exit status {status}, {output!r}")
+
+
 def check_removed(prefix, install_dir, clsid):
     check(not os.path.exists(install_dir),
           f"{install_dir} is left: {os.listdir(install_dir) if os.path.isdir(install_dir) else ''}")
@@ -219,6 +236,8 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--control", help="the stand-in control's file, when it is built")
     parser.add_argument("--programs", nargs="*", default=[])
+    parser.add_argument("--data", nargs="*", default=[],
+                        help="data files installed beside the programs, by their paths from them")
     args = parser.parse_args()
 
     packages = os.path.join(args.work, "packages")
@@ -231,7 +250,7 @@ def main():
         sys.exit(f"cpack made {archives} and {installers}, expected one ZIP and one installer")
 
     programs = args.programs + ([args.control] if args.control else [])
-    check_zip(archives[0], programs + DOCUMENTS)
+    check_zip(archives[0], programs + args.data + DOCUMENTS)
     check_installer_image(installers[0])
 
     prefix = Prefix(os.path.join(args.work, "wineprefix"), args.source)
@@ -240,8 +259,10 @@ def main():
         remove_leftovers(prefix, install_dir, args.clsid)
         status, output = prefix.wine(installers[0], "/S", "/D=" + windows_path(install_dir))
         check(status == 0, f"the installer ended with {status}: {output}")
-        check_installed(prefix, install_dir, programs, args.control, args.clsid)
+        check_installed(prefix, install_dir, programs, args.data, args.control, args.clsid)
         check_imports(prefix, install_dir, programs, args.objdump)
+        if "tillgate-sim.exe" in programs:
+            check_simulator_reads_its_rules(prefix, install_dir)
 
         status, output = prefix.wine(os.path.join(install_dir, UNINSTALLER), "/S")
         check(status == 0, f"the uninstaller ended with {status}: {output}")

@@ -76,7 +76,7 @@ TEST(DayLogTest, AFileThatDoesNotHoldIsRefusedWithItsLine) {
          good + "[09:41:08]TRACE DATA:00000002\r\n<a>\n</a>" + "\r\n----------\r\n" + Reply(),
          next + 1, "a line feed without its CR"},
         {"line ends of one LF", "[09:41:07]Startup\n----------\n", 1,
-         "a record without its separator line"},
+         "a line feed without its CR"},
         {"another encoding", std::string("[\0000\0009\0:", 8), 1, "a NUL byte"},
     };
     for (const Case& c : cases) {

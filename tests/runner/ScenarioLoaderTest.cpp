@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
 #include "app/CommandRunner.h"
 #include "runner/format/ControlNames.h"
 #include "runner/Scenario.h"
@@ -172,6 +173,46 @@ TEST(ScenarioFormatTest, FaultStepsAndTheDayLogCheck) {
               "against another control");
 }
 
+// A rules step and a replay name files by their paths from the scenario's folder; a rules file
+// is read and checked with the simulator's own reader when the scenario is.
+TEST(ScenarioFormatTest, RulesStepsAndReplayNameFilesBesideTheScenario) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "lanes" / "rules");
+    const std::string rules = "rules:\n  - match: { command: Authorization }\n    delay: 5\n";
+    dir.Write("lanes/rules/slow.yaml", rules);
+    const std::string file = (dir.Path() / "lanes" / "day.yaml").string();
+    // An absolute path on either platform stays as it is.
+    const std::string elsewhere = (dir.Path() / "logs" / "USA01012027.log").string();
+    ScenarioError error;
+    auto scenario = LoadScenario("replay: [day.log, " + elsewhere + R"(]
+replay_mode: fallback
+steps:
+  - rules: rules/slow.yaml
+  - rules: default
+)",
+                                 file, error);
+    ASSERT_TRUE(scenario) << error.Describe();
+    EXPECT_EQ(scenario->replay,
+              (std::vector<std::string>{(dir.Path() / "lanes" / "day.log").string(), elsewhere}));
+    EXPECT_EQ(scenario->replayMode, "fallback");
+    const auto& steps = scenario->lanes[0].steps;
+    EXPECT_EQ(steps[0].kind, Step::Kind::Rules);
+    EXPECT_EQ(steps[0].rulesSource, "rules/slow.yaml");
+    EXPECT_EQ(steps[0].rulesText, rules);
+    EXPECT_EQ(steps[1].Describe(), "rules default");
+    EXPECT_TRUE(steps[1].rulesSource.empty());
+
+    // A rules file that does not hold fails the scenario at its step, saying where in the file.
+    dir.Write("lanes/rules/slow.yaml",
+              "rules:\n  - match: { command: Authorization }\n    delya: 5\n");
+    EXPECT_FALSE(LoadScenario("steps:\n  - rules: rules/slow.yaml\n", file, error));
+    EXPECT_EQ(error.Describe(), file + ":2:5: rules/slow.yaml:3:5: unknown key \"delya\" in a "
+                                       "rule; closest: \"delay\"");
+    EXPECT_FALSE(LoadScenario("steps:\n  - rules: rules/none.yaml\n", file, error));
+    EXPECT_EQ(error.Describe(), file + ":2:5: cannot read the rules file " +
+                                    (dir.Path() / "lanes" / "rules" / "none.yaml").string());
+}
+
 // Whatever the console sends can be given a fault.
 TEST(ScenarioFormatTest, EveryCommandOfTheConsoleMayBeAFaultsTarget) {
     std::vector<std::string> codes = {"BatchClose"};
@@ -244,7 +285,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "fault is a spec such as"},
         BadCase{"DayLogValue", "steps:\n  - expect: { day_log: yes }\n", 2, 24,
                 "day_log takes consistent"},
-        BadCase{"NegativeTimeout", "timeout: -3\nsteps: []\n", 1, 10, "above 0"}),
+        BadCase{"NegativeTimeout", "timeout: -3\nsteps: []\n", 1, 10, "above 0"},
+        BadCase{"RulesAsList", "steps:\n  - rules: [a.yaml]\n", 2, 12, "rules must be a single"},
+        BadCase{"ReplayAsMap", "replay: { file: a.log }\nsteps: []\n", 1, 9,
+                "replay is a day log or a list of them"},
+        BadCase{"ReplayMode", "replay_mode: lenient\nsteps: []\n", 1, 14,
+                "replay_mode is strict or fallback"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

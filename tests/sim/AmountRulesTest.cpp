@@ -1,26 +1,31 @@
-// The amount rules of an Authorization, decided in-process: one row per rule of
-// docs/simulator.md and per edge between two rules.
+// The amount rules of an Authorization, decided in-process through the default rules file the
+// simulator ships: one row per rule of docs/simulator.md and per edge between two rules.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 
 #include "sim/AmountRules.h"
+#include "sim/Request.h"
+#include "sim/Texts.h"
+#include "sim/rules/Rules.h"
 
 namespace tillgate {
 namespace {
 
 // The CmdResponse each outcome answers with: origin, return code, status, text.
-constexpr VerdictReply kApproved{"Processor", "000000", "Approved", "APPROVED"};
-constexpr VerdictReply kPartial{"Processor", "000000", "Approved", "PARTIAL AP"};
-constexpr VerdictReply kDeclined{"Processor", "001001", "Declined", "DECLINED"};
-constexpr VerdictReply kTimeout{"Server", "001003", "Error",
+const VerdictReply kApproved{"Processor", "000000", "Approved", "APPROVED"};
+const VerdictReply kPartial{"Processor", "000000", "Approved", "PARTIAL AP"};
+const VerdictReply kDeclined{"Processor", "001001", "Declined", "DECLINED"};
+const VerdictReply kTimeout{"Server", "001003", "Error",
                                 "Host time-out - no answer from the processor"};
-constexpr VerdictReply kStored{"Server", "000000", "Approved", "APPROVED - STORED OFFLINE"};
-constexpr VerdictReply kStoreFull{"Server", "001006", "Declined", "OFFLINE LIMIT REACHED"};
-constexpr VerdictReply kOverLimit{"Server", "001006", "Declined", "OVER OFFLINE LIMIT"};
+const VerdictReply kStored{"Server", "000000", "Approved", "APPROVED - STORED OFFLINE"};
+const VerdictReply kStoreFull{"Server", "001006", "Declined", "OFFLINE LIMIT REACHED"};
+const VerdictReply kOverLimit{"Server", "001006", "Declined", "OVER OFFLINE LIMIT"};
 
 struct RuleCase {
     const char* name;
@@ -130,14 +135,43 @@ const RuleCase kRules[] = {
 
 class AmountRules : public ::testing::TestWithParam<RuleCase> {};
 
+const RuleSet& DefaultRules() {
+    static const std::shared_ptr<const RuleSet> rules = [] {
+        std::ifstream in(TILLGATE_DEFAULT_RULES, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        std::string error;
+        auto read = ReadRules(text, "default.yaml", error);
+        if (!read) ADD_FAILURE() << error;
+        return read ? read : std::make_shared<const RuleSet>(std::vector<Rule>{});
+    }();
+    return *rules;
+}
+
+// The host's answer the default rules give an Authorization of that purchase.
+HostAnswer HostAnswerFor(std::int64_t purchase) {
+    Request request;
+    std::string problem;
+    EXPECT_TRUE(request.Parse("<TStream><Transaction><Directive>Authorization</Directive>"
+                              "<Amount><Purchase>" + FormatAmount(purchase) +
+                                  "</Purchase></Amount></Transaction></TStream>",
+                              problem));
+    RuleAnswer answer;
+    DefaultRules().Answer(
+        {"Authorization", [&request](std::string_view name) { return request.Get(name); },
+         "VISA"},
+        answer);
+    return HostAnswerOf(answer).value_or(HostAnswer{});
+}
+
 TEST_P(AmountRules, Decide) {
     const RuleCase& c = GetParam();
-    const AmountDecision decision = DecideAmount(c.facts);
-    const VerdictReply& reply = ReplyFor(decision.verdict);
-    EXPECT_STREQ(reply.origin, c.reply.origin);
-    EXPECT_STREQ(reply.returnCode, c.reply.returnCode);
-    EXPECT_STREQ(reply.status, c.reply.status);
-    EXPECT_STREQ(reply.text, c.reply.text);
+    const AmountDecision decision = DecideAmount(c.facts, HostAnswerFor(c.facts.purchase));
+    const VerdictReply& reply = decision.reply;
+    EXPECT_EQ(reply.origin, c.reply.origin);
+    EXPECT_EQ(reply.returnCode, c.reply.returnCode);
+    EXPECT_EQ(reply.status, c.reply.status);
+    EXPECT_EQ(reply.text, c.reply.text);
     EXPECT_EQ(decision.total, c.total);
     EXPECT_EQ(decision.Authorized(), c.authorize);
     EXPECT_EQ(decision.hostWaitMs, c.hostWaitMs);

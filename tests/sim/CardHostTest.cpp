@@ -21,6 +21,8 @@ Record Sale(std::int64_t cents, Record::State state) {
 
 TEST(CardHost, StoredSalesStayOutOfTheBatchUntilForwardedByTheHostsRules) {
     CardHost host;
+    // The host's rules, as the simulator asks them: here, .05 is declined.
+    const auto declines = [](const Record& r) { return r.purchase % 100 == 5; };
     host.File(Sale(400, Record::State::Stored), std::nullopt);
     host.File(Sale(105, Record::State::Stored), std::nullopt);  // the host declines .05
     host.File(Sale(700, Record::State::Declined), std::nullopt);
@@ -30,7 +32,7 @@ TEST(CardHost, StoredSalesStayOutOfTheBatchUntilForwardedByTheHostsRules) {
     EXPECT_EQ(stored.amount, 505);
     EXPECT_EQ(host.Totals().Items(), 0);
 
-    const ForwardedSales sent = host.ForwardAll();
+    const ForwardedSales sent = host.ForwardAll(declines);
     EXPECT_EQ(sent.forwarded, 1);
     EXPECT_EQ(sent.declined, 1);
     EXPECT_EQ(sent.amount, 400);
@@ -39,7 +41,7 @@ TEST(CardHost, StoredSalesStayOutOfTheBatchUntilForwardedByTheHostsRules) {
     EXPECT_EQ(totals.Items(), 1);
     EXPECT_EQ(totals.Net(), 400);
     // Nothing is left to forward.
-    EXPECT_EQ(host.ForwardAll().forwarded, 0);
+    EXPECT_EQ(host.ForwardAll(declines).forwarded, 0);
 }
 
 }  // namespace

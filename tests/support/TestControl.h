@@ -37,6 +37,10 @@ public:
     static const char* const kMinimalControlPath;
     // Windows: the COM test control's class identifier.
     static const char* const kClassId;
+    // What the consoles' --control takes to name this control (Linux its library's path,
+    // Windows its class), and a control that does not exist.
+    std::string ControlOption() const;
+    static const char* const kMissingControlOption;
 
     // Throws std::runtime_error when the library or one of its test functions is missing.
     explicit TestControl(const std::string& path = kPath);

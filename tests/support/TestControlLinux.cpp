@@ -12,3 +12,6 @@ std::string TestControl::LibraryFile(const std::string& path) { return path; }
 void TestControl::PointBridgeAtControl() { SetControlLibraryPath(m_path); }
 
 void TestControl::PointBridgeBack() { SetControlLibraryPath(""); }
+
+std::string TestControl::ControlOption() const { return m_path; }
+const char* const TestControl::kMissingControlOption = "/nonexistent/tillbridge-control.so";

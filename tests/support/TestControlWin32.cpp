@@ -35,3 +35,6 @@ void TestControl::PointBridgeBack() {
         reinterpret_cast<Registration>(m_library->Symbol("DllUnregisterServer"));
     if (doUnregister != nullptr) doUnregister();
 }
+
+std::string TestControl::ControlOption() const { return kClassId; }
+const char* const TestControl::kMissingControlOption = "Tillbridge.NoSuchControl";

@@ -96,6 +96,55 @@ TEST_F(AmountFieldTest, SetAmountTakesCents) {
     EXPECT_EQ(edit.GetAmountText(), "123.45");
 }
 
+// The operator's acts on a field showing 1.25, with a selection (in bytes) or none: digits
+// replace the selection or go in at the end, Backspace takes the selection or the last digit.
+struct ActCase {
+    const char* name;
+    std::size_t start, end;  // the selection before the act
+    void (*act)(MemoryWindow&);
+    const char* shown;
+    const char* clipboard;
+};
+
+class AmountActTest : public AmountFieldTest, public testing::WithParamInterface<ActCase> {};
+
+TEST_P(AmountActTest, SelectionAndCaretFollowTheRule) {
+    const ActCase& c = GetParam();
+    window.SetDlgItemText(IDC_AMOUNT, "1.25");
+    window.Select(IDC_AMOUNT, c.start, c.end);
+    window.clipboard = "none";
+    c.act(window);
+    EXPECT_EQ(Shown(), c.shown);
+    EXPECT_EQ(edit.GetAmountText(), c.shown);
+    EXPECT_EQ(window.clipboard, c.clipboard);
+    // The next digit goes in at the end.
+    window.Type(IDC_AMOUNT, "0");
+    EXPECT_EQ(Shown(), edit.FormatAmount(std::string(c.shown) + "0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AmountActTest,
+    testing::Values(
+        ActCase{"DigitAtTheEnd", 4, 4, [](MemoryWindow& w) { w.Type(IDC_AMOUNT, "5"); }, "12.55",
+                "none"},
+        ActCase{"DigitAtTheEndFromACaretInside", 1, 1,
+                [](MemoryWindow& w) { w.Type(IDC_AMOUNT, "5"); }, "12.55", "none"},
+        ActCase{"DigitsOverTheWholeAmount", 0, 4,
+                [](MemoryWindow& w) { w.Type(IDC_AMOUNT, "5x00"); }, "5.00", "none"},
+        ActCase{"DigitOverPartOfTheAmount", 2, 4, [](MemoryWindow& w) { w.Type(IDC_AMOUNT, "9"); },
+                "0.19", "none"},
+        ActCase{"LettersAreSwallowed", 1, 1, [](MemoryWindow& w) { w.Type(IDC_AMOUNT, "a.-"); },
+                "1.25", "none"},
+        ActCase{"BackspaceTakesTheLastDigit", 1, 1, [](MemoryWindow& w) { w.Backspace(IDC_AMOUNT); },
+                "0.12", "none"},
+        ActCase{"BackspaceTakesTheSelection", 0, 4, [](MemoryWindow& w) { w.Backspace(IDC_AMOUNT); },
+                "0.00", "none"},
+        ActCase{"CutTakesTheSelection", 0, 4, [](MemoryWindow& w) { w.Cut(IDC_AMOUNT); }, "0.00",
+                "1.25"},
+        ActCase{"CutWithoutASelectionDoesNothing", 4, 4, [](MemoryWindow& w) { w.Cut(IDC_AMOUNT); },
+                "1.25", "none"}),
+    [](const testing::TestParamInfo<ActCase>& info) { return info.param.name; });
+
 TEST(AmountEditTest, UnboundFieldShowsNothing) {
     CAmountEdit edit;
     edit.SetAmount(100);

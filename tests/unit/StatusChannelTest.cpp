@@ -253,7 +253,8 @@ TEST_F(StatusChannelTest, StartsWithoutABlockAndFindsItWhenTheServerComes) {
     CopyDataTarget target{&window.ui, window.WindowHandle(),
                           [&](unsigned long, const CopyData& data) {
                               AddProgressRow(window, data, std::time(nullptr));
-                          }};
+                          },
+                          {}};
     ASSERT_TRUE(monitor.Start(target));
     PumpUntil([] { return false; }, 50ms);
     block = platform::OwnedSharedBlock::Create(layout::kLocalName, layout::kReportText + 64);

@@ -181,16 +181,23 @@ bool SendRaw(unsigned long handle, const std::string& bytes) {
     return sent == static_cast<ssize_t>(bytes.size());
 }
 
-TEST_F(ReportEndpointTest, ShortAndOversizedDatagramsAreDroppedAndTheNextIsTaken) {
-    auto endpoint = ReportEndpoint::Bind(m_handle);
+TEST_F(ReportEndpointTest, ShortOnesAndOthersDwDataAreDroppedAndAnOversizedOneIsToldOf) {
+    auto endpoint = ReportEndpoint::Bind(m_handle, nullptr, {1, 3});
     ASSERT_NE(endpoint, nullptr);
+    const std::size_t oversized = ReportEndpoint::kMaxReportBytes + 1;
     ASSERT_TRUE(SendRaw(m_handle, std::string("\x01\x00\x00", 3)));
-    ASSERT_TRUE(SendRaw(m_handle, std::string(4 + ReportEndpoint::kMaxReportBytes + 1, '\0')));
+    ASSERT_TRUE(SendRaw(m_handle, std::string("\x02\x00\x00\x00no", 6)));
+    ASSERT_TRUE(SendRaw(m_handle, std::string("\x01\x00\x00\x00", 4) + std::string(oversized, 'x')));
     ASSERT_TRUE(SendRaw(m_handle, std::string("\x03\x00\x00\x00ok", 6)));
     ReportEndpoint::Report report;
     ASSERT_TRUE(endpoint->Receive(report));
+    EXPECT_EQ(report.dwData, 1u);
+    EXPECT_EQ(report.bytes, "");
+    EXPECT_EQ(report.droppedBytes, oversized);
+    ASSERT_TRUE(endpoint->Receive(report));
     EXPECT_EQ(report.dwData, 3u);
     EXPECT_EQ(report.bytes, "ok");
+    EXPECT_EQ(report.droppedBytes, 0u);
     EXPECT_FALSE(endpoint->Receive(report));
 }
 

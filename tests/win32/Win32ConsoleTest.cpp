@@ -4,87 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <thread>
 
-#include "PrivateNamespace.h"
-#include "TempDir.h"
-#include "TestControl.h"
-#include "Win32Driver.h"
-#include "app/ConsoleDlg.h"
-#include "bridge/CancelEvent.h"
-#include "platform/Event.h"
+#include "Win32ConsoleFixture.h"
 #include "platform/NamedEvent.h"
 #include "platform/Process.h"
-#include "platform/ReportEndpoint.h"
-#include "reply/ReceiptDlg.h"
-#include "win32/DialogTemplate.h"
-#include "win32/Win32ConsoleWindow.h"
-#include "window/ControlIds.h"
+#include "window/DialogTables.h"
 #include "window/ControlTable.h"
 
 namespace {
-
-const std::string kApproval =
-    "<RStream><CmdResponse><ResponseOrigin>Processor</ResponseOrigin><CmdStatus>Approved"
-    "</CmdStatus><TextResponse>AP*</TextResponse></CmdResponse><TranResponse>"
-    "<RefNo>0042</RefNo><AuthCode>A1B2C3</AuthCode><AcqRefData>aABC</AcqRefData>"
-    "<RecordNo>RN77</RecordNo><Amount><Purchase>25.00</Purchase></Amount>"
-    "</TranResponse></RStream>";
-
-class Win32ConsoleTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        INITCOMMONCONTROLSEX controls{
-            sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
-        ::InitCommonControlsEx(&controls);
-    }
-    Win32ConsoleTest() {
-        g_hCancelEvent.reset();
-        window.Attach(&dlg);
-        dlg.OnInitDialog();
-        ::ShowWindow(window.Dialog(), SW_SHOWNA);
-        // Requests and replies go to no message box.
-        ::SendMessageW(Item(IDC_SUPPRESS_DIALOGS), BM_CLICK, 0, 0);
-    }
-    ~Win32ConsoleTest() override {
-        window.Attach(nullptr);
-        g_hCancelEvent.reset();  // it belongs to this test's name space
-    }
-
-    HWND Item(int id) const { return ::GetDlgItem(window.Dialog(), id); }
-    std::string Text(int id) const { return TextOf(Item(id)); }
-    void SetText(int id, const std::wstring& text) {
-        ::SendMessageW(Item(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    }
-    void Click(int id) { ::SendMessageW(Item(id), BM_CLICK, 0, 0); }
-
-    // A report sent to the window from another thread, as the checkout server sends it, while
-    // the window's thread waits as the console does for its worker. True when the window took it.
-    bool Report(std::uint32_t dwData, const std::string& report) {
-        platform::Event sent;
-        std::atomic<bool> taken{false};
-        std::thread server([&] {
-            taken = platform::ReportEndpoint::Send(window.WindowHandle(), dwData, report);
-            sent.Set();
-        });
-        const platform::WaitHandle handle = sent.Handle();
-        EXPECT_EQ(window.Ui().WaitWithMessagePump({&handle, 1}), 0);
-        server.join();
-        return taken;
-    }
-
-    TempDir dir;
-    PrivateNamespace space;
-    TestControl control;
-    Win32ConsoleWindow window;
-    CConsoleDlg dlg{window};
-};
 
 TEST_F(Win32ConsoleTest, TemplateHoldsEveryControlOfTheTable) {
     for (const ControlSpec& spec : ConsoleControls()) {
@@ -153,99 +86,6 @@ TEST_F(Win32ConsoleTest, RequestIsComposedFromTheFieldsAndTheReplyReadBack) {
     EXPECT_TRUE(::IsWindowEnabled(window.Dialog()));
     EXPECT_EQ(window.PleaseWaitWindow(), nullptr);
 }
-
-// Every road into an amount field, from its opening amount 1.00.
-struct AmountCase {
-    const char* name;
-    enum Road { Typed, Pasted, Replaced, SetText, Message } road;
-    const wchar_t* input;  // characters, clipboard or new text; the message for Message
-    UINT message;
-    const char* shown;
-};
-
-class Win32AmountFieldTest : public Win32ConsoleTest,
-                             public testing::WithParamInterface<AmountCase> {};
-
-TEST_P(Win32AmountFieldTest, OnlyDigitsAndBackspaceEditTheField) {
-    const AmountCase& c = GetParam();
-    HWND field = Item(IDC_AMOUNT);
-    ASSERT_EQ(Text(IDC_AMOUNT), "1.00");
-    switch (c.road) {
-        case AmountCase::Typed:
-            TypeChars(field, c.input);
-            break;
-        case AmountCase::Pasted:
-            ASSERT_TRUE(SetClipboardText(c.input));
-            ::SendMessageW(field, WM_PASTE, 0, 0);
-            break;
-        case AmountCase::Replaced:
-            ::SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(c.input));
-            break;
-        case AmountCase::SetText:
-            ::SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.input));
-            break;
-        case AmountCase::Message:
-            ::SendMessageW(field, c.message, 0, 0);
-            break;
-    }
-    EXPECT_EQ(Text(IDC_AMOUNT), c.shown);
-    EXPECT_EQ(dlg.AmountField(IDC_AMOUNT)->GetAmountText(), c.shown);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Roads, Win32AmountFieldTest,
-    testing::Values(AmountCase{"DigitEntersFromTheRight", AmountCase::Typed, L"5", 0, "10.05"},
-                    AmountCase{"LetterIsRefused", AmountCase::Typed, L"a", 0, "1.00"},
-                    AmountCase{"PointAndMinusAreRefused", AmountCase::Typed, L".-", 0, "1.00"},
-                    AmountCase{"OnlyTheDigitsOfAMixGoIn", AmountCase::Typed, L"1a2", 0, "100.12"},
-                    AmountCase{"BackspaceRemovesOneDigit", AmountCase::Typed, L"\b", 0, "0.10"},
-                    // Nine characters after the leading zeros at most, the point included.
-                    AmountCase{"TooLongIsRefused", AmountCase::Typed, L"1234567", 0, "100123.45"},
-                    AmountCase{"PastedLettersAreRefused", AmountCase::Pasted, L"abc", 0, "1.00"},
-                    AmountCase{"PastedDigitsGoInAtTheEnd", AmountCase::Pasted, L"4x2", 0, "100.42"},
-                    AmountCase{"ReplacedSelectionTakesDigitsOnly", AmountCase::Replaced, L"7z", 0,
-                               "10.07"},
-                    AmountCase{"CutRemovesOneDigit", AmountCase::Message, L"", WM_CUT, "0.10"},
-                    AmountCase{"ClearRemovesOneDigit", AmountCase::Message, L"", WM_CLEAR, "0.10"},
-                    AmountCase{"UndoDoesNothing", AmountCase::Message, L"", WM_UNDO, "1.00"},
-                    AmountCase{"ProgramsTextIsFormatted", AmountCase::SetText, L"250", 0, "2.50"}),
-    [](const testing::TestParamInfo<AmountCase>& info) { return info.param.name; });
-
-// Reports sent to the dialog's window by WM_COPYDATA from another thread, as the checkout
-// server sends them: only dwData 1 with data adds a row.
-struct ReportCase {
-    const char* name;
-    std::uint32_t dwData;
-    const char* report;
-    int rows;
-};
-
-class Win32ProgressTest : public Win32ConsoleTest,
-                          public testing::WithParamInterface<ReportCase> {};
-
-TEST_P(Win32ProgressTest, ReportSentToTheWindowFillsTheProgressList) {
-    const ReportCase& c = GetParam();
-    const bool taken = Report(c.dwData, c.report);
-    ASSERT_EQ(window.GetRowCount(IDC_PROGRESS_LIST), c.rows);
-    if (c.rows == 1) {
-        EXPECT_TRUE(taken);
-        EXPECT_EQ(window.GetRowText(IDC_PROGRESS_LIST, 0, 1), "7");
-        EXPECT_EQ(window.GetRowText(IDC_PROGRESS_LIST, 0, 2), "CardIn");
-        EXPECT_EQ(window.GetRowText(IDC_PROGRESS_LIST, 0, 3), "Insert Card");
-        EXPECT_FALSE(window.GetRowText(IDC_PROGRESS_LIST, 0, 0).empty());  // the time
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Reports, Win32ProgressTest,
-    testing::Values(ReportCase{"PadReport", 1,
-                               R"({"PadState":"7","Mnemonic":"CardIn","DisplayMsg":"Insert Card"})",
-                               1},
-                    ReportCase{"OtherDwDataIsIgnored", 2,
-                               R"({"PadState":"7","Mnemonic":"CardIn","DisplayMsg":"Insert Card"})",
-                               0},
-                    ReportCase{"EmptyReportIsIgnored", 1, "", 0}),
-    [](const testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
 
 TEST_F(Win32ConsoleTest, ReportArrivingWhileAMessageBoxIsUpIsShownAtOnce) {
     ::SendMessageW(Item(IDC_SUPPRESS_DIALOGS), BM_CLICK, 0, 0);  // the request and reply shown
@@ -445,7 +285,7 @@ TEST_F(Win32ConsoleTest, HistoryWindowListsFiltersAndSendsAnExchangeAgain) {
     ASSERT_NE(window.History(), nullptr);
     HWND history = window.History()->Window();
     ASSERT_TRUE(::IsWindowVisible(history));
-    HWND list = ::GetDlgItem(history, Win32HistoryWindow::kList);
+    HWND list = ::GetDlgItem(history, IDC_HISTORY_LIST);
     auto rows = [&] { return ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0); };
     auto cell = [&](int row, HistoryColumn column) {
         wchar_t text[256] = {};
@@ -465,12 +305,16 @@ TEST_F(Win32ConsoleTest, HistoryWindowListsFiltersAndSendsAnExchangeAgain) {
     select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     select.state = LVIS_SELECTED | LVIS_FOCUSED;
     ::SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&select));
-    const std::string reply = TextOf(::GetDlgItem(history, Win32HistoryWindow::kReply));
-    EXPECT_NE(reply.find("<AuthCode>A1B2C3</AuthCode>\r\n"), std::string::npos) << reply;
-    EXPECT_NE(TextOf(::GetDlgItem(history, Win32HistoryWindow::kRequest)).find("<Purchase>"),
-              std::string::npos);
+    const std::vector<std::string> reply = ListBoxLines(::GetDlgItem(history, IDC_HISTORY_REPLY));
+    EXPECT_NE(std::find(reply.begin(), reply.end(), "      <AuthCode>A1B2C3</AuthCode>"),
+              reply.end());
+    const std::vector<std::string> request =
+        ListBoxLines(::GetDlgItem(history, IDC_HISTORY_REQUEST));
+    EXPECT_TRUE(std::any_of(request.begin(), request.end(), [](const std::string& line) {
+        return line.find("<Purchase>") != std::string::npos;
+    }));
 
-    HWND filter = ::GetDlgItem(history, Win32HistoryWindow::kFilter);
+    HWND filter = ::GetDlgItem(history, IDC_HISTORY_FILTER);
     ::SendMessageW(filter, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"no such text"));
     EXPECT_EQ(rows(), 0);
     ::SendMessageW(filter, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"AUTHORIZ"));
@@ -482,7 +326,7 @@ TEST_F(Win32ConsoleTest, HistoryWindowListsFiltersAndSendsAnExchangeAgain) {
     const std::string first = control.LastRequest();
     control.Reset();
     control.PushReply(kApproval);
-    ::SendMessageW(::GetDlgItem(history, Win32HistoryWindow::kSendAgain), BM_CLICK, 0, 0);
+    ::SendMessageW(::GetDlgItem(history, IDC_HISTORY_SEND_AGAIN), BM_CLICK, 0, 0);
     EXPECT_EQ(control.LastRequest(), first);
     EXPECT_EQ(rows(), 2);
 }
@@ -503,8 +347,8 @@ TEST_P(Win32ModalTest, SendAgainWaitsForTheModalStep) {
     ::SendMessageW(window.Dialog(), WM_SYSCOMMAND, IDM_HISTORY, 0);
     ASSERT_NE(window.History(), nullptr);
     HWND history = window.History()->Window();
-    HWND list = ::GetDlgItem(history, Win32HistoryWindow::kList);
-    HWND sendAgain = ::GetDlgItem(history, Win32HistoryWindow::kSendAgain);
+    HWND list = ::GetDlgItem(history, IDC_HISTORY_LIST);
+    HWND sendAgain = ::GetDlgItem(history, IDC_HISTORY_SEND_AGAIN);
     LVITEMW select{};
     select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     select.state = LVIS_SELECTED | LVIS_FOCUSED;

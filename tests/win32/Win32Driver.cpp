@@ -1,10 +1,12 @@
 #include "Win32Driver.h"
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
-#include <cstring>
 
+#include "win32/Clipboard.h"
 #include "win32/DialogTemplate.h"
+#include "win32/Win32UiThread.h"
 
 std::string TextOf(HWND window) {
     wchar_t text[4096] = {};
@@ -22,20 +24,66 @@ void TypeChars(HWND control, const std::wstring& text) {
     for (wchar_t c : text) ::SendMessageW(control, WM_CHAR, c, 1);
 }
 
-bool SetClipboardText(const std::wstring& text) {
-    if (!::OpenClipboard(nullptr)) return false;
-    ::EmptyClipboard();
-    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
-    bool ok = false;
-    if (memory != nullptr) {
-        std::memcpy(::GlobalLock(memory), text.c_str(), bytes);
-        ::GlobalUnlock(memory);
-        ok = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-        if (!ok) ::GlobalFree(memory);
+bool SetClipboardText(const std::wstring& text) { return PutOnClipboard(nullptr, text); }
+
+std::wstring ClipboardText() { return ClipboardText(nullptr); }
+
+std::vector<std::string> ListBoxLines(HWND list) {
+    std::vector<std::string> lines;
+    const auto count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::wstring line(static_cast<std::size_t>(::SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1,
+                          L'\0');
+        line.resize(static_cast<std::size_t>(
+            ::SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()))));
+        lines.push_back(Narrow(line));
     }
-    ::CloseClipboard();
-    return ok;
+    return lines;
+}
+
+void SendKey(const KeyPress& key) {
+    std::vector<INPUT> inputs;
+    auto add = [&inputs](WORD vk, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    if (key.control) add(VK_CONTROL, false);
+    if (key.shift) add(VK_SHIFT, false);
+    add(key.key, false);
+    add(key.key, true);
+    if (key.shift) add(VK_SHIFT, true);
+    if (key.control) add(VK_CONTROL, true);
+    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+void PumpInput(Win32UiThread& ui) {
+    // Input reaches the thread's queue a moment after SendInput; quiet for 30 ms is the end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto quietSince = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::GetQueueStatus(QS_ALLINPUT) != 0) {
+            ui.PumpPending();
+            quietSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(30)) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+int TextWidthIn(HWND control, const std::wstring& text) {
+    HDC dc = ::GetDC(control);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
+    HGDIOBJ old = ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(SYSTEM_FONT));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(control, dc);
+    return size.cx;
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -102,12 +150,11 @@ void WhileDriving(const std::function<void()>& action, const std::function<void(
     thread.join();
 }
 
-Picture PictureOf(HWND window) {
-    Picture picture;
-    RECT rect{};
-    ::GetWindowRect(window, &rect);
-    picture.width = rect.right - rect.left;
-    picture.height = rect.bottom - rect.top;
+namespace {
+
+// A DIB section of a picture's size, top-down 32-bit pixels, selected into a memory DC while
+// `draw` runs; the pixels are then the picture's, unless `draw` says it drew nothing.
+void DrawInto(Picture& picture, const std::function<bool(HDC memory, HDC screen)>& draw) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = picture.width;
@@ -121,12 +168,7 @@ Picture PictureOf(HWND window) {
     HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bitmap != nullptr) {
         HGDIOBJ old = ::SelectObject(memory, bitmap);
-        // From the screen, where the window and every control have drawn themselves (Wine's
-        // PrintWindow leaves out the children, and its WM_PRINT leaves out buttons and texts).
-        ::RedrawWindow(window, nullptr, nullptr,
-                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        if (::BitBlt(memory, 0, 0, picture.width, picture.height, screen, rect.left, rect.top,
-                     SRCCOPY)) {
+        if (draw(memory, screen)) {
             ::GdiFlush();
             const auto* begin = static_cast<const std::uint32_t*>(bits);
             picture.pixels.assign(begin, begin + picture.width * picture.height);
@@ -136,6 +178,48 @@ Picture PictureOf(HWND window) {
     }
     ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);
+}
+
+}  // namespace
+
+Picture PrintedClient(HWND window) {
+    Picture picture;
+    RECT client{};
+    ::GetClientRect(window, &client);
+    picture.width = client.right;
+    picture.height = client.bottom;
+    DrawInto(picture, [window](HDC memory, HDC) {
+        ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory),
+                       PRF_CLIENT | PRF_ERASEBKGND);
+        return true;
+    });
+    return picture;
+}
+
+Picture PictureOf(HWND window) {
+    Picture picture;
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    picture.width = rect.right - rect.left;
+    picture.height = rect.bottom - rect.top;
+    // From the screen, where the window and every control have drawn themselves (Wine's
+    // PrintWindow leaves out the children, and its WM_PRINT leaves out buttons and texts).
+    ::RedrawWindow(window, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    // Wine puts what was drawn on the screen a little later, while the thread handles its
+    // messages: a while of them first, so the copy holds every control.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    for (MSG message; std::chrono::steady_clock::now() < until;) {
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    DrawInto(picture, [&rect, &picture](HDC memory, HDC screen) {
+        return ::BitBlt(memory, 0, 0, picture.width, picture.height, screen, rect.left, rect.top,
+                        SRCCOPY) != FALSE;
+    });
     return picture;
 }
 

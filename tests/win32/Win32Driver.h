@@ -11,6 +11,8 @@
 
 #include "win32/Win32Api.h"
 
+class Win32UiThread;
+
 // The text of a window or control, by WM_GETTEXT (from any thread).
 std::string TextOf(HWND window);
 // A click of a button of another thread's window, as the button tells its parent of one
@@ -18,8 +20,26 @@ std::string TextOf(HWND window);
 void ClickFromOtherThread(HWND button);
 // Types each character as WM_CHAR.
 void TypeChars(HWND control, const std::wstring& text);
-// Puts text on the clipboard as CF_UNICODETEXT.
+// Puts text on the clipboard as CF_UNICODETEXT, or reads it back.
 bool SetClipboardText(const std::wstring& text);
+std::wstring ClipboardText();
+// Every line of a list box with strings (LB_GETTEXT).
+std::vector<std::string> ListBoxLines(HWND list);
+
+// A key with the modifiers held while it is pressed.
+struct KeyPress {
+    WORD key;  // a virtual-key code
+    bool shift = false;
+    bool control = false;
+};
+// Presses and releases `key` through the system's input queue (SendInput), as the keyboard
+// does, to the window with the keyboard focus.
+void SendKey(const KeyPress& key);
+// Handles what the input queue brings `ui`'s thread until it has been quiet for a while.
+void PumpInput(Win32UiThread& ui);
+
+// The width `text` takes in `control`'s own font, in pixels.
+int TextWidthIn(HWND control, const std::wstring& text);
 
 // Handles the thread's messages until `done` holds or `timeoutMs` passed; true when it held.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
@@ -44,4 +64,7 @@ struct Picture {
     std::vector<std::uint32_t> pixels;
 };
 Picture PictureOf(HWND window);
+// What a window draws in its client area, drawn into a picture of its own (WM_PRINTCLIENT), as
+// it draws itself on the screen.
+Picture PrintedClient(HWND window);
 bool WriteBmp(const Picture& picture, const std::string& path);

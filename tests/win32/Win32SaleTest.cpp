@@ -25,7 +25,7 @@
 #include "bridge/ControlBridge.h"
 #include "log/TraceFile.h"
 #include "platform/Process.h"
-#include "reply/ReceiptDlg.h"
+#include "window/DialogTables.h"
 #include "sim/control/com/ComServer.h"
 #include "win32/DialogTemplate.h"
 #include "win32/Win32ConsoleWindow.h"
