@@ -35,6 +35,12 @@ target_link_libraries(unit_tests PRIVATE tillbridge_testsupport tillbridge_cardn
     tillbridge_editdistance tillbridge_daylog tillbridge_test_control_paths tillbridge_com_server
     tillbridge_test_main)
 add_dependencies(unit_tests tillbridge_test_controls)
+# The writer the day file's test starts twice at once, beside the tests.
+add_executable(trace_appender support/TraceAppender.cpp)
+target_link_libraries(trace_appender PRIVATE tillbridge_core)
+add_dependencies(unit_tests trace_appender)
+target_compile_definitions(unit_tests PRIVATE
+    TILLBRIDGE_TRACE_APPENDER="$<TARGET_FILE_NAME:trace_appender>")
 target_compile_definitions(unit_tests PRIVATE TILLBRIDGE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TILLBRIDGE_INSTALL_PLUGINDIR="${TILLBRIDGE_INSTALL_PLUGINDIR}")
 add_test(NAME unit_tests COMMAND unit_tests)
