@@ -136,6 +136,24 @@ TEST_F(SimWin32Test, RequestsThroughComReportsByCopyDataAndTheMappingAndACancel)
     EXPECT_EQ(platform::NamedEvent::Open(kEvent), nullptr);  // its objects went with it
 }
 
+// A Greeting with an accent, in this process's ANSI code page (1252, the console's): the stand-in
+// hands it to the simulator in UTF-8, which reads the request and shows the Greeting as sent.
+TEST_F(SimWin32Test, AGreetingWithAnAccentReachesTheSimulatorAsTheLetterSent) {
+    SimProcess sim({"--speed", "instant", "--reports", "push"});
+    ASSERT_TRUE(sim.Ready()) << sim.Output();
+    const unsigned long window = platform::NewWindowHandle();
+    auto endpoint = platform::ReportEndpoint::Bind(window);
+    ASSERT_TRUE(endpoint);
+    const std::string reply = Send(DirectiveRequest(
+        "\t\t<Directive>BeginTicket</Directive>\r\n\t\t<TranCode>Sale</TranCode>\r\n"
+        "\t\t<Greeting>Caf\xE9</Greeting>\r\n\t\t<WindowHWND>" +
+        std::to_string(window) + "</WindowHWND>\r\n"));
+    EXPECT_EQ(ReplyValue(reply, "CmdStatus"), "Success") << reply;
+    const auto pushed = Pushed(*endpoint, 1);
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_NE(pushed[0].find("\"DisplayMsg\":\"Caf\xC3\xA9\""), std::string::npos) << pushed[0];
+}
+
 // A rule of the file given with --rules changes an answer; what it leaves open the shipped default
 // rules (rules\default.yaml beside the simulator) answer as before.
 TEST_F(SimWin32Test, ARulesFileChangesWhatTheHostAnswers) {
