@@ -6,11 +6,40 @@
 #include "platform/Win32Support.h"
 
 namespace platform {
+namespace {
+
+// Appenders hold this byte's lock while they write, so one block is written at a time whatever
+// the file system: NTFS puts an append at the end in one step, but Wine (the end read, then
+// the write) and some network file systems do not. It lies far past any data; a region past
+// the end may be locked.
+constexpr DWORD kLockOffsetHigh = 0x40000000;
+
+class AppendLock {
+public:
+    explicit AppendLock(HANDLE file) : m_file(file) {
+        m_overlapped.OffsetHigh = kLockOffsetHigh;
+        m_held = ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &m_overlapped) != FALSE;
+    }
+    ~AppendLock() {
+        if (m_held) ::UnlockFileEx(m_file, 0, 1, 0, &m_overlapped);
+    }
+    AppendLock(const AppendLock&) = delete;
+    AppendLock& operator=(const AppendLock&) = delete;
+
+private:
+    HANDLE m_file;
+    OVERLAPPED m_overlapped{};
+    bool m_held = false;  // a file system without locks still gets the appends
+};
+
+}  // namespace
 
 std::unique_ptr<AppendFile> AppendFile::Open(const std::string& path) {
-    // Appending access alone: every WriteFile goes to the end of the file in one step. Reading
-    // the attributes gives the size a failed write is taken back to.
-    HANDLE file = ::CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+    // Appending access without writing access: every WriteFile goes to the end of the file.
+    // Reading the data lets the handle lock; its attributes give the size a failed write is
+    // taken back to.
+    HANDLE file = ::CreateFileA(path.c_str(),
+                                FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
@@ -21,6 +50,7 @@ AppendFile::~AppendFile() { ::CloseHandle(static_cast<HANDLE>(m_handle)); }
 
 bool AppendFile::Write(std::string_view bytes) {
     HANDLE file = static_cast<HANDLE>(m_handle);
+    const AppendLock lock(file);
     LARGE_INTEGER before{};
     const bool sized = ::GetFileSizeEx(file, &before) != FALSE;
     while (!bytes.empty()) {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
-// The console's IDOK and IDCANCEL (window/ControlIds.h) are constants of the same values.
+// The console's IDOK and IDCANCEL (window/ControlIds.h) are constants of the same values; the
+// window port's GetDlgItemText is its own, not the system's macro.
 #undef IDOK
 #undef IDCANCEL
+#undef GetDlgItemText
 
 #include <chrono>
 #include <filesystem>
