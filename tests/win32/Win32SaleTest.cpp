@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,11 +26,13 @@
 #include "bridge/CancelEvent.h"
 #include "bridge/ControlBridge.h"
 #include "log/TraceFile.h"
+#include "platform/ChildProcess.h"
 #include "platform/Process.h"
 #include "window/DialogTables.h"
 #include "sim/control/com/ComServer.h"
 #include "win32/DialogTemplate.h"
 #include "win32/Win32ConsoleWindow.h"
+#include "win32/Win32HistoryWindow.h"
 #include "window/ControlIds.h"
 
 namespace {
@@ -169,6 +173,30 @@ protected:
         ExpectRowByBothRoads("TicketOpen", "WELCOME", "Hello");
     }
 
+    // Clicks `id` and closes each receipt the press opens, as the operator does.
+    void PressClosingReceipts(int id) {
+        const DWORD thread = ::GetCurrentThreadId();
+        std::atomic<bool> ended = false;
+        WhileDriving(
+            [&] {
+                Click(id);
+                ended = true;
+            },
+            [&] {
+                while (!ended) {
+                    HWND box = WaitForWindow(
+                        [&]() -> HWND {
+                            return ended ? nullptr
+                                         : FindThreadWindow(thread, Widen(kReceiptCaption));
+                        },
+                        100);
+                    if (box == nullptr) continue;
+                    ClickFromOtherThread(::GetDlgItem(box, IDOK));
+                    WaitUntil([&] { return !::IsWindow(box); });
+                }
+            });
+    }
+
     // Handles the window's messages until the day log holds the start-up line and every
     // exchange so far (its writer is a thread of its own), then compares it whole.
     void ExpectDayLogOfTheExchanges() {
@@ -214,6 +242,55 @@ TEST_F(Win32SaleTest, BeginTicketReportsByBothRoadsApprovedSaleAndDayLog) {
     ASSERT_EQ(exchanges.size(), 2u);
     EXPECT_EQ(ReplyValue(exchanges[1].second, "AuthCode"), Text(IDC_AUTH_CODE));
     ExpectDayLogOfTheExchanges();
+}
+
+// The requests of a session and of its playback, told apart only by the window that sent them.
+std::string SameWindow(const std::string& request) {
+    static const std::regex kWindow("<WindowHWND>[0-9]+</WindowHWND>");
+    return std::regex_replace(request, kWindow, "<WindowHWND/>");
+}
+
+// A sale and its void by the record number the sale's reply gave, saved from the history window
+// that Ctrl+H opens as a scenario, which tillbridge-run.exe plays against a fresh simulator with
+// the same requests; the void's step takes the record number of its own run's sale.
+TEST_F(Win32SaleTest, ASessionSavedFromTheHistoryPlaysBackHeadlessWithItsRequests) {
+    if (!TILLBRIDGE_HAS_RUNNER) GTEST_SKIP() << "built without tillbridge-run.exe";
+    BeginTicket();
+    TypeChars(Item(IDC_AMOUNT), L"\b\b\b1234");
+    TypeChars(Item(IDC_INVOICE_NO), L"77");
+    PressClosingReceipts(IDC_AUTHORIZATION);
+    const std::string record = Text(IDC_RECORD_NUMBER);
+    ASSERT_FALSE(record.empty()) << Text(IDC_TEXT_RESPONSE);
+    PressClosingReceipts(IDC_VOID_SALE_BY_REC);
+    EXPECT_EQ(Text(IDC_TEXT_RESPONSE), "VOIDED");
+
+    ::SetForegroundWindow(window.Dialog());
+    ::SetFocus(Item(IDC_AMOUNT));
+    window.Ui().PumpPending();
+    SendKey({'H', false, true});
+    PumpInput(window.Ui());
+    ASSERT_NE(window.History(), nullptr) << "Ctrl+H opened no history window";
+    const std::filesystem::path file = dir.Path() / "session.yaml";
+    window.History()->SetScenarioFileChooser([&](HWND) { return file.wstring(); });
+    HWND save = ::GetDlgItem(window.History()->Window(), IDC_HISTORY_SAVE_SCENARIO);
+    ASSERT_TRUE(::IsWindowEnabled(save));
+    ::SendMessageW(save, BM_CLICK, 0, 0);
+    const std::string saved = dir.Read("session.yaml");
+    EXPECT_NE(saved.find("press: \"VoidSaleByRec\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(record), std::string::npos) << "a literal record number:\n" << saved;
+
+    const std::filesystem::path out = dir.Path() / "run-output.txt";
+    auto runner = platform::ChildProcess::Start(
+        platform::ExecutableDirectory() + "\\tillbridge-run.exe",
+        {"session.yaml", "--record", "fresh", "--quiet"}, {}, out.string());
+    ASSERT_TRUE(runner);
+    EXPECT_EQ(runner->Wait(120000), 0) << dir.Read("run-output.txt");
+    ASSERT_EQ(exchanges.size(), 3u);
+    for (std::size_t i = 0; i < exchanges.size(); ++i) {
+        const std::string name = "fresh/session/lane_1/0000" + std::to_string(i + 1) + "-request.xml";
+        EXPECT_EQ(SameWindow(dir.Read(name)), SameWindow(exchanges[i].first)) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "fresh/session/lane_1/00004-request.xml"));
 }
 
 // A simulator that holds every Authorization until the cancel event is set.
