@@ -68,10 +68,10 @@ std::vector<std::string> Pushed(platform::ReportEndpoint& endpoint, std::size_t 
     return texts;
 }
 
-std::string Begin(unsigned long window) {
+std::string Begin(unsigned long window, const std::string& greeting = "Hello") {
     return DirectiveRequest(
         "\t\t<Directive>BeginTicket</Directive>\r\n\t\t<TranCode>Sale</TranCode>\r\n"
-        "\t\t<Greeting>Hello</Greeting>\r\n\t\t<WindowHWND>" +
+        "\t\t<Greeting>" + greeting + "</Greeting>\r\n\t\t<WindowHWND>" +
         std::to_string(window) + "</WindowHWND>\r\n");
 }
 
@@ -144,10 +144,7 @@ TEST_F(SimWin32Test, AGreetingWithAnAccentReachesTheSimulatorAsTheLetterSent) {
     const unsigned long window = platform::NewWindowHandle();
     auto endpoint = platform::ReportEndpoint::Bind(window);
     ASSERT_TRUE(endpoint);
-    const std::string reply = Send(DirectiveRequest(
-        "\t\t<Directive>BeginTicket</Directive>\r\n\t\t<TranCode>Sale</TranCode>\r\n"
-        "\t\t<Greeting>Caf\xE9</Greeting>\r\n\t\t<WindowHWND>" +
-        std::to_string(window) + "</WindowHWND>\r\n"));
+    const std::string reply = Send(Begin(window, "Caf\xE9"));
     EXPECT_EQ(ReplyValue(reply, "CmdStatus"), "Success") << reply;
     const auto pushed = Pushed(*endpoint, 1);
     ASSERT_EQ(pushed.size(), 1u);
