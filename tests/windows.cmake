@@ -35,6 +35,12 @@ target_link_libraries(unit_tests PRIVATE tillbridge_testsupport tillbridge_cardn
     tillbridge_editdistance tillbridge_daylog tillbridge_test_control_paths tillbridge_com_server
     tillbridge_test_main)
 add_dependencies(unit_tests tillbridge_test_controls)
+# The writer the day file's test starts twice at once, beside the tests.
+add_executable(trace_appender support/TraceAppender.cpp)
+target_link_libraries(trace_appender PRIVATE tillbridge_core)
+add_dependencies(unit_tests trace_appender)
+target_compile_definitions(unit_tests PRIVATE
+    TILLBRIDGE_TRACE_APPENDER="$<TARGET_FILE_NAME:trace_appender>")
 target_compile_definitions(unit_tests PRIVATE TILLBRIDGE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TILLBRIDGE_INSTALL_PLUGINDIR="${TILLBRIDGE_INSTALL_PLUGINDIR}")
 add_test(NAME unit_tests COMMAND unit_tests)
@@ -43,11 +49,13 @@ set_tests_properties(unit_tests PROPERTIES LABELS unit TIMEOUT 120
     ENVIRONMENT "TILLGATE_NAMESPACE=unit-tests")
 
 # The reply corpus through the reader: the digest must be the one the Linux build gives
-# (tests/reply_digest/expected.txt, checked on Linux by the same program).
+# (tests/reply_digest/expected.txt, checked on Linux by the same program), but for the files whose
+# bytes are not UTF-8, which are letters in the prefix's code page 1252 (windows-1252.txt).
 add_executable(reply_digest reply_digest/ReplyDigest.cpp)
 target_link_libraries(reply_digest PRIVATE tillbridge_core)
 add_test(NAME reply_digest COMMAND reply_digest ${PROJECT_SOURCE_DIR}/fuzz/corpus/reply
-    ${CMAKE_CURRENT_SOURCE_DIR}/reply_digest/expected.txt)
+    ${CMAKE_CURRENT_SOURCE_DIR}/reply_digest/expected.txt
+    ${CMAKE_CURRENT_SOURCE_DIR}/reply_digest/windows-1252.txt)
 set_tests_properties(reply_digest PROPERTIES LABELS unit TIMEOUT 60)
 
 # The simulator: its own unit tests, and tillgate-sim.exe end to end through the real COM path

@@ -16,17 +16,19 @@ const CLSID& StandInClass() {
     return clsid;
 }
 
+// The channel to the simulator carries UTF-8, whatever the code page of the process the
+// control runs in (the console's ANSI one, the runner's UTF-8), so the simulator reads both alike.
 class StandInObject final : public com::OneMethodObject {
 public:
     HRESULT Call(BSTR request, VARIANT* reply, EXCEPINFO*) override {
         std::string text;
         try {
-            text = standin::Forward(com::AnsiText(request));
+            text = standin::Forward(com::BstrToText(request, CP_UTF8));
         } catch (...) {
             return E_OUTOFMEMORY;  // nothing may be thrown across this boundary
         }
         reply->vt = VT_BSTR;
-        reply->bstrVal = com::AnsiBstr(text);
+        reply->bstrVal = com::TextToBstr(text, CP_UTF8);
         return reply->bstrVal != nullptr ? S_OK : E_OUTOFMEMORY;
     }
 };

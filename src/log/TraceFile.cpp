@@ -1,12 +1,9 @@
 #include "log/TraceFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <utility>
+
+#include "platform/AppendFile.h"
 
 namespace {
 
@@ -20,29 +17,17 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 // A block keeps a buffer up to this size for the next pass; a larger one left by a burst goes.
 constexpr std::size_t kKeptBlockBytes = 1024 * 1024;
 
-class CStdioTraceFile final : public ITraceFile {
+// Each block lands whole at the end of the file, whichever process's writer appends at the same
+// time (the runner's lanes, two consoles on one machine share the day file).
+class CAppendTraceFile final : public ITraceFile {
 public:
-    explicit CStdioTraceFile(std::FILE* file) : m_file(file) {}
-    ~CStdioTraceFile() override { std::fclose(m_file); }
-    CStdioTraceFile(const CStdioTraceFile&) = delete;
-    CStdioTraceFile& operator=(const CStdioTraceFile&) = delete;
+    explicit CAppendTraceFile(std::unique_ptr<platform::AppendFile> file)
+        : m_file(std::move(file)) {}
 
-    // A write that fails (a full disk) is taken back, so the file never ends in a torn record.
-    bool Write(std::string_view bytes) override {
-        struct stat before {};
-        const bool sized = ::fstat(::fileno(m_file), &before) == 0;
-        if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) == bytes.size()) return true;
-        const int error = errno;
-        if (sized) {
-            const int ignored = ::ftruncate(::fileno(m_file), before.st_size);  // best effort
-            (void)ignored;
-        }
-        errno = error;
-        return false;
-    }
+    bool Write(std::string_view bytes) override { return m_file->Write(bytes); }
 
 private:
-    std::FILE* m_file;
+    std::unique_ptr<platform::AppendFile> m_file;
 };
 
 // What the administrative filter keeps of a line: the text before the first marker and the
@@ -70,11 +55,10 @@ void AppendTextMode(std::string& out, std::string_view text) {
 }  // namespace
 
 std::unique_ptr<ITraceFile> OpenTraceFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (file == nullptr) return nullptr;
-    // Unbuffered: each Write is one write call of whole records; the writer does the batching.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    return std::make_unique<CStdioTraceFile>(file);
+    // Each Write is one write call of whole records; the writer does the batching.
+    auto file = platform::AppendFile::Open(path);
+    if (!file) return nullptr;
+    return std::make_unique<CAppendTraceFile>(std::move(file));
 }
 
 std::string ApplyAdministrativeFilter(std::string_view line) {

@@ -98,22 +98,30 @@ std::vector<std::string> DayLogCheck::Check(bool last) {
     std::map<std::string, std::uintmax_t> checked;
     std::size_t next = 0;
     for (const Exchange& exchange : m_pending) {
+        // The requests of one command share its number; the next command takes the next.
+        std::optional<long> due;
+        if (lastTrace) due = exchange.command == lastCommand ? *lastTrace : *lastTrace + 1;
+        // Lanes sharing the day file may send the same request (a card read): this lane's is
+        // the one under its due number, else the first.
         std::optional<long> trace;
-        while (next < records.size() &&
-               !(trace = TraceNumberOf(records[next].body, exchange.request))) {
-            ++next;
+        std::size_t found = records.size();
+        for (std::size_t at = next; at < records.size(); ++at) {
+            const std::optional<long> number = TraceNumberOf(records[at].body, exchange.request);
+            if (!number) continue;
+            if (!trace || !due || *number == *due) {
+                trace = number;
+                found = at;
+            }
+            if (!due || *number == *due) break;
         }
         if (!trace) {
             failures.push_back(exchange.label + ": its request is not in the day log");
             break;
         }
-        if (lastTrace) {
-            // The requests of one command share its number; the next command takes the next.
-            const long due = exchange.command == lastCommand ? *lastTrace : *lastTrace + 1;
-            if (*trace != due) {
-                failures.push_back(exchange.label + ": trace number " + TraceText(*trace) +
-                                   " where " + TraceText(due) + " was due");
-            }
+        next = found;
+        if (due && *trace != *due) {
+            failures.push_back(exchange.label + ": trace number " + TraceText(*trace) + " where " +
+                               TraceText(*due) + " was due");
         }
         lastTrace = trace;
         lastCommand = exchange.command;

@@ -112,7 +112,7 @@ std::optional<std::string> MergeJUnitXml(const std::vector<NamedText>& reports,
     for (std::size_t r = 0; r < reports.size(); ++r) {
         xml::Document& doc = documents[r];
         xml::Problem problem;
-        if (!doc.Parse(reports[r].text, &problem, xml::Blanks::Keep)) {
+        if (!doc.Parse(reports[r].text, &problem, xml::Blanks::Keep, xml::Input::Utf8)) {
             error = reports[r].name + " is not XML: line " + std::to_string(problem.line) +
                     ", column " + std::to_string(problem.column) + ": " + problem.reason;
             return std::nullopt;

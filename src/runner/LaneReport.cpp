@@ -143,7 +143,7 @@ std::string LaneReportXml(const LaneOutcome& outcome) {
 std::optional<LaneOutcome> ReadLaneReportXml(const std::string& text, std::string& error) {
     xml::Document doc;
     xml::Problem problem;
-    if (!doc.Parse(text, &problem, xml::Blanks::Keep)) {
+    if (!doc.Parse(text, &problem, xml::Blanks::Keep, xml::Input::Utf8)) {
         error = "line " + std::to_string(problem.line) + ": " + problem.reason;
         return std::nullopt;
     }

@@ -3,14 +3,16 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "platform/TextEncoding.h"
+
 namespace xml {
 
-// Fills a document from the processor's events. Every handler catches what it throws: nothing
-// may unwind through the processor's C frames, so a failure stops the parse instead.
+// Fills a document from the processor's events, its names and texts in the process's own
+// encoding. Every handler catches what it throws: nothing may unwind through the processor's C
+// frames, so a failure stops the parse instead.
 struct Builder {
     struct Open {
         std::size_t element;
@@ -19,7 +21,7 @@ struct Builder {
 
     Document& doc;
     XML_Parser parser;
-    std::string_view input;
+    std::string_view input;  // the text as the processor reads it, in UTF-8
     bool keepBlanks;
     std::vector<Open> open;
     bool inRun = false;
@@ -68,14 +70,14 @@ struct Builder {
             b.EndRun();
             Document& doc = b.doc;
             Document::Element element{};
-            element.nameLength = std::strlen(name);
             element.name = doc.m_names.size();
-            doc.m_names.append(name, element.nameLength);
+            platform::AppendUtf8AsProcessText(doc.m_names, name);
+            element.nameLength = doc.m_names.size() - element.name;
             element.attributes = doc.m_attributes.size();
             for (const XML_Char** a = attributes; *a != nullptr; ++a) {
-                const std::size_t length = std::strlen(*a);
-                doc.m_attributes.push_back({doc.m_names.size(), length});
-                doc.m_names.append(*a, length);
+                const std::size_t at = doc.m_names.size();
+                platform::AppendUtf8AsProcessText(doc.m_names, *a);
+                doc.m_attributes.push_back({at, doc.m_names.size() - at});
             }
             element.attributeCount = (doc.m_attributes.size() - element.attributes) / 2;
             element.textBegin = doc.m_text.size();
@@ -108,7 +110,8 @@ struct Builder {
                 b.runStart = b.doc.m_text.size();
             }
             if (b.runBlank) b.runBlank = !b.inCdata && b.EventWrittenBlank();
-            b.doc.m_text.append(text, static_cast<std::size_t>(length));
+            platform::AppendUtf8AsProcessText(b.doc.m_text,
+                                              {text, static_cast<std::size_t>(length)});
         });
     }
 
@@ -259,29 +262,46 @@ bool Run(std::string_view text, Problem* problem, Builder* builder) {
     return true;
 }
 
+// Runs the processor over the text, which it reads as UTF-8: a text of the process in another
+// encoding is converted first, and a problem's offset is then given in the text's own bytes
+// (its line and column count characters, alike in both).
+bool RunOn(std::string_view text, Input input, Problem* problem, Builder* builder) {
+    std::string converted;
+    const std::string_view utf8 =
+        input == Input::Utf8 ? text : platform::ProcessTextToUtf8(text, converted);
+    if (builder != nullptr) builder->input = utf8;
+    if (Run(utf8, problem, builder)) return true;
+    if (problem != nullptr && utf8.data() != text.data()) {
+        std::string before;
+        platform::AppendUtf8AsProcessText(before, utf8.substr(0, problem->offset));
+        problem->offset = std::min(before.size(), text.size());
+    }
+    return false;
+}
+
 }  // namespace
 
 bool CheckWellFormed(std::string_view text, Problem* problem) {
     try {
-        return Run(text, problem, nullptr);
+        return RunOn(text, Input::ProcessText, problem, nullptr);
     } catch (...) {  // no room for the problem's reason
         return false;
     }
 }
 
-bool Document::Parse(std::string_view text, Problem* problem, Blanks blanks) {
+bool Document::Parse(std::string_view text, Problem* problem, Blanks blanks, Input input) {
     m_elements.clear();
     m_attributes.clear();
     m_names.clear();
     m_text.clear();
     m_firstOfName.map.clear();
-    Builder builder{*this, nullptr, text, blanks == Blanks::Keep, {}};
+    Builder builder{*this, nullptr, {}, blanks == Blanks::Keep, {}};
     bool parsed = false;
     try {
         m_text.reserve(text.size());
         m_names.reserve(text.size() / 4);
         m_elements.reserve(text.size() / 64 + 8);
-        parsed = Run(text, problem, &builder);
+        parsed = RunOn(text, input, problem, &builder);
     } catch (...) {
         if (problem != nullptr) {
             *problem = {Problem::Kind::NoMemory, 0, 0, 0, XML_ErrorString(XML_ERROR_NO_MEMORY)};

@@ -1,10 +1,11 @@
 #pragma once
 
 // What well-formed XML is, for every reader of ours (replies, requests, reports): one XML
-// processor (expat) set up once. A text is read as UTF-8 whatever its declaration says, and is
-// one document only when it is well-formed XML 1.0; entities declared in the document's own DTD
-// are expanded, within the processor's bound on how far they may multiply the text; no
-// external entity or external DTD is ever fetched or read.
+// processor (expat) set up once. A text is the process's 8-bit text (platform/TextEncoding.h:
+// UTF-8 on Linux, the ANSI code page on Windows) whatever its declaration says, and names and
+// texts come back in it; it is one document only when it is well-formed XML 1.0; entities
+// declared in the document's own DTD are expanded, within the processor's bound on how far they
+// may multiply the text; no external entity or external DTD is ever fetched or read.
 //
 // A document read is its elements in document order (a parent before its children), each with
 // its name, its attributes and its text, kept as spans of a few buffers: no tree of nodes, and
@@ -29,14 +30,19 @@ struct Problem {
     };
     Kind kind = Kind::NotWellFormed;
     int line = 0;            // from 1
-    int column = 0;          // from 1, in bytes
-    std::size_t offset = 0;  // in bytes from the start of the text
+    int column = 0;          // from 1, in characters
+    std::size_t offset = 0;  // in bytes from the start of the text as given
     std::string reason;      // the processor's own words
 };
 
 // A run of character data between two pieces of markup that is written as white space alone
 // (the layout between elements) is dropped, unless it is kept on purpose.
 enum class Blanks { Drop, Keep };
+
+// What the bytes read are: a text of the process (a reply, a request) or what a Writer wrote,
+// UTF-8 whatever the process's code page (a report read back). Names and texts come back in the
+// process's text either way.
+enum class Input { ProcessText, Utf8 };
 
 // True when `text` is one well-formed document, as Document::Parse would find it, without
 // keeping anything of it; false with `problem` filled when given. Never throws.
@@ -48,7 +54,8 @@ public:
 
     // Reads `text` whole. False when it is not one well-formed document, with `problem` filled
     // when given; the document is then empty. Never throws.
-    bool Parse(std::string_view text, Problem* problem = nullptr, Blanks blanks = Blanks::Drop);
+    bool Parse(std::string_view text, Problem* problem = nullptr, Blanks blanks = Blanks::Drop,
+               Input input = Input::ProcessText);
 
     // Elements are numbered 0 .. Size()-1 in document order; 0 is the document element.
     std::size_t Size() const { return m_elements.size(); }

@@ -1,5 +1,6 @@
 #include "xml/Writer.h"
 
+#include "platform/TextEncoding.h"
 #include "xml/Document.h"
 
 namespace xml {
@@ -57,14 +58,15 @@ void Writer::Start(std::string_view name) {
     CloseTag();
     if (m_open.empty() || !m_open.back().text) NewLine(m_open.size());
     if (!m_open.empty()) m_open.back().children = true;
+    const std::string_view written = platform::ProcessTextToUtf8(name, m_utf8);
     m_out += '<';
-    m_out += name;
-    m_open.push_back({std::string(name)});
+    m_out += written;
+    m_open.push_back({std::string(written)});
 }
 
 void Writer::Attribute(std::string_view name, std::string_view value) {
     m_out += ' ';
-    m_out += name;
+    m_out += platform::ProcessTextToUtf8(name, m_utf8);
     m_out += "=\"";
     Escaped(value, true);
     m_out += '"';
@@ -115,6 +117,7 @@ void Writer::Copy(const Document& document, std::size_t element) {
 std::string Writer::Take() { return std::move(m_out); }
 
 void Writer::Escaped(std::string_view text, bool attribute) {
+    text = platform::ProcessTextToUtf8(text, m_utf8);
     while (!text.empty()) {
         const std::size_t length = CarriedLength(text);
         if (length == 0) {

@@ -2,7 +2,9 @@
 
 // Writes XML 1.0 that every conforming reader takes whole: texts and attribute values escaped,
 // line ends kept through the readers' end-of-line handling, and every character a document
-// cannot carry written as U+FFFD, the visible replacement the HTML report shows too.
+// cannot carry written as U+FFFD, the visible replacement the HTML report shows too. Names and
+// texts are given in the process's 8-bit text and written in UTF-8 (platform/TextEncoding.h),
+// so a file is UTF-8 whatever the process's code page.
 
 #include <cstddef>
 #include <string>
@@ -53,6 +55,7 @@ private:
 
     std::string m_indent;
     std::string m_out;
+    std::string m_utf8;  // a name or text converted to UTF-8, while it is written
     std::vector<Open> m_open;
 };
 

@@ -228,6 +228,25 @@ TEST(RunnerNamesTest, FolderWithBlanksAndLettersOfSeveralScriptsWorks) {
     EXPECT_TRUE(hasScenario);
 }
 
+// In the runner, whose code page is UTF-8, a Greeting "Café" goes through the stand-in to the
+// simulator as it does from the console's ANSI code page: the simulator reads the request and
+// answers it (not with the malformed-request reply), and the JUnit file is UTF-8.
+TEST(RunnerNamesTest, AGreetingWithAnAccentIsAnsweredAndTheJUnitFileIsUtf8) {
+    TempDir dir;
+    ASSERT_TRUE(WriteFileBytes(
+        dir.Path() / "greeting.yaml",
+        "scenario: Caf\xC3\xA9 greeting\nsteps:\n"
+        "  - set: { Greeting: \"Caf\xC3\xA9\", Suppress Integration Dialogs: true }\n"
+        "  - press: Begin Ticket\n"
+        "  - expect: { reply: { CmdStatus: Success } }\n"
+        "  - press: End Ticket\n"));
+    std::string output;
+    EXPECT_EQ(RunIn(dir.Path(), {"greeting.yaml", "--junit", "junit.xml"}, output), 0) << output;
+    const auto junit = ReadFileBytes(dir.Path() / "junit.xml");
+    ASSERT_TRUE(junit) << output;
+    EXPECT_NE(junit->find("name=\"Caf\xC3\xA9 greeting\""), std::string::npos) << *junit;
+}
+
 // A day log in such a folder replays: the simulator the runner starts takes the log's UTF-8 name
 // as its argument, as it stands.
 TEST(RunnerNamesTest, DayLogInAFolderOfSeveralScriptsReplays) {

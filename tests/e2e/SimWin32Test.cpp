@@ -68,10 +68,10 @@ std::vector<std::string> Pushed(platform::ReportEndpoint& endpoint, std::size_t 
     return texts;
 }
 
-std::string Begin(unsigned long window) {
+std::string Begin(unsigned long window, const std::string& greeting = "Hello") {
     return DirectiveRequest(
         "\t\t<Directive>BeginTicket</Directive>\r\n\t\t<TranCode>Sale</TranCode>\r\n"
-        "\t\t<Greeting>Hello</Greeting>\r\n\t\t<WindowHWND>" +
+        "\t\t<Greeting>" + greeting + "</Greeting>\r\n\t\t<WindowHWND>" +
         std::to_string(window) + "</WindowHWND>\r\n");
 }
 
@@ -134,6 +134,21 @@ TEST_F(SimWin32Test, RequestsThroughComReportsByCopyDataAndTheMappingAndACancel)
     EXPECT_EQ(sim.Stop(15), 0) << sim.Output();
     EXPECT_NE(sim.Output().find("tillgate-sim: stopped"), std::string::npos) << sim.Output();
     EXPECT_EQ(platform::NamedEvent::Open(kEvent), nullptr);  // its objects went with it
+}
+
+// A Greeting with an accent, in this process's ANSI code page (1252, the console's): the stand-in
+// hands it to the simulator in UTF-8, which reads the request and shows the Greeting as sent.
+TEST_F(SimWin32Test, AGreetingWithAnAccentReachesTheSimulatorAsTheLetterSent) {
+    SimProcess sim({"--speed", "instant", "--reports", "push"});
+    ASSERT_TRUE(sim.Ready()) << sim.Output();
+    const unsigned long window = platform::NewWindowHandle();
+    auto endpoint = platform::ReportEndpoint::Bind(window);
+    ASSERT_TRUE(endpoint);
+    const std::string reply = Send(Begin(window, "Caf\xE9"));
+    EXPECT_EQ(ReplyValue(reply, "CmdStatus"), "Success") << reply;
+    const auto pushed = Pushed(*endpoint, 1);
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_NE(pushed[0].find("\"DisplayMsg\":\"Caf\xC3\xA9\""), std::string::npos) << pushed[0];
 }
 
 // A rule of the file given with --rules changes an answer; what it leaves open the shipped default

@@ -24,7 +24,8 @@ ALLOWED = {
     "platform": set(),
     "cardnumber": set(),
     "editdistance": set(),
-    "xml": set(),
+    # The XML leaf's texts are the process's own, converted to and from UTF-8 by the OS layer.
+    "xml": {"platform"},
     "daylog": set(),
     "window": {"platform"},
     "log": {"platform"},

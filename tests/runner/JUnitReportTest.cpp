@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/TextEncoding.h"
 #include "runner/JUnitReport.h"
 
 namespace {
@@ -53,6 +54,26 @@ TEST(JUnitReportTest, MergedReportsKeepEverySuiteAndAddUpTheirTotals) {
         EXPECT_FALSE(MergeJUnitXml({{"a.xml", JUnitXml({sale})}, {"bad.xml", bad}}, error));
         EXPECT_EQ(error.rfind("bad.xml ", 0), 0u) << error;
     }
+}
+
+// A report is UTF-8 on disk whatever the process's code page: "Café" given in the process's text
+// (the one byte E9 in the ANSI code page 1252 of the Windows tests) is written as C3 A9, and
+// merged reports keep it.
+TEST(JUnitReportTest, TextsOfTheProcessAreWrittenInUtf8) {
+    std::string cafe;
+    platform::AppendUtf8AsProcessText(cafe, "Caf\xC3\xA9");
+    const SuiteResult suite{cafe, {{"1: expect", 0, {"TextResponse: \"" + cafe + "\""}, "", {}, 0}}};
+    const std::string xml = JUnitXml({suite});
+    EXPECT_NE(xml.find("<testsuite name=\"Caf\xC3\xA9\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<failure message=\"TextResponse: &quot;Caf\xC3\xA9&quot;\">"),
+              std::string::npos)
+        << xml;
+    std::string error;
+    const auto merged = MergeJUnitXml({{"a.xml", xml}, {"b.xml", xml}}, error);
+    ASSERT_TRUE(merged) << error;
+    const std::size_t first = merged->find("<testsuite name=\"Caf\xC3\xA9\"");
+    ASSERT_NE(first, std::string::npos) << *merged;
+    EXPECT_NE(merged->find("<testsuite name=\"Caf\xC3\xA9\"", first + 1), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "TempDir.h"
 #include "bridge/ControlBridge.h"
 #include "log/TraceLog.h"
+#include "platform/TextEncoding.h"
 #include "reply/ReplyFields.h"
 #include "window/AmountEdit.h"
 #include "window/ControlIds.h"
@@ -131,9 +132,16 @@ INSTANTIATE_TEST_SUITE_P(
                       {{IDC_TEXT_RESPONSE, "T"}},
                       1},
         InterpretCase{"NoReceiptWithoutLine1", Reply("<Line2>B</Line2>"), true, {}, 0},
-        // Bytes that are not UTF-8 make a reply that is not XML.
-        InterpretCase{"BytesNotOfTheLocale",
-                      Reply("<TextResponse>caf\xe9\xff</TextResponse>"), false, {}, 0},
+        // Bytes that are not UTF-8 make a reply that is not XML where the process's text is
+        // UTF-8 (Linux); in the ANSI code page 1252 of the Windows tests they are letters.
+        platform::ProcessTextIsUtf8()
+            ? InterpretCase{"BytesNotOfTheLocale",
+                            Reply("<TextResponse>caf\xe9\xff</TextResponse>"), false, {}, 0}
+            : InterpretCase{"BytesNotOfTheLocale",
+                            Reply("<TextResponse>caf\xe9\xff</TextResponse>"),
+                            true,
+                            {{IDC_TEXT_RESPONSE, "caf\xe9\xff"}},
+                            0},
         InterpretCase{"PlainText", "APPROVED RefNo=1", false, {}, 0},
         InterpretCase{"Empty", "", false, {}, 0},
         InterpretCase{"CutShort", Reply("<RefNo>1</RefNo>").substr(0, 60), false, {}, 0},

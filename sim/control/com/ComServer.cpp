@@ -138,20 +138,20 @@ HRESULT GetClassObject(REFCLSID requested, REFIID iid, void** out, REFCLSID serv
     return result;
 }
 
-std::string AnsiText(BSTR text) {
+std::string BstrToText(BSTR text, UINT codePage) {
     const int length = static_cast<int>(::SysStringLen(text));
     if (length == 0) return {};
-    const int size = ::WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+    const int size = ::WideCharToMultiByte(codePage, 0, text, length, nullptr, 0, nullptr, nullptr);
     std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, text, length, narrow.data(), size, nullptr, nullptr);
+    ::WideCharToMultiByte(codePage, 0, text, length, narrow.data(), size, nullptr, nullptr);
     return narrow;
 }
 
-BSTR AnsiBstr(const std::string& text) {
+BSTR TextToBstr(const std::string& text, UINT codePage) {
     const int length = static_cast<int>(text.size());
-    const int size = ::MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+    const int size = ::MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
     BSTR wide = ::SysAllocStringLen(nullptr, static_cast<UINT>(size));
-    if (wide != nullptr) ::MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide, size);
+    if (wide != nullptr) ::MultiByteToWideChar(codePage, 0, text.data(), length, wide, size);
     return wide;
 }
 
@@ -165,7 +165,7 @@ std::string ClassIdText(REFCLSID clsid) {
 
 CLSID ClassIdFromText(const std::string& text) {
     CLSID clsid{};
-    BSTR wide = AnsiBstr(text);
+    BSTR wide = TextToBstr(text, CP_ACP);
     if (wide == nullptr || FAILED(::CLSIDFromString(wide, &clsid))) clsid = GUID_NULL;
     ::SysFreeString(wide);
     return clsid;

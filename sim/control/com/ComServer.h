@@ -109,10 +109,11 @@ private:
 HRESULT GetClassObject(REFCLSID requested, REFIID iid, void** out, REFCLSID served,
                        std::function<IUnknown*()> create);
 
-// A BSTR as text of the ANSI code page, and back (nullptr when out of memory); the length
-// counts, so embedded NULs stay.
-std::string AnsiText(BSTR text);
-BSTR AnsiBstr(const std::string& text);
+// A BSTR as 8-bit text of `codePage`, and back (nullptr when out of memory); the length counts,
+// so embedded NULs stay. A control in the console's process speaks its ANSI code page (CP_ACP);
+// the stand-in speaks UTF-8 (CP_UTF8) to the simulator whatever the process's code page.
+std::string BstrToText(BSTR text, UINT codePage);
+BSTR TextToBstr(const std::string& text, UINT codePage);
 
 // "{XXXXXXXX-XXXX-...}" of a class identifier, and back (GUID_NULL for another text).
 std::string ClassIdText(REFCLSID clsid);

@@ -33,7 +33,7 @@ public:
     HRESULT Call(BSTR request, VARIANT* reply, EXCEPINFO* error) override {
         tbtest::NoteThread();
         if (tbtest::Fails("invoke")) return E_FAIL;
-        const tbtest::Answer answer = tbtest::TakeRequest(com::AnsiText(request));
+        const tbtest::Answer answer = tbtest::TakeRequest(com::BstrToText(request, CP_ACP));
         if (answer.exception) {
             error->scode = E_FAIL;
             error->bstrSource = ::SysAllocString(L"TestControl");
@@ -41,8 +41,9 @@ public:
             return DISP_E_EXCEPTION;
         }
         reply->vt = VT_BSTR;
-        // No reply is a null string; an empty one is a string of no characters.
-        reply->bstrVal = answer.text ? com::AnsiBstr(*answer.text) : nullptr;
+        // No reply is a null string; an empty one is a string of no characters. The script's
+        // texts are the test's own, in its process's ANSI code page.
+        reply->bstrVal = answer.text ? com::TextToBstr(*answer.text, CP_ACP) : nullptr;
         if (answer.text && reply->bstrVal == nullptr) return E_OUTOFMEMORY;
         return S_OK;
     }
