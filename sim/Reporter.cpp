@@ -7,6 +7,7 @@
 #include "Texts.h"
 #include "platform/ReportEndpoint.h"
 #include "platform/SharedBlock.h"
+#include "platform/TextEncoding.h"
 #include "sim/faults/FaultPlan.h"
 
 namespace tillgate {
@@ -144,7 +145,8 @@ void Reporter::TakeLineItem() {
     // past the end of its area.
     const char* text = reinterpret_cast<const char*>(m_block.data() + block::kLineItemText);
     const std::size_t length = strnlen(text, block::kLineItemBytes);
-    std::string item(text, length);
+    std::string converted;
+    std::string item(platform::MachineTextToProcessText({text, length}, converted));
     flag.store(0, std::memory_order_release);
     if (m_onLineItem) m_onLineItem(item);
 }
@@ -162,9 +164,13 @@ void Reporter::FillBlock() {
         next = std::move(due->json);
         m_queue.erase(due);
     }
+    // In the machine's 8-bit text, which the console reads, as Send writes a pushed one; never
+    // longer than the simulator's own UTF-8.
+    std::string converted;
+    const std::string_view text = platform::ProcessTextToMachineText(next, converted);
     char* area = reinterpret_cast<char*>(m_block.data() + block::kReportText);
-    std::memcpy(area, next.data(), next.size());
-    area[next.size()] = '\0';
+    std::memcpy(area, text.data(), text.size());
+    area[text.size()] = '\0';
     flag.store(1, std::memory_order_release);  // only once the text and its NUL are in place
 }
 

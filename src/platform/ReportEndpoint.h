@@ -11,7 +11,9 @@
 // dwData it takes into the endpoint's queue while it handles its messages (WaitForAny does),
 // answering TRUE; any other record goes on to the window's own handling, whose default answer
 // is 0. The endpoint's handle is an event signalled while the queue holds reports. Window
-// handles are system-wide, so the name space plays no part.
+// handles are system-wide, so the name space plays no part. The bytes on the way are the
+// machine's 8-bit text (platform/TextEncoding.h): Send and Receive convert the process's text
+// to it and back, which matters only in a process that runs in UTF-8 on Windows.
 
 #include <cstdint>
 #include <memory>

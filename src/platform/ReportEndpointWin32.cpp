@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/ReportEndpoint.h"
+#include "platform/TextEncoding.h"
 #include "platform/Win32Support.h"
 
 namespace platform {
@@ -73,7 +74,9 @@ LRESULT CALLBACK CopyDataProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             return FALSE;
         }
         // Copied while the sender waits: its buffer is valid only during the message.
-        report.bytes.assign(static_cast<const char*>(data->lpData), data->cbData);
+        std::string converted;
+        report.bytes.assign(MachineTextToProcessText(
+            {static_cast<const char*>(data->lpData), data->cbData}, converted));
         return Queue(*inbox, std::move(report)) ? TRUE : FALSE;
     }
     if (message == WM_NCDESTROY) {
@@ -156,6 +159,8 @@ bool ReportEndpoint::Receive(Report& report) {
 
 bool ReportEndpoint::Send(unsigned long windowHandle, std::uint32_t dwData,
                           std::string_view bytes) {
+    std::string converted;
+    bytes = ProcessTextToMachineText(bytes, converted);
     if (bytes.size() > kMaxReportBytes) return false;
     const HWND window = AsWindow(windowHandle);
     if (!::IsWindow(window)) return false;

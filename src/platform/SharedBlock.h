@@ -67,7 +67,8 @@ public:
     std::optional<std::int32_t> LoadFlag(std::size_t offset) const;
     std::optional<std::int32_t> ExchangeFlag(std::size_t offset, std::int32_t value) const;
     // The text at `offset` up to its NUL, or up to the block's end when it has none. nullopt
-    // when the block ends at or before `offset` now.
+    // when the block ends at or before `offset` now. A text is kept in the block as the
+    // machine's 8-bit text and given here as the process's, and back (platform/TextEncoding.h).
     std::optional<std::string> ReadText(std::size_t offset) const;
     // Writes `text` and its NUL at `offset`. False, with nothing written, when the block does
     // not hold them now.

@@ -5,6 +5,7 @@
 
 #include "platform/ObjectNames.h"
 #include "platform/SharedBlock.h"
+#include "platform/TextEncoding.h"
 #include "platform/Win32Support.h"
 
 namespace platform {
@@ -106,10 +107,15 @@ std::optional<std::string> SharedBlock::ReadText(std::size_t offset) const {
     if (offset >= UsableSize()) return std::nullopt;
     const char* begin = reinterpret_cast<const char*>(m_data + offset);
     const char* end = reinterpret_cast<const char*>(m_data + UsableSize());
-    return std::string(begin, std::find(begin, end, '\0'));
+    std::string converted;
+    return std::string(
+        MachineTextToProcessText({begin, static_cast<std::size_t>(std::find(begin, end, '\0') - begin)},
+                                 converted));
 }
 
 bool SharedBlock::WriteText(std::size_t offset, std::string_view text) const {
+    std::string converted;
+    text = ProcessTextToMachineText(text, converted);
     if (UsableSize() < offset + text.size() + 1) return false;
     std::memcpy(m_data + offset, text.data(), text.size());
     m_data[offset + text.size()] = 0;

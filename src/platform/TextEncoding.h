@@ -22,4 +22,12 @@ std::string_view ProcessTextToUtf8(std::string_view text, std::string& buffer);
 // Appends the UTF-8 `text` to `out` as the process's text.
 void AppendUtf8AsProcessText(std::string& out, std::string_view text);
 
+// The status channel's text (pushed reports, the shared block's report and line item) is the
+// machine's 8-bit text, as a checkout server and the console write it: on Windows the system's
+// ANSI code page, which a process that runs in UTF-8 (the runner, the simulator) does not use
+// for its own. These give the channel's text of the process's text and back: `text` itself
+// when nothing changes (always on Linux), else the converted text, kept in `buffer`.
+std::string_view ProcessTextToMachineText(std::string_view text, std::string& buffer);
+std::string_view MachineTextToProcessText(std::string_view text, std::string& buffer);
+
 }  // namespace platform

@@ -10,4 +10,8 @@ std::string_view ProcessTextToUtf8(std::string_view text, std::string&) { return
 
 void AppendUtf8AsProcessText(std::string& out, std::string_view text) { out.append(text); }
 
+std::string_view ProcessTextToMachineText(std::string_view text, std::string&) { return text; }
+
+std::string_view MachineTextToProcessText(std::string_view text, std::string&) { return text; }
+
 }  // namespace platform

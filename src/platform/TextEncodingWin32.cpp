@@ -59,6 +59,27 @@ void Convert(std::string_view text, UINT from, UINT to, std::string& out) {
     }
 }
 
+// The system's ANSI code page, whatever the process's manifest made its own (GetACP).
+UINT MachineCodePage() {
+    static const UINT codePage = [] {
+        DWORD number = 0;
+        const bool read = ::GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT,
+                                           LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                                           reinterpret_cast<LPWSTR>(&number),
+                                           sizeof number / sizeof(WCHAR)) != 0;
+        // A locale of Unicode only has no ANSI code page (0): the process's own is all there is.
+        return read && number != 0 ? static_cast<UINT>(number) : ::GetACP();
+    }();
+    return codePage;
+}
+
+std::string_view Between(std::string_view text, UINT from, UINT to, std::string& buffer) {
+    if (from == to || Ascii(text)) return text;
+    buffer.clear();
+    Convert(text, from, to, buffer);
+    return buffer;
+}
+
 }  // namespace
 
 bool ProcessTextIsUtf8() { return ::GetACP() == CP_UTF8; }
@@ -76,6 +97,14 @@ void AppendUtf8AsProcessText(std::string& out, std::string_view text) {
     } else {
         Convert(text, CP_UTF8, CP_ACP, out);
     }
+}
+
+std::string_view ProcessTextToMachineText(std::string_view text, std::string& buffer) {
+    return Between(text, ::GetACP(), MachineCodePage(), buffer);
+}
+
+std::string_view MachineTextToProcessText(std::string_view text, std::string& buffer) {
+    return Between(text, MachineCodePage(), ::GetACP(), buffer);
 }
 
 }  // namespace platform

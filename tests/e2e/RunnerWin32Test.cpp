@@ -230,7 +230,8 @@ TEST(RunnerNamesTest, FolderWithBlanksAndLettersOfSeveralScriptsWorks) {
 
 // In the runner, whose code page is UTF-8, a Greeting "Café" goes through the stand-in to the
 // simulator as it does from the console's ANSI code page: the simulator reads the request and
-// answers it (not with the malformed-request reply), and the JUnit file is UTF-8.
+// answers it (not with the malformed-request reply), the pad's report shows the Greeting in the
+// runner's own text, and the JUnit file is UTF-8.
 TEST(RunnerNamesTest, AGreetingWithAnAccentIsAnsweredAndTheJUnitFileIsUtf8) {
     TempDir dir;
     ASSERT_TRUE(WriteFileBytes(
@@ -238,7 +239,8 @@ TEST(RunnerNamesTest, AGreetingWithAnAccentIsAnsweredAndTheJUnitFileIsUtf8) {
         "scenario: Caf\xC3\xA9 greeting\nsteps:\n"
         "  - set: { Greeting: \"Caf\xC3\xA9\", Suppress Integration Dialogs: true }\n"
         "  - press: Begin Ticket\n"
-        "  - expect: { reply: { CmdStatus: Success } }\n"
+        "  - expect: { reply: { CmdStatus: Success },\n"
+        "              rows: [ { row: any, Display Msg: \"Caf\xC3\xA9\" } ] }\n"
         "  - press: End Ticket\n"));
     std::string output;
     EXPECT_EQ(RunIn(dir.Path(), {"greeting.yaml", "--junit", "junit.xml"}, output), 0) << output;

@@ -137,18 +137,22 @@ TEST_F(SimWin32Test, RequestsThroughComReportsByCopyDataAndTheMappingAndACancel)
 }
 
 // A Greeting with an accent, in this process's ANSI code page (1252, the console's): the stand-in
-// hands it to the simulator in UTF-8, which reads the request and shows the Greeting as sent.
-TEST_F(SimWin32Test, AGreetingWithAnAccentReachesTheSimulatorAsTheLetterSent) {
-    SimProcess sim({"--speed", "instant", "--reports", "push"});
+// hands it to the simulator in UTF-8, which reads the request, and the pad's report comes back
+// by both roads in the machine's code page, the letter the console sent and shows.
+TEST_F(SimWin32Test, AGreetingWithAnAccentReachesTheSimulatorAndComesBackAsTheLetterSent) {
+    SimProcess sim({"--speed", "instant", "--reports", "both"});
     ASSERT_TRUE(sim.Ready()) << sim.Output();
     const unsigned long window = platform::NewWindowHandle();
     auto endpoint = platform::ReportEndpoint::Bind(window);
     ASSERT_TRUE(endpoint);
+    auto block = platform::SharedBlock::Open(kBlock);
+    ASSERT_TRUE(block);
     const std::string reply = Send(Begin(window, "Caf\xE9"));
     EXPECT_EQ(ReplyValue(reply, "CmdStatus"), "Success") << reply;
     const auto pushed = Pushed(*endpoint, 1);
     ASSERT_EQ(pushed.size(), 1u);
-    EXPECT_NE(pushed[0].find("\"DisplayMsg\":\"Caf\xC3\xA9\""), std::string::npos) << pushed[0];
+    EXPECT_NE(pushed[0].find("\"DisplayMsg\":\"Caf\xE9\""), std::string::npos) << pushed[0];
+    EXPECT_EQ(DrainBlock(*block, 1, 5s), pushed);
 }
 
 // A rule of the file given with --rules changes an answer; what it leaves open the shipped default
