@@ -247,8 +247,9 @@ ReportBurst::ReportBurst(unsigned long endpoint, int count, IUiThreadPort& ui)
         m_sentAll = std::chrono::steady_clock::now();
         m_sent = true;
     });
+    // At least one probe, even when the burst is sent before this thread first runs.
     m_prober = std::thread([this, &ui] {
-        while (!m_sent) {
+        do {
             const auto posted = std::chrono::steady_clock::now();
             ui.PostToUiThread([this, posted] {
                 m_latencies.push_back(std::chrono::duration<double, std::milli>(
@@ -256,7 +257,7 @@ ReportBurst::ReportBurst(unsigned long endpoint, int count, IUiThreadPort& ui)
                                           .count());
             });
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        } while (!m_sent);
     });
 }
 
