@@ -73,11 +73,24 @@ INT_PTR CALLBACK Win32ConsoleWindow::DialogProc(HWND dialog, UINT message, WPARA
         ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         auto* self = reinterpret_cast<Win32ConsoleWindow*>(lParam);
         self->m_dialog = dialog;
+        self->IndexControls();
         self->OnInit();
         return TRUE;
     }
     auto* self = reinterpret_cast<Win32ConsoleWindow*>(::GetWindowLongPtrW(dialog, DWLP_USER));
     return self != nullptr ? self->OnMessage(message, wParam, lParam) : FALSE;
+}
+
+void Win32ConsoleWindow::IndexControls() {
+    // One listing of the children, in the order GetDlgItem walks them; their own children
+    // (a list's header, a combo's parts) are not the dialog's items.
+    ::EnumChildWindows(m_dialog, IndexChild, reinterpret_cast<LPARAM>(this));
+}
+
+BOOL CALLBACK Win32ConsoleWindow::IndexChild(HWND child, LPARAM param) {
+    auto* self = reinterpret_cast<Win32ConsoleWindow*>(param);
+    if (::GetParent(child) == self->m_dialog) self->m_items.emplace(::GetDlgCtrlID(child), child);
+    return TRUE;
 }
 
 void Win32ConsoleWindow::OnInit() {
@@ -161,11 +174,11 @@ void Win32ConsoleWindow::SetDlgItemText(int id, const std::string& text) {
 }
 
 bool Win32ConsoleWindow::IsDlgButtonChecked(int id) const {
-    return ::IsDlgButtonChecked(m_dialog, id) == BST_CHECKED;
+    return ::SendMessageW(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void Win32ConsoleWindow::CheckDlgButton(int id, bool checked) {
-    ::CheckDlgButton(m_dialog, id, checked ? BST_CHECKED : BST_UNCHECKED);
+    ::SendMessageW(Item(id), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 bool Win32ConsoleWindow::IsDlgItemEnabled(int id) const {
