@@ -39,4 +39,5 @@ private:
 
     HWND m_edit;
     CAmountEdit* m_logic;  // nullptr once the logic is gone
+    bool m_settingText = false;  // inside SetWindowText: the logic's own text
 };

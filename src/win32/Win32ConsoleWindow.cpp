@@ -241,6 +241,8 @@ void Win32ConsoleWindow::SetupReportList(int id, const std::vector<ListColumn>& 
     };
     std::vector<ColumnBounds>& bounds = m_listColumns[id];
     const int first = Header_GetItemCount(ListView_GetHeader(list));
+    // The list lays itself out once for all its new columns.
+    SetListRedraw(id, false);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         std::wstring heading = Widen(columns[i].heading);
         const int needed =
@@ -257,6 +259,7 @@ void Win32ConsoleWindow::SetupReportList(int id, const std::vector<ListColumn>& 
         ::SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(first + static_cast<int>(i)),
                        reinterpret_cast<LPARAM>(&column));
     }
+    SetListRedraw(id, true);
     m_listTips[id].Attach(list);
 }
 
