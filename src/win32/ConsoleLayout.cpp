@@ -323,11 +323,10 @@ DialogTemplate ConsoleTemplate() {
                                spec.kind == ControlKind::Static;
         // An amount field is made showing its starting amount, which its logic then finds
         // in place.
-        const std::wstring text =
-            captioned ? Widen(spec.text)
-            : spec.kind == ControlKind::AmountEdit
-                ? Widen(CAmountEdit::ShownAmount(spec.startingAmount))
-                : std::wstring();
+        const std::wstring text = captioned ? Widen(spec.text)
+                                  : spec.kind == ControlKind::AmountEdit
+                                      ? Widen(CAmountEdit::ShownAmount(spec.startingAmount))
+                                      : std::wstring();
         t.Add(ControlClass(spec.kind), spec.id, ControlStyle(spec), rect, text);
     }
     return t;

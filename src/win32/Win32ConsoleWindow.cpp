@@ -241,14 +241,18 @@ void Win32ConsoleWindow::SetupReportList(int id, const std::vector<ListColumn>& 
     };
     std::vector<ColumnBounds>& bounds = m_listColumns[id];
     const int first = Header_GetItemCount(ListView_GetHeader(list));
+    // The headings measured as LVM_GETSTRINGWIDTH measures a text, in the list's font, on one
+    // device context for all of them.
+    HDC dc = ::GetDC(list);
+    HGDIOBJ oldFont =
+        ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(list, WM_GETFONT, 0, 0)));
     // The list lays itself out once for all its new columns.
     SetListRedraw(id, false);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         std::wstring heading = Widen(columns[i].heading);
-        const int needed =
-            static_cast<int>(::SendMessageW(list, LVM_GETSTRINGWIDTHW, 0,
-                                            reinterpret_cast<LPARAM>(heading.c_str()))) +
-            kCellMargin;
+        SIZE extent{};
+        ::GetTextExtentPoint32W(dc, heading.c_str(), static_cast<int>(heading.size()), &extent);
+        const int needed = static_cast<int>(extent.cx) + kCellMargin;
         const int width = std::max(scaled(columns[i].widthPx), needed);
         bounds.push_back({width, std::max(width, scaled(columns[i].maxWidthPx))});
         LVCOLUMNW column{};
@@ -260,6 +264,8 @@ void Win32ConsoleWindow::SetupReportList(int id, const std::vector<ListColumn>& 
                        reinterpret_cast<LPARAM>(&column));
     }
     SetListRedraw(id, true);
+    ::SelectObject(dc, oldFont);
+    ::ReleaseDC(list, dc);
     m_listTips[id].Attach(list);
 }
 
@@ -356,8 +362,10 @@ void Win32ConsoleWindow::EnsureRowVisible(int id, int row) {
 }
 
 void Win32ConsoleWindow::SetFixedPitchFont(int id) {
+    // A window not yet shown has nothing to redraw: its first paint draws the new font.
     ::SendMessageW(Item(id), WM_SETFONT,
-                   reinterpret_cast<WPARAM>(::GetStockObject(SYSTEM_FIXED_FONT)), TRUE);
+                   reinterpret_cast<WPARAM>(::GetStockObject(SYSTEM_FIXED_FONT)),
+                   ::IsWindowVisible(m_dialog) ? TRUE : FALSE);
 }
 
 void Win32ConsoleWindow::SubclassAmountEdit(int id, CAmountEdit& edit) {
