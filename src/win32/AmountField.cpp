@@ -39,8 +39,9 @@ void AmountFieldHost::SetWindowText(const std::string& text) {
 void AmountFieldHost::MessageBeep() { ::MessageBeep(0xFFFFFFFF); }
 
 void AmountFieldHost::MoveCaretToEnd() {
-    const auto end = static_cast<WPARAM>(::GetWindowTextLengthW(m_edit));
-    ::SendMessageW(m_edit, EM_SETSEL, end, static_cast<LPARAM>(end));
+    // The edit clamps a position past its text to the text's end.
+    constexpr int kPastTheEnd = 0x7FFFFFFF;
+    ::SendMessageW(m_edit, EM_SETSEL, kPastTheEnd, kPastTheEnd);
     ::SendMessageW(m_edit, EM_SCROLLCARET, 0, 0);
 }
 
