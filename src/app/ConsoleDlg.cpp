@@ -13,6 +13,11 @@
 #include "platform/Files.h"
 #include "runner/format/WindowValues.h"
 
+namespace {
+// The fields settings.dat fills in (LoadSettings).
+constexpr int kSettingsFields[] = {IDC_GREETING, IDC_TICKET_TYPE, IDC_DONATION_QUESTION};
+}  // namespace
+
 CConsoleDlg::CConsoleDlg(IWindowPort& window)
     : m_window(window),
       m_historyDlg(m_history, [this](const std::string& request, const std::string& label) {
@@ -59,19 +64,26 @@ bool CConsoleDlg::OnInitDialog() {
                                                  {"Mnemonic", 200, 300},
                                                  {"Display Msg", 200}});
 
-    const std::vector<FieldValue> beforeSettings = ReadWindowValues(m_window);
+    // settings.dat is this console's own, so a scenario saved from the history sets what it
+    // filled in: a run elsewhere opens with what its fields held before it. Only those fields
+    // are read here, and the whole window once, after the per-run defaults.
+    std::vector<FieldValue> beforeSettings;
+    if (m_keepHistory) {
+        for (const int id : kSettingsFields) {
+            beforeSettings.push_back(ReadWindowValue(m_window, *FindControl(id)));
+        }
+    }
     LoadSettings();
-    const std::vector<FieldValue> settings = ReadWindowValues(m_window);
 
     m_window.SetDlgItemText(IDC_REFERENCE_NO, "1");
     m_window.SetDlgItemText(IDC_INVOICE_NO, "2");
     m_window.SetDlgItemText(IDC_LINE_ITEM_TEXT, "Use Random Item");
     if (m_keepHistory) {
-        // settings.dat is this console's own, so a scenario saved from the history sets what
-        // it filled in: a run elsewhere opens without it.
         std::vector<FieldValue> opening = ReadWindowValues(m_window);
-        for (std::size_t i = 0; i < opening.size(); ++i) {
-            if (!(settings[i] == beforeSettings[i])) opening[i] = beforeSettings[i];
+        for (FieldValue& value : opening) {
+            for (const FieldValue& before : beforeSettings) {
+                if (value.id == before.id) value = before;
+            }
         }
         m_history.SetOpeningValues(std::move(opening));
     }

@@ -99,6 +99,10 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, const DialogBaseU
             auto* edit = new AmountLineEdit(parent);
             edit->setObjectName(ObjectName(spec.id, "AmountLineEdit"));
             edit->setMinimumWidth(DluToPixelsX(units, 44));
+            // Made in the fixed-pitch font, showing its starting amount, both of which its
+            // logic then finds in place.
+            edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            edit->setText(FromLocal(CAmountEdit::ShownAmount(spec.startingAmount)));
             widget = edit;
             break;
         }

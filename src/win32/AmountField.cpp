@@ -28,13 +28,20 @@ AmountFieldHost::~AmountFieldHost() {
 
 std::string AmountFieldHost::GetWindowText() const { return WindowText(m_edit); }
 
-void AmountFieldHost::SetWindowText(const std::string& text) { SetWindowTextBytes(m_edit, text); }
+void AmountFieldHost::SetWindowText(const std::string& text) {
+    // The logic moves the caret itself after each text it sets.
+    const bool outer = m_settingText;
+    m_settingText = true;
+    SetWindowTextBytes(m_edit, text);
+    m_settingText = outer;
+}
 
 void AmountFieldHost::MessageBeep() { ::MessageBeep(0xFFFFFFFF); }
 
 void AmountFieldHost::MoveCaretToEnd() {
-    const auto end = static_cast<WPARAM>(::GetWindowTextLengthW(m_edit));
-    ::SendMessageW(m_edit, EM_SETSEL, end, static_cast<LPARAM>(end));
+    // The edit clamps a position past its text to the text's end.
+    constexpr int kPastTheEnd = 0x7FFFFFFF;
+    ::SendMessageW(m_edit, EM_SETSEL, kPastTheEnd, kPastTheEnd);
     ::SendMessageW(m_edit, EM_SCROLLCARET, 0, 0);
 }
 
@@ -182,12 +189,13 @@ LRESULT AmountFieldHost::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETTEXT: {
             // The update handling leaves the caret at the end, except for the amount it shows
             // already, which it takes as it is; that one is set with the caret at its end too,
-            // as the Qt view's edit sets every text.
+            // as the Qt view's edit sets every text. The logic moves it after its own texts.
             const bool shown = lParam != 0 && Narrow(reinterpret_cast<const wchar_t*>(lParam)) ==
                                                   m_logic->GetAmountText();
+            const bool own = m_settingText;
             const LRESULT result = ::DefSubclassProc(m_edit, message, wParam, lParam);
             m_logic->OnUpdate();
-            if (shown && m_logic != nullptr) MoveCaretToEnd();
+            if (shown && !own && m_logic != nullptr) MoveCaretToEnd();
             return result;
         }
         default:

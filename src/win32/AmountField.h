@@ -38,5 +38,6 @@ private:
     void ShowMenu(LPARAM at);
 
     HWND m_edit;
-    CAmountEdit* m_logic;  // nullptr once the logic is gone
+    CAmountEdit* m_logic;        // nullptr once the logic is gone
+    bool m_settingText = false;  // inside SetWindowText: the logic's own text
 };

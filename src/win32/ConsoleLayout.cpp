@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "window/AmountEdit.h"
 #include "window/ControlIds.h"
 
 namespace {
@@ -320,8 +321,13 @@ DialogTemplate ConsoleTemplate() {
         const bool captioned = spec.kind == ControlKind::PushButton ||
                                spec.kind == ControlKind::CheckBox ||
                                spec.kind == ControlKind::Static;
-        t.Add(ControlClass(spec.kind), spec.id, ControlStyle(spec), rect,
-              captioned ? Widen(spec.text) : std::wstring());
+        // An amount field is made showing its starting amount, which its logic then finds
+        // in place.
+        const std::wstring text = captioned ? Widen(spec.text)
+                                  : spec.kind == ControlKind::AmountEdit
+                                      ? Widen(CAmountEdit::ShownAmount(spec.startingAmount))
+                                      : std::wstring();
+        t.Add(ControlClass(spec.kind), spec.id, ControlStyle(spec), rect, text);
     }
     return t;
 }

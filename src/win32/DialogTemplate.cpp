@@ -172,6 +172,10 @@ std::string Narrow(std::wstring_view text) {
 }
 
 std::string WindowText(HWND window) {
+    // Most texts fit a small buffer: one message then, not two.
+    wchar_t small[256];
+    const int got = ::GetWindowTextW(window, small, 256);
+    if (got < 255) return Narrow({small, got > 0 ? static_cast<std::size_t>(got) : 0});
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
     const int length = ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
     text.resize(static_cast<std::size_t>(length > 0 ? length : 0));

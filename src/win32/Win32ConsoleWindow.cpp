@@ -73,11 +73,24 @@ INT_PTR CALLBACK Win32ConsoleWindow::DialogProc(HWND dialog, UINT message, WPARA
         ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         auto* self = reinterpret_cast<Win32ConsoleWindow*>(lParam);
         self->m_dialog = dialog;
+        self->IndexControls();
         self->OnInit();
         return TRUE;
     }
     auto* self = reinterpret_cast<Win32ConsoleWindow*>(::GetWindowLongPtrW(dialog, DWLP_USER));
     return self != nullptr ? self->OnMessage(message, wParam, lParam) : FALSE;
+}
+
+void Win32ConsoleWindow::IndexControls() {
+    // One listing of the children, in the order GetDlgItem walks them; their own children
+    // (a list's header, a combo's parts) are not the dialog's items.
+    ::EnumChildWindows(m_dialog, IndexChild, reinterpret_cast<LPARAM>(this));
+}
+
+BOOL CALLBACK Win32ConsoleWindow::IndexChild(HWND child, LPARAM param) {
+    auto* self = reinterpret_cast<Win32ConsoleWindow*>(param);
+    if (::GetParent(child) == self->m_dialog) self->m_items.emplace(::GetDlgCtrlID(child), child);
+    return TRUE;
 }
 
 void Win32ConsoleWindow::OnInit() {
@@ -161,11 +174,11 @@ void Win32ConsoleWindow::SetDlgItemText(int id, const std::string& text) {
 }
 
 bool Win32ConsoleWindow::IsDlgButtonChecked(int id) const {
-    return ::IsDlgButtonChecked(m_dialog, id) == BST_CHECKED;
+    return ::SendMessageW(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void Win32ConsoleWindow::CheckDlgButton(int id, bool checked) {
-    ::CheckDlgButton(m_dialog, id, checked ? BST_CHECKED : BST_UNCHECKED);
+    ::SendMessageW(Item(id), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 bool Win32ConsoleWindow::IsDlgItemEnabled(int id) const {
@@ -228,12 +241,18 @@ void Win32ConsoleWindow::SetupReportList(int id, const std::vector<ListColumn>& 
     };
     std::vector<ColumnBounds>& bounds = m_listColumns[id];
     const int first = Header_GetItemCount(ListView_GetHeader(list));
+    // The headings measured as LVM_GETSTRINGWIDTH measures a text, in the list's font, on one
+    // device context for all of them.
+    HDC dc = ::GetDC(list);
+    HGDIOBJ oldFont =
+        ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(list, WM_GETFONT, 0, 0)));
+    // The list lays itself out once for all its new columns.
+    SetListRedraw(id, false);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         std::wstring heading = Widen(columns[i].heading);
-        const int needed =
-            static_cast<int>(::SendMessageW(list, LVM_GETSTRINGWIDTHW, 0,
-                                            reinterpret_cast<LPARAM>(heading.c_str()))) +
-            kCellMargin;
+        SIZE extent{};
+        ::GetTextExtentPoint32W(dc, heading.c_str(), static_cast<int>(heading.size()), &extent);
+        const int needed = static_cast<int>(extent.cx) + kCellMargin;
         const int width = std::max(scaled(columns[i].widthPx), needed);
         bounds.push_back({width, std::max(width, scaled(columns[i].maxWidthPx))});
         LVCOLUMNW column{};
@@ -244,6 +263,9 @@ void Win32ConsoleWindow::SetupReportList(int id, const std::vector<ListColumn>& 
         ::SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(first + static_cast<int>(i)),
                        reinterpret_cast<LPARAM>(&column));
     }
+    SetListRedraw(id, true);
+    ::SelectObject(dc, oldFont);
+    ::ReleaseDC(list, dc);
     m_listTips[id].Attach(list);
 }
 
@@ -340,8 +362,10 @@ void Win32ConsoleWindow::EnsureRowVisible(int id, int row) {
 }
 
 void Win32ConsoleWindow::SetFixedPitchFont(int id) {
+    // A window not yet shown has nothing to redraw: its first paint draws the new font.
     ::SendMessageW(Item(id), WM_SETFONT,
-                   reinterpret_cast<WPARAM>(::GetStockObject(SYSTEM_FIXED_FONT)), TRUE);
+                   reinterpret_cast<WPARAM>(::GetStockObject(SYSTEM_FIXED_FONT)),
+                   ::IsWindowVisible(m_dialog) ? TRUE : FALSE);
 }
 
 void Win32ConsoleWindow::SubclassAmountEdit(int id, CAmountEdit& edit) {

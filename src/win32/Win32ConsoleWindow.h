@@ -83,7 +83,13 @@ private:
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnInit();
-    HWND Item(int id) const { return ::GetDlgItem(m_dialog, id); }
+    void IndexControls();
+    static BOOL CALLBACK IndexChild(HWND child, LPARAM self);
+    // The template's control of this id, from the index; any other from the system.
+    HWND Item(int id) const {
+        const auto found = m_items.find(id);
+        return found != m_items.end() ? found->second : ::GetDlgItem(m_dialog, id);
+    }
 
     Win32UiThread m_ui;
     HWND m_dialog = nullptr;
@@ -93,6 +99,10 @@ private:
     bool m_ended = false;
     int m_result = 0;
     std::atomic<HWND> m_pleaseWait{nullptr};
+    // The dialog's own controls by id, the first of each id as GetDlgItem finds it: made once
+    // with the window and kept as long as it, so a lookup need not ask the system each time
+    // (under Wine every GetDlgItem lists the dialog's children through the server).
+    std::map<int, HWND> m_items;
     std::map<int, std::unique_ptr<AmountFieldHost>> m_amountFields;
     // Each report list's columns: the first width and the widest it grows to, in pixels.
     struct ColumnBounds {

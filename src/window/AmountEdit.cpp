@@ -23,14 +23,25 @@ void CAmountEdit::SetAmount(long cents) {
         return;
     }
     // What the update handling makes of the digits, set in one change of the text rather than
-    // two (a window's text costs its layout each time); the update handling then finds it as
-    // it is.
-    m_host->SetWindowText(FormatAmount(digits));
+    // two (a window's text costs its layout each time), or not at all when the field shows it
+    // already (built with its starting amount); the update handling then finds it as it is.
+    const std::string shown = FormatAmount(digits);
+    if (m_host->GetWindowText() != shown) m_host->SetWindowText(shown);
     m_shownText = m_amountText;
     m_host->MoveCaretToEnd();
 }
 
+std::string CAmountEdit::ShownAmount(long cents) {
+    const std::string digits = std::to_string(cents);
+    return StripLeadingZeros(digits).size() > kMaxLength ? std::string() : Formatted(digits);
+}
+
 std::string CAmountEdit::FormatAmount(const std::string& text) {
+    m_amountText = Formatted(text);
+    return m_amountText;
+}
+
+std::string CAmountEdit::Formatted(const std::string& text) {
     std::string s = text;
     s.erase(std::remove(s.begin(), s.end(), '.'), s.end());
     s = StripLeadingZeros(s);
@@ -40,8 +51,7 @@ std::string CAmountEdit::FormatAmount(const std::string& text) {
         case 2: s = "0." + s; break;
         default: s.insert(s.size() - 2, 1, '.'); break;
     }
-    m_amountText = s;
-    return m_amountText;
+    return s;
 }
 
 void CAmountEdit::OnUpdate() {

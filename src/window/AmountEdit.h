@@ -57,6 +57,9 @@ public:
     // Shows the amount in cents as the update handling shows it written in decimal (100
     // shows "1.00"); one too long is refused as that handling refuses it.
     void SetAmount(long cents);
+    // What SetAmount(cents) shows in a field that showed nothing: the formatted amount, or
+    // nothing for one too long. A view builds its fields showing their starting amounts.
+    static std::string ShownAmount(long cents);
     // The text last accepted and shown.
     std::string GetAmountText() const { return m_shownText; }
 
@@ -79,6 +82,9 @@ public:
     void OnClick();
 
 private:
+    // The formatting rule alone, storing nothing.
+    static std::string Formatted(const std::string& text);
+
     IAmountEditHost* m_host = nullptr;
     std::string m_amountText;
     std::string m_shownText;

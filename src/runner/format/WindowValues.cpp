@@ -16,16 +16,20 @@ bool IsValueKind(ControlKind kind) {
     }
 }
 
+FieldValue ReadWindowValue(const IWindowPort& window, const ControlSpec& spec) {
+    FieldValue value;
+    value.id = spec.id;
+    value.text = spec.kind == ControlKind::CheckBox
+                     ? (window.IsDlgButtonChecked(spec.id) ? "true" : "false")
+                     : window.GetDlgItemText(spec.id);
+    value.enabled = window.IsDlgItemEnabled(spec.id);
+    return value;
+}
+
 std::vector<FieldValue> ReadWindowValues(const IWindowPort& window) {
     std::vector<FieldValue> values;
     for (const ControlSpec& spec : ConsoleControls()) {
-        if (!IsValueKind(spec.kind)) continue;
-        FieldValue& value = values.emplace_back();
-        value.id = spec.id;
-        value.text = spec.kind == ControlKind::CheckBox
-                         ? (window.IsDlgButtonChecked(spec.id) ? "true" : "false")
-                         : window.GetDlgItemText(spec.id);
-        value.enabled = window.IsDlgItemEnabled(spec.id);
+        if (IsValueKind(spec.kind)) values.push_back(ReadWindowValue(window, spec));
     }
     return values;
 }

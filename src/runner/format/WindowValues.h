@@ -23,6 +23,8 @@ struct FieldValue {
 
 // The values of every field and box of the control table, in its order.
 std::vector<FieldValue> ReadWindowValues(const IWindowPort& window);
+// The value of one control of the table, as ReadWindowValues reads it.
+FieldValue ReadWindowValue(const IWindowPort& window, const ControlSpec& spec);
 
 // Whether a control of this kind holds what an operator sets (edits, amount fields, lists,
 // boxes), which ReadWindowValues reads; statics and the progress list are the console's own.
