@@ -107,10 +107,10 @@ std::optional<std::string> SharedBlock::ReadText(std::size_t offset) const {
     if (offset >= UsableSize()) return std::nullopt;
     const char* begin = reinterpret_cast<const char*>(m_data + offset);
     const char* end = reinterpret_cast<const char*>(m_data + UsableSize());
+    const std::string_view text(begin,
+                                static_cast<std::size_t>(std::find(begin, end, '\0') - begin));
     std::string converted;
-    return std::string(
-        MachineTextToProcessText({begin, static_cast<std::size_t>(std::find(begin, end, '\0') - begin)},
-                                 converted));
+    return std::string(MachineTextToProcessText(text, converted));
 }
 
 bool SharedBlock::WriteText(std::size_t offset, std::string_view text) const {

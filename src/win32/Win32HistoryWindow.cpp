@@ -171,16 +171,18 @@ void Win32HistoryWindow::CopyBytes(ExchangeSide side) {
     if (const std::string* bytes = m_logic.CopyText(side)) PutOnClipboard(m_window, Widen(*bytes));
 }
 
+void Win32HistoryWindow::WarnOfFailedSave(const std::string& error) {
+    ::MessageBoxW(m_window, Widen(error).c_str(), Widen(HistoryTable().caption).c_str(),
+                  MB_OK | MB_ICONWARNING);
+}
+
 void Win32HistoryWindow::SaveSelected() {
     if (m_logic.Selected() == nullptr) return;
     const std::wstring folder =
         m_chooseFolder ? m_chooseFolder(m_window) : ChooseFolderOfTheSystem(m_window);
     if (folder.empty()) return;
     std::string error;
-    if (!m_logic.Save(std::filesystem::path(folder), error)) {
-        ::MessageBoxW(m_window, Widen(error).c_str(), Widen(HistoryTable().caption).c_str(),
-                      MB_OK | MB_ICONWARNING);
-    }
+    if (!m_logic.Save(std::filesystem::path(folder), error)) WarnOfFailedSave(error);
 }
 
 void Win32HistoryWindow::SaveScenario() {
@@ -189,10 +191,7 @@ void Win32HistoryWindow::SaveScenario() {
                                                    : ChooseScenarioFileOfTheSystem(m_window);
     if (file.empty()) return;
     std::string error;
-    if (!m_logic.SaveScenario(std::filesystem::path(file), error)) {
-        ::MessageBoxW(m_window, Widen(error).c_str(), Widen(HistoryTable().caption).c_str(),
-                      MB_OK | MB_ICONWARNING);
-    }
+    if (!m_logic.SaveScenario(std::filesystem::path(file), error)) WarnOfFailedSave(error);
 }
 
 void Win32HistoryWindow::Relayout() {
@@ -207,8 +206,8 @@ void Win32HistoryWindow::Relayout() {
                   row.rect.y + row.rect.height};
         ::MapDialogRect(m_window, &rect);
         const DialogRect grown =
-            Grown({rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top},
-                  row.growth, extraWidth, extraHeight);
+            Grown({rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top}, row.growth,
+                  extraWidth, extraHeight);
         moves = ::DeferWindowPos(moves, Item(row.id), nullptr, grown.x, grown.y, grown.width,
                                  grown.height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -271,7 +270,8 @@ INT_PTR Win32HistoryWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
             if (m_templateClient.cx == 0) return FALSE;
             RECT frame{0, 0, m_templateClient.cx, m_templateClient.cy};
             ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongW(m_window, GWL_STYLE)),
-                                 FALSE, static_cast<DWORD>(::GetWindowLongW(m_window, GWL_EXSTYLE)));
+                                 FALSE,
+                                 static_cast<DWORD>(::GetWindowLongW(m_window, GWL_EXSTYLE)));
             auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
             limits->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
             return TRUE;

@@ -59,13 +59,15 @@ private:
     void CopyBytes(ExchangeSide side);
     void SaveSelected();
     void SaveScenario();
+    // A save that failed, said in a box over this window.
+    void WarnOfFailedSave(const std::string& error);
     // Places every control for the client area's size, each by its growth.
     void Relayout();
 
     CHistoryDlg& m_logic;
     Win32UiThread& m_ui;
     HWND m_window = nullptr;
-    bool m_showing = false;  // the list's changes are the logic's, no choice of the operator
+    bool m_showing = false;   // the list's changes are the logic's, no choice of the operator
     SIZE m_templateClient{};  // the client area the template gives, in pixels
     ListTips m_tips;
     XmlPane m_requestPane;

@@ -102,13 +102,7 @@ public:
     // Keys pressed as a person presses them, through the system's input queue, into the window
     // in front with the focus on `focus`; the window's thread handles them as its loop does.
     void PressKeys(HWND focus, std::initializer_list<KeyPress> keys) {
-        ::SetForegroundWindow(window.Dialog());
-        ::SetFocus(focus);
-        window.Ui().PumpPending();
-        for (const KeyPress& key : keys) {
-            SendKey(key);
-            PumpInput(window.Ui());
-        }
+        ::PressKeys(window.Dialog(), window.Ui(), focus, keys);
     }
 
     TempDir dir;

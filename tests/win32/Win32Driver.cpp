@@ -1,8 +1,8 @@
 #include "Win32Driver.h"
 
 #include <chrono>
-#include <functional>
 #include <cstdio>
+#include <functional>
 
 #include "win32/Clipboard.h"
 #include "win32/DialogTemplate.h"
@@ -72,6 +72,16 @@ void PumpInput(Win32UiThread& ui) {
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void PressKeys(HWND dialog, Win32UiThread& ui, HWND focus, std::initializer_list<KeyPress> keys) {
+    ::SetForegroundWindow(dialog);
+    ::SetFocus(focus);
+    ui.PumpPending();
+    for (const KeyPress& key : keys) {
+        SendKey(key);
+        PumpInput(ui);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,9 @@ struct KeyPress {
 void SendKey(const KeyPress& key);
 // Handles what the input queue brings `ui`'s thread until it has been quiet for a while.
 void PumpInput(Win32UiThread& ui);
+// Keys pressed as a person presses them, through the system's input queue, into `dialog`
+// brought to the front with the focus on `focus`; `ui` handles them as its loop does.
+void PressKeys(HWND dialog, Win32UiThread& ui, HWND focus, std::initializer_list<KeyPress> keys);
 
 // The width `text` takes in `control`'s own font, in pixels.
 int TextWidthIn(HWND control, const std::wstring& text);

@@ -28,12 +28,12 @@
 #include "log/TraceFile.h"
 #include "platform/ChildProcess.h"
 #include "platform/Process.h"
-#include "window/DialogTables.h"
 #include "sim/control/com/ComServer.h"
 #include "win32/DialogTemplate.h"
 #include "win32/Win32ConsoleWindow.h"
 #include "win32/Win32HistoryWindow.h"
 #include "window/ControlIds.h"
+#include "window/DialogTables.h"
 
 namespace {
 
@@ -264,11 +264,7 @@ TEST_F(Win32SaleTest, ASessionSavedFromTheHistoryPlaysBackHeadlessWithItsRequest
     PressClosingReceipts(IDC_VOID_SALE_BY_REC);
     EXPECT_EQ(Text(IDC_TEXT_RESPONSE), "VOIDED");
 
-    ::SetForegroundWindow(window.Dialog());
-    ::SetFocus(Item(IDC_AMOUNT));
-    window.Ui().PumpPending();
-    SendKey({'H', false, true});
-    PumpInput(window.Ui());
+    PressKeys(window.Dialog(), window.Ui(), Item(IDC_AMOUNT), {{'H', false, true}});
     ASSERT_NE(window.History(), nullptr) << "Ctrl+H opened no history window";
     const std::filesystem::path file = dir.Path() / "session.yaml";
     window.History()->SetScenarioFileChooser([&](HWND) { return file.wstring(); });
@@ -287,7 +283,8 @@ TEST_F(Win32SaleTest, ASessionSavedFromTheHistoryPlaysBackHeadlessWithItsRequest
     EXPECT_EQ(runner->Wait(120000), 0) << dir.Read("run-output.txt");
     ASSERT_EQ(exchanges.size(), 3u);
     for (std::size_t i = 0; i < exchanges.size(); ++i) {
-        const std::string name = "fresh/session/lane_1/0000" + std::to_string(i + 1) + "-request.xml";
+        const std::string name =
+            "fresh/session/lane_1/0000" + std::to_string(i + 1) + "-request.xml";
         EXPECT_EQ(SameWindow(dir.Read(name)), SameWindow(exchanges[i].first)) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "fresh/session/lane_1/00004-request.xml"));
