@@ -74,9 +74,8 @@ std::vector<std::string> SaleRequests() {
     MemoryWindow window;
     CConsoleDlg dlg{window};
     std::vector<std::string> requests;
-    dlg.SetExchangeObserver([&requests](const std::string& request, const std::string&) {
-        requests.push_back(request);
-    });
+    dlg.SetExchangeObserver([&requests](std::int32_t, const std::string& request,
+                                        const std::string&) { requests.push_back(request); });
     dlg.OnInitDialog();
     window.Click(dlg, IDC_SUPPRESS_DIALOGS);
     for (int id : {IDC_BEGIN_TICKET, IDC_CARD_DATA_COLLECTION, IDC_AUTHORIZATION, IDC_END_TICKET})

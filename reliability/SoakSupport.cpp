@@ -85,9 +85,10 @@ Simulator::Simulator(const std::string& speed)
 Console::Console() {
     // A long run measures the console's own memory; the history would keep every exchange.
     dlg.KeepExchangeHistory(false);
-    dlg.SetExchangeObserver([this](const std::string& request, const std::string& reply) {
-        exchanges.push_back({g_traceCounter, request, reply});
-    });
+    dlg.SetExchangeObserver(
+        [this](std::int32_t trace, const std::string& request, const std::string& reply) {
+            exchanges.push_back({trace, request, reply});
+        });
     dlg.OnInitDialog();
     window.CheckDlgButton(IDC_SUPPRESS_DIALOGS, true);
     Forget();

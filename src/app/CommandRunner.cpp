@@ -198,7 +198,7 @@ std::string CConsoleDlg::RunControl(const std::string& request, CPleaseWaitDlg* 
     const auto started = std::chrono::steady_clock::now();
     std::string reply = ::RunControl(m_window, request, pleaseWait);
     const auto duration = std::chrono::steady_clock::now() - started;
-    if (m_exchangeObserver) m_exchangeObserver(request, reply);
+    if (m_exchangeObserver) m_exchangeObserver(g_traceCounter, request, reply);
     if (m_keepHistory) {
         m_history.Record({g_traceCounter, pressed, duration,
                           m_command != nullptr ? m_command->label : std::string(), request, reply});

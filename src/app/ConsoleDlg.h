@@ -4,6 +4,7 @@
 // paths, the About item and the dispatch of button clicks. It reads and writes its controls
 // only through the window port, so it runs the same on Qt widgets and in tests.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,9 +67,10 @@ public:
     void ShowIntegrationText(const std::string& text);
     // The request through the payment control on a worker thread (bridge/).
     std::string RunControl(const std::string& request, CPleaseWaitDlg* pleaseWait);
-    // Told of every request and its reply as RunControl returns; for headless runs.
-    using ExchangeObserver =
-        std::function<void(const std::string& request, const std::string& reply)>;
+    // Told of every request and its reply, with the trace number it was logged under, as
+    // RunControl returns; for headless runs.
+    using ExchangeObserver = std::function<void(
+        std::int32_t traceNumber, const std::string& request, const std::string& reply)>;
     void SetExchangeObserver(ExchangeObserver observer) {
         m_exchangeObserver = std::move(observer);
     }

@@ -75,9 +75,9 @@ DayLogCheck::DayLogCheck() {
     }
 }
 
-void DayLogCheck::Add(int command, const std::string& label, const std::string& request,
+void DayLogCheck::Add(int command, long trace, const std::string& label, const std::string& request,
                       const std::string& reply) {
-    m_pending.push_back({command, label, AsLogged(request), "\r\n" + AsLogged(reply)});
+    m_pending.push_back({command, trace, label, AsLogged(request), "\r\n" + AsLogged(reply)});
 }
 
 std::vector<std::string> DayLogCheck::Check(bool last) {
@@ -99,31 +99,34 @@ std::vector<std::string> DayLogCheck::Check(bool last) {
     std::size_t next = 0;
     for (const Exchange& exchange : m_pending) {
         // The requests of one command share its number; the next command takes the next.
-        std::optional<long> due;
-        if (lastTrace) due = exchange.command == lastCommand ? *lastTrace : *lastTrace + 1;
+        if (lastTrace) {
+            const long due = exchange.command == lastCommand ? *lastTrace : *lastTrace + 1;
+            if (exchange.trace != due) {
+                failures.push_back(exchange.label + ": trace number " + TraceText(exchange.trace) +
+                                   " where " + TraceText(due) + " was due");
+            }
+        }
         // Lanes sharing the day file may send the same request (a card read): this lane's is
-        // the one under its due number, else the first.
+        // the one under its own number. Another number is told only when no record has that.
         std::optional<long> trace;
         std::size_t found = records.size();
         for (std::size_t at = next; at < records.size(); ++at) {
             const std::optional<long> number = TraceNumberOf(records[at].body, exchange.request);
-            if (!number) continue;
-            if (!trace || !due || *number == *due) {
-                trace = number;
-                found = at;
-            }
-            if (!due || *number == *due) break;
+            if (!number || (trace && *number != exchange.trace)) continue;
+            trace = number;
+            found = at;
+            if (*number == exchange.trace) break;
         }
         if (!trace) {
             failures.push_back(exchange.label + ": its request is not in the day log");
             break;
         }
         next = found;
-        if (due && *trace != *due) {
+        if (*trace != exchange.trace) {
             failures.push_back(exchange.label + ": trace number " + TraceText(*trace) + " where " +
-                               TraceText(*due) + " was due");
+                               TraceText(exchange.trace) + " was due");
         }
-        lastTrace = trace;
+        lastTrace = exchange.trace;
         lastCommand = exchange.command;
         while (++next < records.size() && records[next].body != exchange.reply) {
         }

@@ -1,9 +1,11 @@
 #pragma once
 
-// Whether a lane's requests and replies all reached the console's day log, in order, under
-// consecutive trace numbers: one number per command, so that a batch close logs both of its
-// requests under one. Records of other lanes writing the same day file in between are skipped;
-// two lanes' records that are byte for byte alike are not told apart.
+// Whether a lane's requests and replies all reached the console's day log, in order, each
+// request under the trace number the console gave it, and those numbers consecutive: one number
+// per command, so that a batch close logs both of its requests under one. Records of other
+// lanes writing the same day file in between are skipped, a request another lane sent alike
+// under another number included; two lanes' records alike in text and number are not told
+// apart.
 
 #include <cstdint>
 #include <map>
@@ -16,9 +18,9 @@ public:
     // Notes the day files' sizes now: what they hold already is not this lane's.
     DayLogCheck();
 
-    // A request and its reply as the console exchanged them, for the `command`-th command of
-    // the lane (labelled for messages, "press Authorization").
-    void Add(int command, const std::string& label, const std::string& request,
+    // A request and its reply as the console exchanged them under trace number `trace`, for
+    // the `command`-th command of the lane (labelled for messages, "press Authorization").
+    void Add(int command, long trace, const std::string& label, const std::string& request,
              const std::string& reply);
 
     // Checks what was added since the last check that ended. Empty when everything is there;
@@ -30,6 +32,7 @@ public:
 private:
     struct Exchange {
         int command;
+        long trace;
         std::string label;
         std::string request;  // as the day log holds it after "TRACE DATA:nnnnnnnn" and CR LF
         std::string reply;    // as the day log holds it after the time

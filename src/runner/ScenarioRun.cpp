@@ -78,11 +78,12 @@ public:
         m_outcome.suite.name = scenario.name + (scenario.lanes.size() > 1 ? " / " + lane.name : "");
         // Only a lane that checks its day log keeps what it sent until the check.
         if (ChecksDayLog(lane.steps)) m_dayLog.emplace();
-        m_dlg.SetExchangeObserver([this](const std::string& request, const std::string& reply) {
-            m_exchanges.push_back({request, reply});
-            if (m_dayLog) m_dayLog->Add(m_presses, m_pressLabel, request, reply);
-            RecordSpan(true);
-        });
+        m_dlg.SetExchangeObserver(
+            [this](std::int32_t trace, const std::string& request, const std::string& reply) {
+                m_exchanges.push_back({request, reply});
+                if (m_dayLog) m_dayLog->Add(m_presses, trace, m_pressLabel, request, reply);
+                RecordSpan(true);
+            });
         m_window.onProgressRow = [this](std::array<std::string, 4> cells) {
             m_outcome.timeline.push_back({MonotonicMs(), std::move(cells)});
         };

@@ -113,9 +113,10 @@ protected:
         ASSERT_TRUE(sim.Ready()) << sim.Output();
         g_hCancelEvent.reset();
         window.Attach(&dlg);
-        dlg.SetExchangeObserver([this](const std::string& request, const std::string& reply) {
-            exchanges.emplace_back(request, reply);
-        });
+        dlg.SetExchangeObserver(
+            [this](std::int32_t, const std::string& request, const std::string& reply) {
+                exchanges.emplace_back(request, reply);
+            });
         dlg.OnInitDialog();
         ::ShowWindow(window.Dialog(), SW_SHOWNA);
         Click(IDC_SUPPRESS_DIALOGS);
