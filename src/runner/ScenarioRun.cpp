@@ -7,16 +7,17 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include "app/CommandRunner.h"
 #include "app/ConsoleDlg.h"
 #include "history/ExchangeHistory.h"
 #include "platform/DelayedAction.h"
 #include "reply/XmlReader.h"
-#include "runner/format/ControlNames.h"
 #include "runner/DayLogCheck.h"
 #include "runner/GoldenDiff.h"
 #include "runner/Paths.h"
+#include "runner/format/ControlNames.h"
 #include "sim/launch/FaultCommand.h"
 #include "sim/rules/Rules.h"
 #include "window/ControlIds.h"
@@ -52,6 +53,24 @@ bool ChecksDayLog(const std::vector<Step>& steps) {
     return std::any_of(steps.begin(), steps.end(), [](const Step& step) {
         return step.dayLogConsistent || ChecksDayLog(step.steps);
     });
+}
+
+// The request with a recorded window handle (a WindowHWND of digits, not all zeros) replaced
+// by `window`: a Begin Ticket sent again from another session names the window it was typed
+// in, which is gone, and the pad would report there (on Windows, to whatever window holds that
+// handle now) instead of to the lane. Any other value names no window and is kept as it stands.
+std::string NamingWindow(const std::string& request, unsigned long window) {
+    constexpr std::string_view kOpen = "<WindowHWND>", kClose = "</WindowHWND>";
+    const std::size_t open = request.find(kOpen);
+    if (open == std::string::npos) return request;
+    const std::size_t from = open + kOpen.size();
+    const std::size_t to = request.find(kClose, from);
+    if (to == std::string::npos) return request;
+    const std::string_view value(request.data() + from, to - from);
+    const bool handle = !value.empty() && value.find_first_not_of("0123456789") == value.npos &&
+                        value.find_first_not_of('0') != value.npos;
+    if (!handle) return request;
+    return request.substr(0, from) + std::to_string(window) + request.substr(to);
 }
 
 // The in-memory window, telling the lane of each progress row as it is appended: the row's
@@ -241,14 +260,15 @@ private:
                    [this, &step] { m_window.Click(m_dlg, step.button); });
     }
 
-    // A request sent as it stands, as the history's Send Again sends it.
+    // A request sent as it stands, as the history's Send Again sends it, but naming the lane's
+    // own window.
     void Send(const Step& step, StepResult& result) {
         m_window.promptAnswers.clear();
         const std::string command = CommandOfRequest(step.request);
+        const std::string request = NamingWindow(step.request, m_window.WindowHandle());
         bool sent = false;
-        RunPressed(step, "send " + command, "send " + command, result, [&] {
-            sent = m_dlg.ResendRequest(step.request, "Send Again " + command);
-        });
+        RunPressed(step, "send " + command, "send " + command, result,
+                   [&] { sent = m_dlg.ResendRequest(request, "Send Again " + command); });
         if (!sent) throw std::runtime_error("the console could not start a command");
     }
 

@@ -274,7 +274,9 @@ private slots:
                  voided.c_str());
         QVERIFY2(voided.find("<RecordNo>") != std::string::npos, voided.c_str());
 
-        // The day log as a scenario of exact requests, played against a fresh simulator.
+        // The day log as a scenario of exact requests, played against a fresh simulator: byte
+        // for byte the session's, but the Begin Ticket names the run's window, not the session's
+        // (which is gone).
         QVERIFY2(Run({"--from-day-log", "session-day.log", "--out", "from-log.yaml"}, output) == 0,
                  output.c_str());
         QVERIFY(!cardnumber::Find(ReadFile(dir / "from-log.yaml")));
@@ -282,8 +284,11 @@ private slots:
                  output.c_str());
         const fs::path logged = dir / "logged" / "from-log" / "lane_1";
         for (std::size_t i = 0; i < session.size(); ++i) {
-            QVERIFY2(ReadFile(logged / RequestFile(i)) == session[i], RequestFile(i).c_str());
+            QVERIFY2(SameWindow(ReadFile(logged / RequestFile(i))) == SameWindow(session[i]),
+                     RequestFile(i).c_str());
         }
+        QVERIFY(session[0].find("<WindowHWND>") != std::string::npos);
+        QVERIFY(ReadFile(logged / RequestFile(0)) != session[0]);
         g_hCancelEvent.reset();
     }
 };

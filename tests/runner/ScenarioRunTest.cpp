@@ -13,6 +13,7 @@
 #include "platform/SharedBlock.h"
 #include "runner/Scenario.h"
 #include "runner/ScenarioRun.h"
+#include "runner/format/ScenarioWriter.h"
 
 namespace {
 
@@ -301,6 +302,37 @@ TEST_F(ScenarioRunTest, ASendSendsItsBytesAsTheyStand) {
     EXPECT_EQ(control.LastRequest(), request);
     ASSERT_EQ(outcome.requests.size(), 1u);
     EXPECT_EQ(outcome.requests[0].button, "send ServerVersion");
+}
+
+// A Begin Ticket recorded in another session names that session's window; sent again, it names
+// the lane's, which the lane's own Begin Ticket sends. A value that names no window stays.
+TEST_F(ScenarioRunTest, ASendOfARecordedWindowHandleNamesTheLanesWindow) {
+    const auto beginTicket = [](const std::string& handle) {
+        return "<?xml version=\"1.0\"?>\r\n<TStream>\r\n\t<Device>\r\n\t\t<DeviceDirective>"
+               "BeginTicket</DeviceDirective>\r\n\t\t<WindowHWND>" +
+               handle + "</WindowHWND>\r\n\t</Device>\r\n</TStream>\r\n";
+    };
+    const char* const kept[] = {"0", "", "12a", "-5"};
+    std::string yaml =
+        "steps:\n  - set: { Suppress Integration Dialogs: true }\n"
+        "  - press: Begin Ticket\n  - send: " +
+        QuotedYaml(beginTicket("4242")) + "\n";
+    for (const char* handle : kept) yaml += "  - send: " + QuotedYaml(beginTicket(handle)) + "\n";
+    for (std::size_t i = 0; i < 2 + std::size(kept); ++i) control.PushReply(kApproved);
+    const LaneOutcome outcome = Run(yaml, {"sent", ""});
+    ASSERT_EQ(Failures(outcome), std::vector<std::string>{});
+
+    const auto sent = [this](int n) {
+        return dir.Read("sent/test/lane_1/0000" + std::to_string(n) + "-request.xml");
+    };
+    const std::string composed = sent(1);
+    const std::size_t from = composed.find("<WindowHWND>") + 12;
+    const std::string own = composed.substr(from, composed.find('<', from) - from);
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(sent(2), beginTicket(own));
+    for (std::size_t i = 0; i < std::size(kept); ++i) {
+        EXPECT_EQ(sent(3 + static_cast<int>(i)), beginTicket(kept[i])) << kept[i];
+    }
 }
 
 TEST_F(ScenarioRunTest, DisabledFieldsAndMissingCapturesAreReportedNotGuessed) {
