@@ -36,7 +36,13 @@ SimProcess::SimProcess(std::vector<std::string> options)
                   .arguments = Verbose(std::move(options)),
                   .nameSpace = platform::ObjectNamespace()}),
       m_serial(++g_serial) {
-    m_launcher.Start();
+    m_launcher.Start(&m_notReady);
+}
+
+std::string SimProcess::Output() const {
+    std::string output = m_launcher.Output();
+    if (!m_notReady.empty()) output += "\n(not ready: " + m_notReady + ")";
+    return output;
 }
 
 SimProcess::~SimProcess() {

@@ -46,12 +46,13 @@ public:
     int Stop(int signal = SIGTERM, std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Waits for a simulator that ends by itself: its exit status, or -1 when it still runs.
     int Wait(std::chrono::milliseconds limit);
-    // Everything it printed so far.
-    std::string Output() const { return m_launcher.Output(); }
+    // Everything it printed so far, and why it is not ready when it is not.
+    std::string Output() const;
 
 private:
     tillgate::SimLauncher m_launcher;
-    int m_serial = 0;  // of this program's simulators
+    std::string m_notReady;  // why Start failed
+    int m_serial = 0;        // of this program's simulators
 };
 
 // The first element of that name in the reply, in document order; "" when missing or the

@@ -1,8 +1,10 @@
 #include "Win32Driver.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 #include "win32/Clipboard.h"
 #include "win32/DialogTemplate.h"
@@ -155,8 +157,16 @@ HWND FindThreadWindow(DWORD thread, const std::wstring& caption) {
 }
 
 void WhileDriving(const std::function<void()>& action, const std::function<void()>& driver) {
-    std::thread thread(driver);
+    std::atomic<bool> driven = false;
+    std::thread thread([&] {
+        driver();
+        driven = true;
+    });
     action();
+    // The driver may be sending to a window of this thread (reading its caption, clicking it)
+    // when the action ends: this thread answers such messages until the driver is done, since
+    // a bare join would wait for a driver that waits for this thread.
+    PumpUntil([&] { return driven.load(); }, std::numeric_limits<int>::max());
     thread.join();
 }
 

@@ -58,7 +58,8 @@ HWND FindThreadWindowIf(DWORD thread, const std::function<bool(HWND)>& matches);
 HWND FindThreadWindow(DWORD thread, const std::wstring& caption);
 
 // Runs `driver` on a thread of its own while `action` runs here (typically a click that opens a
-// modal step the driver then works and closes); joins the driver before it returns.
+// modal step the driver then works and closes); handles this thread's messages until the
+// driver is done, then joins it.
 void WhileDriving(const std::function<void()>& action, const std::function<void()>& driver);
 
 // A window's picture as it shows on the screen, 32-bit pixels top-down.

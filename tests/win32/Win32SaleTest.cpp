@@ -281,7 +281,7 @@ TEST_F(Win32SaleTest, ASessionSavedFromTheHistoryPlaysBackHeadlessWithItsRequest
         platform::ExecutableDirectory() + "\\tillbridge-run.exe",
         {"session.yaml", "--record", "fresh", "--quiet"}, {}, out.string());
     ASSERT_TRUE(runner);
-    EXPECT_EQ(runner->Wait(120000), 0) << dir.Read("run-output.txt");
+    EXPECT_EQ(runner->Wait(60000), 0) << dir.Read("run-output.txt");
     ASSERT_EQ(exchanges.size(), 3u);
     for (std::size_t i = 0; i < exchanges.size(); ++i) {
         const std::string name =
